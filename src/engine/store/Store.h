@@ -15,6 +15,11 @@ namespace engine {
 
 class Store {
  public:
+  // File names inside the save directory.
+  static constexpr const char* kObscuredFile = "store.db";  // the game's store
+  static constexpr const char* kPlainFile = "plain.db";     // the plain second store
+  static constexpr const char* kKeyFile = "store.key";      // per-install secret, owner-only
+
   // The game's obscured store and the plain second store. Both are opened by the app at start
   // (OpenAll) in the save directory.
   static Store& Main();
@@ -22,6 +27,7 @@ class Store {
   // Opens both stores in dir (created if missing). Returns false only if the directory cannot be
   // used at all; a damaged file is moved aside with a warning and a fresh one is started.
   static bool OpenAll(const std::filesystem::path& dir);
+  // Syncs and closes both stores. The app calls it at shutdown.
   static void CloseAll();
   // --save-dir when given, else the per-user data directory.
   static std::filesystem::path DefaultSaveDir();
@@ -33,8 +39,13 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   bool Open(const std::filesystem::path& dir);
+  // Makes every write durable, then closes. Reads give defaults and writes are dropped (with an
+  // error) until the store is opened again.
   void Close();
   bool IsOpen() const;
+  Kind kind() const { return _kind; }
+  // The database file (empty while closed).
+  std::filesystem::path FilePath() const;
 
   // A missing key, a value of another type or a record that fails its check reads as `def`.
   int32_t GetInt(std::string_view key, int32_t def = 0);
@@ -53,7 +64,13 @@ class Store {
   // Blocks until every returned write has reached the disk (fsync).
   void Sync();
 
-  // Called after each successful write with the key's name (the automation log's "store" event).
+  // Write counters since Open: the number of writes that have returned, and how many of them are
+  // known to be on disk. The background syncer closes the gap shortly after each write.
+  uint64_t WrittenCount() const;
+  uint64_t DurableCount() const;
+
+  // Called after each successful write (set or delete) with the key's name (the automation log's
+  // "store" event). Runs on the writing thread, after the write has committed.
   using WriteListener = std::function<void(std::string_view key)>;
   void SetWriteListener(WriteListener l);
 
