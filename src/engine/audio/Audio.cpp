@@ -1,0 +1,393 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "engine/audio/Synth.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMaxVoices = 128;
+constexpr int kBlockFrames = 1024;
+
+struct Voice {
+  const detail::ClipData* clip = nullptr;
+  double pos = 0;      // in clip samples
+  double step = 1;     // clip samples per output frame at pitch 1
+  float volume = 1, pitch = 1;
+  float gain = 0;      // last gain mixed, ramped towards the target each block
+  bool active = false, loop = false, paused = false, mute = false;
+  AudioBus bus = AudioBus::Effects;
+  uint32_t generation = 0;
+  uint64_t order = 0;  // start order, for stealing the oldest
+};
+
+struct State {
+  bool initialised = false;
+  bool silent = true;
+  bool sdlAudio = false;  // we initialised SDL's audio subsystem
+  bool mixerOpen = false;
+  int rate = 44100;
+  std::string soundDir = "content/sounds";
+  float master[2] = {1.f, 1.f};
+  Voice voices[kMaxVoices];
+  int voiceCount = 32;
+  uint64_t nextOrder = 1;
+  double lastClock = 0;
+  std::mutex mutex;  // voices and master volumes, shared with the device thread
+  float mixBuf[kBlockFrames];
+  std::map<std::string, std::unique_ptr<detail::ClipData>, std::less<>> clips;  // null: failed
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+const std::string kEmpty;
+
+float SoftClip(float x) {
+  float a = std::fabs(x);
+  if (a <= 0.8f) return x;
+  float y = 0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f);
+  return x < 0 ? -y : y;
+}
+
+// Advances one voice by `frames` output frames without mixing (silent mode).
+void Skip(Voice& v, double frames) {
+  if (!v.active || v.paused) return;
+  double len = static_cast<double>(v.clip->samples.size());
+  v.pos += frames * v.step * v.pitch;
+  if (v.pos >= len) {
+    if (v.loop && len > 0) v.pos = std::fmod(v.pos, len);
+    else v.active = false;
+  }
+}
+
+// Silent mode keeps time with the frame loop's unscaled clock. Called with the lock held.
+void AdvanceSilent(State& s) {
+  if (!s.silent) return;
+  double now = Time::unscaledTime;
+  double dt = now - s.lastClock;
+  s.lastClock = now;
+  if (dt <= 0) return;
+  double frames = dt * s.rate;
+  for (int i = 0; i < s.voiceCount; ++i) Skip(s.voices[i], frames);
+}
+
+void MixBlock(State& s, int16_t* out, int frames) {
+  std::fill(s.mixBuf, s.mixBuf + frames, 0.f);
+  for (int vi = 0; vi < s.voiceCount; ++vi) {
+    Voice& v = s.voices[vi];
+    if (!v.active || v.paused) continue;
+    const int16_t* d = v.clip->samples.data();
+    const size_t len = v.clip->samples.size();
+    float target = v.mute ? 0.f : v.volume * s.master[static_cast<int>(v.bus)];
+    float g = v.gain, dg = (target - g) / frames;
+    double step = v.step * v.pitch;
+    for (int i = 0; i < frames; ++i) {
+      size_t i0 = static_cast<size_t>(v.pos);
+      double frac = v.pos - static_cast<double>(i0);
+      size_t i1 = i0 + 1;
+      float b = i1 < len ? d[i1] : (v.loop ? d[0] : 0.f);
+      float a = d[i0];
+      g += dg;
+      s.mixBuf[i] += (a + static_cast<float>((b - a) * frac)) * g;
+      v.pos += step;
+      if (v.pos >= static_cast<double>(len)) {
+        if (v.loop) {
+          v.pos -= static_cast<double>(len);
+          if (v.pos >= static_cast<double>(len)) v.pos = 0;
+        } else {
+          v.active = false;
+          break;
+        }
+      }
+    }
+    v.gain = target;
+  }
+  for (int i = 0; i < frames; ++i) {
+    float x = SoftClip(s.mixBuf[i] * (1.f / 32768.f));
+    int16_t smp = static_cast<int16_t>(std::lround(x * 32767.f));
+    out[2 * i] = smp;
+    out[2 * i + 1] = smp;
+  }
+}
+
+void DeviceHook(void*, Uint8* stream, int len) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  int frames = len / 4;  // 16-bit stereo
+  while (frames > 0) {
+    int n = std::min(frames, kBlockFrames);
+    MixBlock(s, out, n);
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+Voice* Find(State& s, VoiceId id) {
+  if (id == 0) return nullptr;
+  uint32_t slot = id & 0xffu;
+  if (static_cast<int>(slot) >= s.voiceCount) return nullptr;
+  Voice& v = s.voices[slot];
+  if (!v.active || v.generation != (id >> 8)) return nullptr;
+  return &v;
+}
+
+float ClampPitch(float p) { return std::isfinite(p) ? std::clamp(p, 0.05f, 8.f) : 1.f; }
+float ClampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 4.f) : 0.f; }
+
+}  // namespace
+
+const std::string& AudioClip::Name() const { return _d ? _d->name : kEmpty; }
+
+float AudioClip::Length() const {
+  return _d && _d->rate > 0 ? static_cast<float>(_d->samples.size()) / static_cast<float>(_d->rate) : 0.f;
+}
+
+void Audio::Init(const AudioSettings& settings) {
+  if (S().initialised) Shutdown();
+  State& s = S();
+  s.soundDir = settings.soundDir;
+  s.rate = std::clamp(settings.frequency, 8000, 96000);
+  s.voiceCount = std::clamp(settings.voices, 1, kMaxVoices);
+  s.silent = true;
+  s.lastClock = Time::unscaledTime;
+  s.initialised = true;
+
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (settings.headless) {
+    Log::Info("audio: headless, playing silently");
+    return;
+  }
+  if (driver && std::strcmp(driver, "dummy") == 0) {
+    Log::Info("audio: dummy driver, playing silently");
+    return;
+  }
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Log::Warning(std::string("audio: no audio (") + SDL_GetError() + "), playing silently");
+      return;
+    }
+    s.sdlAudio = true;
+  }
+  // No format changes allowed: SDL converts, and the hook always sees 16-bit stereo at our rate.
+  if (Mix_OpenAudioDevice(s.rate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    Log::Warning(std::string("audio: cannot open a device (") + Mix_GetError() + "), playing silently");
+    if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudio = false;
+    return;
+  }
+  s.mixerOpen = true;
+  Mix_AllocateChannels(0);
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.silent = false;
+  }
+  Mix_HookMusic(&DeviceHook, nullptr);
+  Log::Info(std::string("audio: playing through ") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"));
+}
+
+void Audio::Shutdown() {
+  State& s = S();
+  if (!s.initialised) return;
+  if (s.mixerOpen) {
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_CloseAudio();
+    s.mixerOpen = false;
+  }
+  if (s.sdlAudio) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudio = false;
+  }
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (Voice& v : s.voices) v.active = false;
+  s.silent = true;
+  s.initialised = false;
+}
+
+bool Audio::IsInitialised() { return S().initialised; }
+bool Audio::IsSilent() { return S().silent; }
+int Audio::Frequency() { return S().rate; }
+const std::string& Audio::SoundDir() { return S().soundDir; }
+void Audio::SetSoundDir(const std::string& dir) { S().soundDir = dir; }
+
+AudioClip Audio::GetClip(std::string_view name) {
+  State& s = S();
+  auto it = s.clips.find(name);
+  if (it != s.clips.end()) return AudioClip(it->second.get());
+  std::unique_ptr<detail::ClipData> data;
+  synth::Recipe recipe;
+  std::string error;
+  if (!synth::IsValidClipName(name)) {
+    Log::Error("audio: bad clip name \"" + std::string(name) + "\"");
+  } else if (!synth::LoadRecipe(s.soundDir, std::string(name), recipe, error)) {
+    Log::Error("audio: " + error);
+  } else {
+    synth::Rendered r = synth::Render(recipe, s.rate);
+    data = std::make_unique<detail::ClipData>();
+    data->name = std::string(name);
+    data->samples = std::move(r.samples);
+    data->rate = r.rate;
+    data->loop = r.loop;
+    data->peak = r.peak;
+    data->rms = r.rms;
+    if (data->samples.empty()) data.reset();
+  }
+  auto [pos, _] = s.clips.emplace(std::string(name), std::move(data));
+  return AudioClip(pos->second.get());
+}
+
+void Audio::Preload(const std::vector<std::string>& names) {
+  for (const std::string& n : names) GetClip(n);
+}
+
+void Audio::ClearCache() {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (Voice& v : s.voices) v.active = false;
+  }
+  s.clips.clear();
+}
+
+void Audio::SetMasterVolume(AudioBus bus, float volume) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.master[static_cast<int>(bus)] = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 0.f;
+}
+
+float Audio::MasterVolume(AudioBus bus) { return S().master[static_cast<int>(bus)]; }
+
+VoiceId Audio::Play(const AudioClip& clip, const VoiceParams& params) {
+  State& s = S();
+  if (!s.initialised || !clip.IsValid()) return 0;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  int slot = -1;
+  for (int i = 0; i < s.voiceCount && slot < 0; ++i)
+    if (!s.voices[i].active) slot = i;
+  if (slot < 0) {
+    // All busy: take the oldest one-shot effect, then the oldest effect of any kind.
+    uint64_t best = UINT64_MAX;
+    for (int pass = 0; pass < 2 && slot < 0; ++pass) {
+      for (int i = 0; i < s.voiceCount; ++i) {
+        const Voice& v = s.voices[i];
+        if (v.bus != AudioBus::Effects || (pass == 0 && v.loop)) continue;
+        if (v.order < best) {
+          best = v.order;
+          slot = i;
+        }
+      }
+    }
+    if (slot < 0) return 0;
+  }
+  Voice& v = s.voices[slot];
+  v.clip = clip.data();
+  v.pos = 0;
+  v.step = static_cast<double>(v.clip->rate) / s.rate;
+  v.volume = ClampVolume(params.volume);
+  v.pitch = ClampPitch(params.pitch);
+  v.loop = params.loop;
+  v.mute = params.mute;
+  v.gain = v.mute ? 0.f : v.volume * s.master[static_cast<int>(params.bus)];
+  v.paused = false;
+  v.bus = params.bus;
+  v.active = true;
+  v.order = s.nextOrder++;
+  v.generation = (v.generation + 1) & 0xffffffu;
+  if (v.generation == 0) v.generation = 1;
+  return (v.generation << 8) | static_cast<uint32_t>(slot);
+}
+
+void Audio::Stop(VoiceId id) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (Voice* v = Find(s, id)) v->active = false;
+}
+
+void Audio::StopAll() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (Voice& v : s.voices) v.active = false;
+}
+
+void Audio::SetPaused(VoiceId id, bool paused) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  if (Voice* v = Find(s, id)) v->paused = paused;
+}
+
+void Audio::SetVolume(VoiceId id, float volume) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (Voice* v = Find(s, id)) v->volume = ClampVolume(volume);
+}
+
+void Audio::SetPitch(VoiceId id, float pitch) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  if (Voice* v = Find(s, id)) v->pitch = ClampPitch(pitch);
+}
+
+void Audio::SetMute(VoiceId id, bool mute) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (Voice* v = Find(s, id)) v->mute = mute;
+}
+
+void Audio::SetLoop(VoiceId id, bool loop) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  if (Voice* v = Find(s, id)) v->loop = loop;
+}
+
+bool Audio::IsPlaying(VoiceId id) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  Voice* v = Find(s, id);
+  return v && !v->paused;
+}
+
+bool Audio::IsAlive(VoiceId id) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  return Find(s, id) != nullptr;
+}
+
+float Audio::Position(VoiceId id) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  Voice* v = Find(s, id);
+  return v ? static_cast<float>(v->pos / v->clip->rate) : 0.f;
+}
+
+int Audio::ActiveVoices() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  AdvanceSilent(s);
+  int n = 0;
+  for (int i = 0; i < s.voiceCount; ++i) n += s.voices[i].active ? 1 : 0;
+  return n;
+}
+
+}  // namespace engine

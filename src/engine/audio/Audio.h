@@ -1,0 +1,106 @@
+#pragma once
+// The mixer service. Clips are rendered from their recipes on first use and kept; sounds play on
+// a fixed pool of voices mixed in software into the device that SDL_mixer opens (pitch is a
+// resampling step, so it can change while a loop plays). Without a device (none found,
+// SDL_AUDIODRIVER=dummy, or headless runs) every call still works and voices advance in time
+// with the frame loop's unscaled clock, so "is playing" means the same in both modes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class AudioBus : uint8_t { Effects, Music };
+
+namespace detail {
+struct ClipData {
+  std::string name;
+  std::vector<int16_t> samples;  // mono
+  int rate = 44100;
+  bool loop = false;
+  float peak = 0, rms = 0;
+};
+}  // namespace detail
+
+// A rendered clip, by name. Cheap to copy; stays valid for the life of the process.
+class AudioClip {
+ public:
+  AudioClip() = default;
+  explicit AudioClip(const detail::ClipData* data) : _d(data) {}
+
+  bool IsValid() const { return _d != nullptr; }
+  explicit operator bool() const { return IsValid(); }
+  const std::string& Name() const;
+  float Length() const;   // seconds at normal pitch; 0 when invalid
+  int Samples() const { return _d ? static_cast<int>(_d->samples.size()) : 0; }
+  int Frequency() const { return _d ? _d->rate : 0; }
+  bool IsLoop() const { return _d && _d->loop; }  // authored to loop without a seam
+  const int16_t* Data() const { return _d ? _d->samples.data() : nullptr; }
+  float Peak() const { return _d ? _d->peak : 0.f; }
+  float Rms() const { return _d ? _d->rms : 0.f; }
+  bool operator==(const AudioClip& o) const { return _d == o._d; }
+  const detail::ClipData* data() const { return _d; }
+
+ private:
+  const detail::ClipData* _d = nullptr;
+};
+
+// A playing sound: slot in the low byte, a generation above it. 0 is no voice.
+using VoiceId = uint32_t;
+
+struct VoiceParams {
+  float volume = 1.f;
+  float pitch = 1.f;  // playback-rate factor, clamped to [0.05, 8]
+  bool loop = false;
+  bool mute = false;
+  AudioBus bus = AudioBus::Effects;
+};
+
+struct AudioSettings {
+  std::string soundDir = "content/sounds";
+  bool headless = false;  // never open a device
+  int frequency = 44100;
+  int voices = 32;        // 1..128
+};
+
+class Audio {
+ public:
+  // Opens the device; falls back to silent mode (with a log line) when there is none. Re-Init
+  // shuts down first. Always succeeds.
+  static void Init(const AudioSettings& settings = {});
+  static void Shutdown();
+  static bool IsInitialised();
+  static bool IsSilent();  // true when no device is open (also before Init)
+  static int Frequency();  // output rate (the rate clips are rendered at)
+  static const std::string& SoundDir();
+  static void SetSoundDir(const std::string& dir);
+
+  // The clip <soundDir>/<name>.json, rendered once. A missing or malformed recipe logs one error
+  // naming the file and field and gives an invalid clip (which plays nothing).
+  static AudioClip GetClip(std::string_view name);
+  // Renders the named clips now (e.g. while loading) so the first play does not wait.
+  static void Preload(const std::vector<std::string>& names);
+  // Stops every voice and forgets rendered clips (tests, content reload).
+  static void ClearCache();
+
+  static void SetMasterVolume(AudioBus bus, float volume);  // clamped to [0, 1]
+  static float MasterVolume(AudioBus bus);
+
+  // Starts a clip on a free voice (stealing the oldest one-shot effect when all are busy).
+  // Returns 0 when the clip is invalid, before Init, or when no voice can be had.
+  static VoiceId Play(const AudioClip& clip, const VoiceParams& params = {});
+  static void Stop(VoiceId id);
+  static void StopAll();
+  static void SetPaused(VoiceId id, bool paused);
+  static void SetVolume(VoiceId id, float volume);
+  static void SetPitch(VoiceId id, float pitch);
+  static void SetMute(VoiceId id, bool mute);
+  static void SetLoop(VoiceId id, bool loop);
+  static bool IsPlaying(VoiceId id);  // sounding now (a paused voice is not playing)
+  static bool IsAlive(VoiceId id);    // playing or paused
+  static float Position(VoiceId id);  // seconds into the clip; 0 when not alive
+  static int ActiveVoices();
+};
+
+}  // namespace engine
