@@ -1,0 +1,276 @@
+#include "engine/render/Sprites.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+// Attributes of the root <svg ...> element.
+bool RootAttributes(const std::string& text, std::unordered_map<std::string, std::string>& out) {
+  size_t p = 0;
+  for (;;) {
+    p = text.find("<svg", p);
+    if (p == std::string::npos) return false;
+    char c = p + 4 < text.size() ? text[p + 4] : 0;
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '>') break;
+    p += 4;
+  }
+  size_t end = text.find('>', p);
+  if (end == std::string::npos) return false;
+  size_t i = p + 4;
+  while (i < end) {
+    while (i < end && std::isspace((unsigned char)text[i])) ++i;
+    size_t ns = i;
+    while (i < end && text[i] != '=' && !std::isspace((unsigned char)text[i]) && text[i] != '/') ++i;
+    std::string name = text.substr(ns, i - ns);
+    while (i < end && std::isspace((unsigned char)text[i])) ++i;
+    if (i >= end || text[i] != '=') {
+      ++i;
+      continue;
+    }
+    ++i;
+    while (i < end && std::isspace((unsigned char)text[i])) ++i;
+    if (i >= end || (text[i] != '"' && text[i] != '\'')) continue;
+    char q = text[i++];
+    size_t vs = i;
+    while (i < end && text[i] != q) ++i;
+    out[name] = text.substr(vs, i - vs);
+    ++i;
+  }
+  return true;
+}
+
+std::vector<float> Numbers(const std::string& s) {
+  std::vector<float> v;
+  std::string t = s;
+  for (char& c : t)
+    if (c == ',') c = ' ';
+  std::istringstream in(t);
+  float f;
+  while (in >> f) {
+    v.push_back(f);
+    // Skip unit suffixes such as "px".
+    while (in && std::isalpha(in.peek())) in.get();
+  }
+  return v;
+}
+
+}  // namespace
+
+SpriteLibrary::~SpriteLibrary() = default;
+
+int SpriteLibrary::LoadDirectory(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    Log::Error("art: no art folder at " + dir);
+    return 0;
+  }
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".svg") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  int n = 0;
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string name = fs::relative(f, dir, ec).replace_extension().generic_string();
+    if (AddSvg(name, ss.str(), f.string())) ++n;
+  }
+  return n;
+}
+
+bool SpriteLibrary::AddSvg(const std::string& name, const std::string& svg, const std::string& file) {
+  std::unordered_map<std::string, std::string> attr;
+  if (!RootAttributes(svg, attr)) {
+    Log::Error("art: " + file + ": no <svg> root element");
+    return false;
+  }
+  float w = 0, h = 0;
+  if (attr.count("width") && attr.count("height")) {
+    auto a = Numbers(attr["width"]), b = Numbers(attr["height"]);
+    if (!a.empty() && !b.empty()) {
+      w = a[0];
+      h = b[0];
+    }
+  }
+  if ((w <= 0 || h <= 0) && attr.count("viewBox")) {
+    auto v = Numbers(attr["viewBox"]);
+    if (v.size() == 4) {
+      w = v[2];
+      h = v[3];
+    }
+  }
+  if (!(w > 0 && h > 0) || w > 100000 || h > 100000) {
+    Log::Error("art: " + file + ": width/height (or viewBox) missing or invalid");
+    return false;
+  }
+  auto e = std::make_unique<Entry>();
+  e->svg = svg;
+  Sprite& s = e->sprite;
+  s.name = name;
+  s.file = file;
+  s.size = {w / 100.f, h / 100.f};
+  s.pivot = {0.5f, 0.5f};
+  if (attr.count("data-pivot")) {
+    auto v = Numbers(attr["data-pivot"]);
+    if (v.size() != 2 || !(v[0] >= -1 && v[0] <= 2 && v[1] >= -1 && v[1] <= 2)) {
+      Log::Error("art: " + file + ": data-pivot must be two numbers \"x y\" (0..1)");
+      return false;
+    }
+    s.pivot = {v[0], v[1]};
+  }
+  if (attr.count("data-slice")) {
+    auto v = Numbers(attr["data-slice"]);
+    if (v.size() != 4) {
+      Log::Error("art: " + file + ": data-slice must be four numbers \"l t r b\"");
+      return false;
+    }
+    for (int i = 0; i < 4; ++i) s.slice[(size_t)i] = std::clamp(v[(size_t)i], 0.f, std::max(w, h)) / 100.f;
+  }
+  // Parse once now so that a broken file is reported at load, not in the middle of play.
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), (int)svg.size());
+  SDL_Surface* test = rw ? IMG_LoadSizedSVG_RW(rw, 8, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!test) {
+    Log::Error("art: " + file + ": cannot read the SVG (" + std::string(IMG_GetError()) + ")");
+    return false;
+  }
+  SDL_FreeSurface(test);
+  if (auto it = _byName.find(name); it != _byName.end()) {
+    Log::Warning("art: " + file + ": replaces the sprite " + name);
+    it->second->sprite = s;
+    it->second->svg = svg;
+    return true;
+  }
+  Entry* raw = e.get();
+  _entries.push_back(std::move(e));
+  _byName.emplace(name, raw);
+  _levelReady.fill(false);  // new art must be packed into every level
+  return true;
+}
+
+const Sprite* SpriteLibrary::Find(std::string_view name) const {
+  auto it = _byName.find(name);
+  return it == _byName.end() ? nullptr : &it->second->sprite;
+}
+
+std::vector<const Sprite*> SpriteLibrary::All() const {
+  std::vector<const Sprite*> v;
+  for (auto& e : _entries) v.push_back(&e->sprite);
+  return v;
+}
+
+int SpriteLibrary::LevelFor(float ppu) {
+  for (int i = 0; i < Sprite::kLevels; ++i)
+    if (Sprite::kLevelPpu[i] >= ppu * 0.9f) return i;
+  return Sprite::kLevels - 1;
+}
+
+bool SpriteLibrary::Rasterise(Entry& e, int level) {
+  Sprite& s = e.sprite;
+  float svgW = s.size.x * 100.f, svgH = s.size.y * 100.f;
+  float scale = Sprite::kLevelPpu[level] / 100.f;
+  const float maxDim = 1024.f;
+  if (std::max(svgW, svgH) * scale > maxDim) scale = maxDim / std::max(svgW, svgH);
+  int w = std::max(1, (int)std::lround(svgW * scale));
+  scale = w / svgW;
+  SDL_RWops* rw = SDL_RWFromConstMem(e.svg.data(), (int)e.svg.size());
+  SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surf) return false;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(surf);
+  if (!argb) return false;
+  auto& px = e.pixels[(size_t)level];
+  px.resize((size_t)argb->w * argb->h);
+  SDL_LockSurface(argb);
+  for (int y = 0; y < argb->h; ++y) {
+    const uint32_t* row = (const uint32_t*)((const uint8_t*)argb->pixels + (size_t)y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) px[(size_t)y * argb->w + x] = PremultiplyArgb(row[x]);
+  }
+  SDL_UnlockSurface(argb);
+  SpriteRegion& r = s.levels[(size_t)level];
+  r.w = argb->w;
+  r.h = argb->h;
+  s.ppu[(size_t)level] = scale * 100.f;
+  SDL_FreeSurface(argb);
+  return true;
+}
+
+void SpriteLibrary::EnsureLevel(int level) {
+  level = std::clamp(level, 0, Sprite::kLevels - 1);
+  if (_levelReady[(size_t)level]) return;
+  _levelReady[(size_t)level] = true;
+  // Drop an earlier packing of this level (art was added since).
+  for (int p : _levelPages[level]) _textures.Release(p);
+  _levelPages[level].clear();
+  std::vector<Entry*> order;
+  for (auto& e : _entries) {
+    if (e->pixels[(size_t)level].empty() && !Rasterise(*e, level)) {
+      Log::Error("art: " + e->sprite.file + ": rasterising failed");
+      e->sprite.levels[(size_t)level] = SpriteRegion{};
+      continue;
+    }
+    order.push_back(e.get());
+  }
+  // Tallest first packs shelves tightly.
+  std::stable_sort(order.begin(), order.end(), [level](const Entry* a, const Entry* b) {
+    return a->sprite.levels[(size_t)level].h > b->sprite.levels[(size_t)level].h;
+  });
+  const int size = TextureStore::kAtlasSize;
+  int page = -1;
+  std::unique_ptr<ShelfPacker> packer;
+  for (Entry* e : order) {
+    SpriteRegion& r = e->sprite.levels[(size_t)level];
+    int aw = r.w + 4, ah = r.h + 4, x = 0, y = 0;
+    if (!packer || !packer->Insert(aw, ah, x, y)) {
+      page = _textures.Create(size, size, false, "art level " + std::to_string(level));
+      _levelPages[level].push_back(page);
+      packer = std::make_unique<ShelfPacker>(size, size);
+      if (!packer->Insert(aw, ah, x, y)) continue;  // cannot happen: art is capped at 1024
+    }
+    TexturePage& tp = _textures.Page(page);
+    const auto& px = e->pixels[(size_t)level];
+    for (int j = 0; j < r.h; ++j)
+      std::copy(px.begin() + (ptrdiff_t)j * r.w, px.begin() + (ptrdiff_t)(j + 1) * r.w,
+                tp.pixels.begin() + (ptrdiff_t)(y + 2 + j) * size + x + 2);
+    ++tp.version;
+    r.page = page;
+    r.x = x + 2;
+    r.y = y + 2;
+    r.u0 = (r.x - 1) / (float)size;
+    r.v0 = (r.y - 1) / (float)size;
+    r.u1 = (r.x + r.w + 1) / (float)size;
+    r.v1 = (r.y + r.h + 1) / (float)size;
+    float ppu = e->sprite.ppu[(size_t)level];
+    r.margin = {1.f / ppu, 1.f / ppu};
+  }
+}
+
+const SpriteRegion& SpriteLibrary::Region(const Sprite& s, int level) {
+  EnsureLevel(level);
+  return s.levels[(size_t)std::clamp(level, 0, Sprite::kLevels - 1)];
+}
+
+const std::vector<uint32_t>* SpriteLibrary::Pixels(const Sprite& s, int level) {
+  EnsureLevel(level);
+  auto it = _byName.find(s.name);
+  if (it == _byName.end()) return nullptr;
+  auto& px = it->second->pixels[(size_t)std::clamp(level, 0, Sprite::kLevels - 1)];
+  return px.empty() ? nullptr : &px;
+}
+
+}  // namespace engine

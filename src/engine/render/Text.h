@@ -1,0 +1,76 @@
+#pragma once
+// Text: TrueType fonts with a glyph cache per pixel size, so that text is drawn at the window's
+// real resolution and stays crisp at every window size. Outlined glyphs (for bold game numbers)
+// are cached separately.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Textures.h"
+
+namespace engine {
+
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight,
+};
+
+struct TextStyle {
+  float size = 48;  // canvas pixels (line height of the font's em)
+  Color color = Color::white();
+  TextAnchor anchor = TextAnchor::MiddleCenter;
+  float outline = 0;  // canvas pixels; 0 for none
+  Color outlineColor{0.12f, 0.12f, 0.16f, 1};
+  Vec2 shadowOffset{0, 0};  // canvas pixels, y down; zero for none
+  Color shadowColor{0, 0, 0, 0.35f};
+  bool wrap = false;  // wrap words at the rect width
+  float lineSpacing = 1.0f;
+};
+
+class FontCache {
+ public:
+  explicit FontCache(TextureStore& textures);
+  ~FontCache();
+
+  // Registers a font file under a name; the first registered font is the default. The game's
+  // "Bold" font (Quicksand Bold, else DejaVu Sans Bold) is registered by the renderer.
+  bool AddFont(const std::string& name, const std::string& file);
+  bool HasFont(std::string_view name) const;
+
+  struct Glyph {
+    int page = -1;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int w = 0, h = 0;      // bitmap pixels
+    int ox = 0, oy = 0;    // bitmap offset from the pen (x) and the line top (y)
+    int advance = 0;
+  };
+  struct SizedFont;
+  // A font at a pixel size (and outline width in pixels); nullptr when the font is unknown.
+  SizedFont* Get(std::string_view font, int pixelSize, int outlinePx);
+  const Glyph* GlyphOf(SizedFont* f, uint32_t codepoint);
+  int LineHeight(SizedFont* f) const;
+  int Ascent(SizedFont* f) const;
+  int Kerning(SizedFont* f, uint32_t prev, uint32_t cp) const;
+
+ private:
+  struct FontFile {
+    std::string name, file;
+  };
+  TextureStore& _textures;
+  std::vector<FontFile> _files;
+  std::unordered_map<uint64_t, std::unique_ptr<SizedFont>> _sized;
+  int _page = -1;
+  std::unique_ptr<ShelfPacker> _packer;
+  std::vector<uint32_t> _scratch;
+};
+
+// Next UTF-8 code point of s from i (advances i); U+FFFD for bad bytes.
+uint32_t NextCodepoint(std::string_view s, size_t& i);
+
+}  // namespace engine
