@@ -1,5 +1,6 @@
-# fb_engine_module(NAME SOURCES... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
-# One static library per engine module; headers are included as "engine/<module>/X.h".
+# fb_engine_module(NAME [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One static library per engine module (sources globbed); headers are included as
+# "engine/<module>/X.h".
 function(fb_engine_module name)
   cmake_parse_arguments(A "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -9,30 +10,36 @@ function(fb_engine_module name)
   set_property(GLOBAL APPEND PROPERTY FB_ENGINE_LIBS fb_engine_${name})
 endfunction()
 
-# Links every module into an executable whole, so that components registered by static
-# initialisers in any module are present.
-function(fb_link_all target)
-  get_property(_libs GLOBAL PROPERTY FB_ENGINE_LIBS)
-  set(_whole "")
-  if(TARGET fb_game)
-    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,fb_game>")
-  endif()
-  foreach(l ${_libs})
-    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${l}>")
+# Links libraries so that every object file is kept: components register themselves from static
+# initialisers, which a plain static link would drop. The libraries are also linked normally for
+# their usage requirements; the linker takes nothing twice.
+function(_fb_link_whole target)
+  set(_files "")
+  foreach(l ${ARGN})
+    list(APPEND _files "$<TARGET_FILE:${l}>")
+    add_dependencies(${target} ${l})
   endforeach()
-  target_link_libraries(${target} PRIVATE ${_whole})
+  target_link_libraries(${target} PRIVATE "-Wl,--whole-archive" ${_files} "-Wl,--no-whole-archive" ${ARGN})
 endfunction()
 
-# fb_link_modules(target core store ...): whole-archive links the named engine modules (and
-# fb_game when GAME is given).
+# fb_link_modules(target [GAME] core store ...): the named engine modules (and fb_game).
 function(fb_link_modules target)
   cmake_parse_arguments(A "GAME" "" "" ${ARGN})
-  set(_whole "")
+  set(_libs "")
   if(A_GAME)
-    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,fb_game>")
+    list(APPEND _libs fb_game)
   endif()
   foreach(m ${A_UNPARSED_ARGUMENTS})
-    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,fb_engine_${m}>")
+    list(APPEND _libs fb_engine_${m})
   endforeach()
-  target_link_libraries(${target} PRIVATE ${_whole})
+  _fb_link_whole(${target} ${_libs})
+endfunction()
+
+# Every engine module and the game: the game binary, the whole-game tests and benchmarks.
+function(fb_link_all target)
+  get_property(_libs GLOBAL PROPERTY FB_ENGINE_LIBS)
+  if(TARGET fb_game)
+    list(PREPEND _libs fb_game)
+  endif()
+  _fb_link_whole(${target} ${_libs})
 endfunction()

@@ -1,0 +1,558 @@
+#include "engine/core/Content.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+#ifndef FB_DEFAULT_CONTENT_DIR
+#define FB_DEFAULT_CONTENT_DIR "content"
+#endif
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+fs::path g_root;
+std::unordered_map<std::string, std::shared_ptr<Template>> g_cache;
+std::vector<SceneEntry> g_scenes;
+bool g_scenesLoaded = false;
+
+constexpr int kMaxTemplateDepth = 16;
+
+fs::path ExeDir() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  return fs::path(buf).parent_path();
+}
+
+struct Builder {
+  std::string file;
+  int depth = 0;
+  GameObject* firstCreated = nullptr;  // destroyed again when the build fails
+
+  [[noreturn]] void Fail(const std::string& objPath, const std::string& field, const std::string& msg) const {
+    std::string m = file + ": " + (objPath.empty() ? "<root>" : objPath);
+    if (!field.empty()) m += ": " + field;
+    m += ": " + msg;
+    throw ContentError(m);
+  }
+
+  static std::string RelPath(const GameObject* go, const GameObject* root) {
+    std::string p;
+    for (const GameObject* g = go; g; g = g->parentObject()) {
+      p = p.empty() ? g->name : g->name + "/" + p;
+      if (g == root) break;
+    }
+    return p;
+  }
+
+  static void ApplyTransformProps(const Builder& b, const Json& node, GameObject* go, const std::string& path,
+                                  LoadContext& ctx) {
+    std::string err;
+    if (auto it = node.find("position"); it != node.end()) {
+      Vec3 v;
+      if (!FieldCodec<Vec3>::Read(*it, v, ctx, err)) b.Fail(path, "position", err);
+      go->transform.SetLocalPosition(v);
+    }
+    if (auto it = node.find("rotation"); it != node.end()) {
+      Quat q;
+      if (!FieldCodec<Quat>::Read(*it, q, ctx, err)) b.Fail(path, "rotation", err);
+      go->transform.SetLocalRotation(q);
+    }
+    if (auto it = node.find("scale"); it != node.end()) {
+      if (it->is_number()) {
+        float s = it->get<float>();
+        go->transform.SetLocalScale({s, s, s});
+      } else {
+        Vec3 v{1, 1, 1};
+        if (it->is_array() && it->size() == 2) v.z = 1;
+        if (!FieldCodec<Vec3>::Read(*it, v, ctx, err)) b.Fail(path, "scale", err);
+        if (it->size() == 2) v.z = 1;
+        go->transform.SetLocalScale(v);
+      }
+    }
+  }
+
+  // Builds one node under parent; the new object starts inactive if `forceInactive`.
+  GameObject* Node(const Json& node, Transform* parent, LoadContext& ctx, GameObject* treeRoot,
+                   const std::string& parentPath, bool forceInactive) {
+    if (!node.is_object()) Fail(parentPath, "", "expected an object node, got " + JsonTypeName(node));
+    static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation",
+                                  "scale", "template", "components", "children"};
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      const std::string& k = it.key();
+      if (!k.empty() && k[0] == '_') continue;  // comments
+      bool known = false;
+      for (const char* kk : kKeys) known |= (k == kk);
+      if (!known) {
+        std::string nm = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "?";
+        Fail(parentPath.empty() ? nm : parentPath + "/" + nm, k, "unknown object property");
+      }
+    }
+    std::string name = "GameObject";
+    if (auto it = node.find("name"); it != node.end()) {
+      if (!it->is_string()) Fail(parentPath, "name", "expected a string, got " + JsonTypeName(*it));
+      name = it->get<std::string>();
+      if (name.find('/') != std::string::npos) Fail(parentPath, "name", "an object name cannot contain '/'");
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+
+    GameObject* go = nullptr;
+    std::vector<const ComponentType*> fromTemplate;
+    if (auto it = node.find("template"); it != node.end()) {
+      if (!it->is_string()) Fail(path, "template", "expected a resource path, got " + JsonTypeName(*it));
+      if (depth >= kMaxTemplateDepth) Fail(path, "template", "templates nested too deeply (a cycle?)");
+      const Template* t = nullptr;
+      try {
+        t = &Content::Load(it->get<std::string>());
+      } catch (const ContentError& e) {
+        Fail(path, "template", e.what());
+      }
+      Builder inner{t->file(), depth + 1};
+      LoadContext innerCtx;
+      innerCtx.file = t->file();
+      try {
+        go = inner.Node(t->root(), parent, innerCtx, nullptr, "", forceInactive);
+        innerCtx.root = go;
+        inner.RunFixups(innerCtx);
+      } catch (...) {
+        if (inner.firstCreated) Object::DestroyImmediate(inner.firstCreated);
+        throw;
+      }
+      if (!firstCreated) firstCreated = go;
+      if (node.contains("name")) go->name = name;
+      for (size_t i = 0; i < go->componentCount(); ++i) fromTemplate.push_back(go->componentAt(i)->type());
+    } else {
+      go = GameObject::Create(name, parent);
+      if (forceInactive) go->_activeSelfForBuild(false);
+      if (!firstCreated) firstCreated = go;
+    }
+    if (!treeRoot) treeRoot = go;
+    if (ctx.root == nullptr) ctx.root = treeRoot;
+
+    if (auto it = node.find("tag"); it != node.end()) {
+      if (!it->is_string()) Fail(path, "tag", "expected a string, got " + JsonTypeName(*it));
+      go->tag = it->get<std::string>();
+    }
+    if (auto it = node.find("layer"); it != node.end()) {
+      if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 31)
+        Fail(path, "layer", "expected a layer number 0..31");
+      go->layer = it->get<int>();
+    }
+    ApplyTransformProps(*this, node, go, path, ctx);
+    bool active = true;
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) Fail(path, "active", "expected a bool, got " + JsonTypeName(*it));
+      active = it->get<bool>();
+    } else if (!fromTemplate.empty() || node.contains("template")) {
+      active = go->_pendingActive;
+    }
+    go->_pendingActive = active;
+    if (go != treeRoot || !forceInactive) go->_activeSelfForBuild(active);
+
+    if (auto it = node.find("components"); it != node.end()) {
+      if (!it->is_array()) Fail(path, "components", "expected a list, got " + JsonTypeName(*it));
+      for (const Json& cj : *it) Component(cj, go, path, ctx, fromTemplate);
+    }
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array()) Fail(path, "children", "expected a list, got " + JsonTypeName(*it));
+      for (const Json& ch : *it) Node(ch, &go->transform, ctx, treeRoot, path, false);
+    }
+    return go;
+  }
+
+  void Component(const Json& cj, GameObject* go, const std::string& path, LoadContext& ctx,
+                 std::vector<const ComponentType*>& fromTemplate) {
+    if (!cj.is_object()) Fail(path, "components", "expected a component object, got " + JsonTypeName(cj));
+    auto tit = cj.find("type");
+    if (tit == cj.end() || !tit->is_string()) Fail(path, "components", "component without a \"type\" name");
+    std::string typeName = tit->get<std::string>();
+    const ComponentType* type = Registry::Get().Find(typeName);
+    if (!type) Fail(path, typeName, "unknown component type");
+    engine::Component* c = nullptr;
+    // Override the template's component of this type, once each.
+    for (size_t i = 0; i < fromTemplate.size(); ++i) {
+      if (fromTemplate[i] == type) {
+        for (size_t k = 0; k < go->componentCount(); ++k) {
+          if (go->componentAt(k)->type() == type) {
+            c = go->componentAt(k);
+            break;
+          }
+        }
+        fromTemplate[i] = nullptr;
+        break;
+      }
+    }
+    if (!c) c = Registry::Get().AddTo(go, *type);
+    ctx.current = go;
+    for (auto it = cj.begin(); it != cj.end(); ++it) {
+      const std::string& k = it.key();
+      if (k == "type" || (!k.empty() && k[0] == '_')) continue;
+      if (k == "enabled") {
+        if (!it->is_boolean()) Fail(path, typeName + ".enabled", "expected a bool, got " + JsonTypeName(*it));
+        c->SetEnabled(it->get<bool>());
+        continue;
+      }
+      const FieldInfo* f = type->FindField(k);
+      if (!f) Fail(path, typeName + "." + k, "unknown field");
+      ctx.fieldPath = path + ": " + typeName + "." + k;
+      std::string err;
+      if (!f->apply(c, *it, ctx, err)) Fail(path, typeName + "." + k, err);
+    }
+  }
+
+  void RunFixups(LoadContext& ctx) {
+    for (auto& fx : ctx.fixups) {
+      GameObject* target = nullptr;
+      if (!fx.path.empty()) {
+        target = ResolvePath(fx.from, ctx.root, fx.path);
+        if (!target) {
+          std::string where = fx.where;
+          throw ContentError(file + ": " + where + ": dangling reference \"" + fx.path + "\"");
+        }
+      }
+      std::string err;
+      if (!fx.apply(target, err)) throw ContentError(file + ": " + fx.where + ": " + err);
+    }
+    ctx.fixups.clear();
+  }
+};
+
+std::string ReadFile(const fs::path& p, const std::string& shown) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw ContentError(shown + ": cannot open file");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+Json ParseText(const std::string& text, const std::string& shown) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ContentError(shown + ": malformed JSON: " + e.what());
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Content
+
+fs::path Content::Root() {
+  if (!g_root.empty()) return g_root;
+  if (const char* env = std::getenv("FB_CONTENT_DIR"); env && *env) {
+    g_root = env;
+    return g_root;
+  }
+  fs::path exe = ExeDir();
+  for (fs::path cand : {exe / "content", exe / ".." / "share" / "flingbody" / "content"}) {
+    std::error_code ec;
+    if (fs::exists(cand / "scenes" / "build.json", ec)) {
+      g_root = cand;
+      return g_root;
+    }
+  }
+  g_root = FB_DEFAULT_CONTENT_DIR;
+  return g_root;
+}
+
+void Content::SetRoot(fs::path root) {
+  g_root = std::move(root);
+  g_cache.clear();
+  g_scenesLoaded = false;
+}
+
+Json Content::ReadJsonFile(const fs::path& file, const std::string& shown) { return ParseText(ReadFile(file, shown), shown); }
+
+static bool SafeResourcePath(const std::string& p) {
+  if (p.empty() || p.size() > 200 || p.front() == '/') return false;
+  for (char c : p)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == ' ' || c == '.'))
+      return false;
+  return p.find("..") == std::string::npos;
+}
+
+std::shared_ptr<Template> Content::Parse(const std::string& text, const std::string& file) {
+  auto t = std::make_shared<Template>();
+  t->_file = file;
+  t->_path = file;
+  t->_root = ParseText(text, file);
+  // Validate by building once, inactive, and throwing the tree away.
+  Builder b{file, 0};
+  try {
+    LoadContext ctx;
+    ctx.file = file;
+    GameObject* probe = b.Node(t->_root, nullptr, ctx, nullptr, "", true);
+    ctx.root = probe;
+    b.RunFixups(ctx);
+  } catch (...) {
+    if (b.firstCreated) Object::DestroyImmediate(b.firstCreated);
+    throw;
+  }
+  Object::DestroyImmediate(b.firstCreated);
+  return t;
+}
+
+const Template& Content::Load(const std::string& resourcePath) {
+  if (auto it = g_cache.find(resourcePath); it != g_cache.end()) return *it->second;
+  if (!SafeResourcePath(resourcePath)) throw ContentError("resource path \"" + resourcePath + "\" is not valid");
+  fs::path file = Root() / "resources" / (resourcePath + ".json");
+  std::string shown = "resources/" + resourcePath + ".json";
+  std::string text = ReadFile(file, shown);
+  // Insert a placeholder first so that a template including itself is caught, not recursed.
+  static std::vector<std::string> loading;
+  for (auto& l : loading)
+    if (l == resourcePath) throw ContentError(shown + ": template includes itself");
+  loading.push_back(resourcePath);
+  std::shared_ptr<Template> t;
+  try {
+    t = Parse(text, shown);
+  } catch (...) {
+    loading.pop_back();
+    throw;
+  }
+  loading.pop_back();
+  t->_path = resourcePath;
+  auto& slot = g_cache[resourcePath];
+  slot = std::move(t);
+  return *slot;
+}
+
+const Template* Content::TryLoad(const std::string& resourcePath) {
+  try {
+    return &Load(resourcePath);
+  } catch (const ContentError& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+void Content::ClearCache() { g_cache.clear(); }
+
+GameObject* Content::Build(const Json& node, const std::string& file, Transform* parent) {
+  Builder b{file, 0};
+  LoadContext ctx;
+  ctx.file = file;
+  GameObject* go = nullptr;
+  try {
+    go = b.Node(node, parent, ctx, nullptr, "", true);
+    ctx.root = go;
+    b.RunFixups(ctx);
+  } catch (...) {
+    if (b.firstCreated) Object::DestroyImmediate(b.firstCreated);
+    throw;
+  }
+  go->_finishBuild();
+  return go;
+}
+
+GameObject* Content::Instantiate(const Template& t, Transform* parent) {
+  try {
+    return Build(t.root(), t.file(), parent);
+  } catch (const ContentError& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+GameObject* Content::Instantiate(const Template& t, Transform* parent, Vec3 position) {
+  // Placed before activation so that Awake sees the final position.
+  Builder b{t.file(), 0};
+  LoadContext ctx;
+  ctx.file = t.file();
+  GameObject* go = nullptr;
+  try {
+    go = b.Node(t.root(), parent, ctx, nullptr, "", true);
+    ctx.root = go;
+    b.RunFixups(ctx);
+  } catch (const ContentError& e) {
+    if (b.firstCreated) Object::DestroyImmediate(b.firstCreated);
+    Log::Error(e.what());
+    return nullptr;
+  }
+  go->transform.SetPosition(position);
+  go->_finishBuild();
+  return go;
+}
+
+GameObject* Content::Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
+  Builder b{t.file(), 0};
+  LoadContext ctx;
+  ctx.file = t.file();
+  GameObject* go = nullptr;
+  try {
+    go = b.Node(t.root(), parent, ctx, nullptr, "", true);
+    ctx.root = go;
+    b.RunFixups(ctx);
+  } catch (const ContentError& e) {
+    if (b.firstCreated) Object::DestroyImmediate(b.firstCreated);
+    Log::Error(e.what());
+    return nullptr;
+  }
+  go->transform.SetPositionAndRotation(position, rotation);
+  go->_finishBuild();
+  return go;
+}
+
+const std::vector<SceneEntry>& Content::Scenes() {
+  if (g_scenesLoaded) return g_scenes;
+  g_scenes.clear();
+  fs::path file = Root() / "scenes" / "build.json";
+  Json j = ReadJsonFile(file, "scenes/build.json");
+  auto it = j.find("scenes");
+  if (!j.is_object() || it == j.end() || !it->is_array())
+    throw ContentError("scenes/build.json: scenes: expected a list of scene names");
+  for (size_t i = 0; i < it->size(); ++i) {
+    const Json& e = (*it)[i];
+    if (!e.is_string() || !SafeResourcePath(e.get<std::string>()))
+      throw ContentError("scenes/build.json: scenes[" + std::to_string(i) + "]: expected a scene name");
+    g_scenes.push_back({e.get<std::string>(), "scenes/" + e.get<std::string>() + ".json"});
+  }
+  g_scenesLoaded = true;
+  return g_scenes;
+}
+
+// ---------------------------------------------------------------- scenes
+
+namespace {
+struct AsyncWork {
+  std::future<Json> parsed;
+  std::string file;
+  std::string error;
+};
+std::shared_ptr<AsyncOperation> g_pending;
+std::function<void(int, const std::string&)> g_sceneHook;
+int g_activeIndex = -1;
+}  // namespace
+
+void SceneManager::SetSceneActivatedHook(std::function<void(int, const std::string&)> hook) {
+  g_sceneHook = std::move(hook);
+}
+
+int SceneManager::activeSceneIndex() { return g_activeIndex; }
+
+void SceneManager::Activate(int buildIndex, const Json& sceneJson, const std::string& file) {
+  const auto& scenes = Content::Scenes();
+  const std::string& name = scenes[static_cast<size_t>(buildIndex)].name;
+  if (!sceneJson.is_object()) throw ContentError(file + ": expected a scene object");
+  auto objs = sceneJson.find("objects");
+  if (objs == sceneJson.end() || !objs->is_array()) throw ContentError(file + ": objects: expected a list");
+  for (auto it = sceneJson.begin(); it != sceneJson.end(); ++it)
+    if (it.key() != "objects" && it.key() != "name" && (it.key().empty() || it.key()[0] != '_'))
+      throw ContentError(file + ": " + it.key() + ": unknown scene property");
+
+  Scene& scene = Scene::Current();
+  TaskScheduler::Get();  // tasks of destroyed objects are cancelled with them
+  scene.Unload();
+  scene.SetIdentity(buildIndex, name);
+  g_activeIndex = buildIndex;
+
+  // Build every root inactive, resolve references across the whole scene, then activate in order.
+  std::vector<GameObject*> roots;
+  Builder b{file, 0};
+  LoadContext ctx;
+  ctx.file = file;
+  try {
+    for (const Json& node : *objs) {
+      b.firstCreated = nullptr;
+      GameObject* go = b.Node(node, nullptr, ctx, nullptr, "", true);
+      roots.push_back(go);
+      ctx.root = nullptr;
+    }
+    // "/Name/..." in a scene names any top-level object of the scene.
+    for (auto& fx : ctx.fixups) {
+      GameObject* target = nullptr;
+      if (!fx.path.empty()) {
+        if (fx.path.front() == '/') {
+          std::string_view p(fx.path);
+          p.remove_prefix(1);
+          size_t slash = p.find('/');
+          std::string_view head = p.substr(0, slash);
+          for (GameObject* r : roots)
+            if (r->name == head) {
+              target = ResolvePath(r, r, "/" + std::string(p));
+              break;
+            }
+        } else {
+          target = ResolvePath(fx.from, nullptr, fx.path);
+        }
+        if (!target) throw ContentError(file + ": " + fx.where + ": dangling reference \"" + fx.path + "\"");
+      }
+      std::string err;
+      if (!fx.apply(target, err)) throw ContentError(file + ": " + fx.where + ": " + err);
+    }
+  } catch (...) {
+    if (b.firstCreated && std::find(roots.begin(), roots.end(), b.firstCreated) == roots.end())
+      Object::DestroyImmediate(b.firstCreated);
+    for (GameObject* r : roots) Object::DestroyImmediate(r);
+    throw;
+  }
+  for (GameObject* r : roots)
+    if (!r->IsDestroyed()) r->_finishBuild();
+  if (g_sceneHook) g_sceneHook(buildIndex, name);
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+  const auto& scenes = Content::Scenes();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()))
+    throw ContentError("scenes/build.json: no scene with build index " + std::to_string(buildIndex));
+  const auto& e = scenes[static_cast<size_t>(buildIndex)];
+  Json j = Content::ReadJsonFile(Content::Root() / e.file, e.file);
+  Activate(buildIndex, j, e.file);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->_index = buildIndex;
+  const auto& scenes = Content::Scenes();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size())) {
+    Log::Error("LoadSceneAsync: no scene with build index " + std::to_string(buildIndex));
+    op->_done = true;
+    return op;
+  }
+  auto work = std::make_shared<AsyncWork>();
+  work->file = scenes[static_cast<size_t>(buildIndex)].file;
+  fs::path full = Content::Root() / work->file;
+  std::string shown = work->file;
+  work->parsed = std::async(std::launch::async, [full, shown] { return Content::ReadJsonFile(full, shown); });
+  op->_work = work;
+  g_pending = op;
+  return op;
+}
+
+void SceneManager::Tick() {
+  if (!g_pending) return;
+  auto op = g_pending;
+  auto work = std::static_pointer_cast<AsyncWork>(op->_work);
+  if (work->parsed.valid()) {
+    if (work->parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      op->_progress = std::min(0.85f, op->_progress + 0.05f);
+      return;
+    }
+    op->_progress = 0.9f;
+  }
+  if (!op->allowSceneActivation) return;
+  g_pending.reset();
+  try {
+    Json j = work->parsed.get();
+    Activate(op->_index, j, work->file);
+  } catch (const ContentError& e) {
+    Log::Error(e.what());
+  }
+  op->_progress = 1.f;
+  op->_done = true;
+}
+
+}  // namespace engine
