@@ -1,0 +1,3 @@
+#include "game/core/CacheScene.h"
+
+int CacheScene::IdScene = 100;

@@ -1,0 +1,30 @@
+#pragma once
+// Static helpers of the game: stored-value access, a coin toss, number formatting and the
+// once-only check. Every setter commits before it returns.
+#include <string>
+#include <string_view>
+
+class TaskUtil {
+ public:
+  // ---- Timed calls -----------------------------------------------------------------------
+  // Schedule / ScheduleWithTimeScale (delayed calls owned by a component) are declared here by
+  // the task system, in their own source file.
+  // -----------------------------------------------------------------------------------------
+
+  // An even chance: a random integer 1..10 below 6.
+  static bool Tdz();
+  // Once-only check on the plain store: true (and marks the key) the first time, then false.
+  static bool CheckKeyOne(std::string_view key);
+  // The integer in decimal.
+  static std::string Convert(int value);
+
+  static int GetInt(std::string_view key);
+  static int GetInt(std::string_view key, int def);
+  static void SetInt(std::string_view key, int value);
+  static float GetFloat(std::string_view key);
+  static float GetFloat(std::string_view key, float def);
+  static void SetFloat(std::string_view key, float value);
+  static std::string GetString(std::string_view key);
+  static std::string GetString(std::string_view key, std::string_view def);
+  static void SetString(std::string_view key, std::string_view value);
+};
