@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+// A sound dir with clips of known length: "tone1" lasts exactly 1 s.
+class AudioSilent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    _dir = fs::temp_directory_path() / ("fb_audio_" + std::to_string(::getpid()));
+    fs::create_directories(_dir);
+    Write("tone1", R"({"length": 1.0, "layers": [{"wave": "sine", "freq": 440, "length": 1.0, "env": {"sustain": 1}}]})");
+    Write("broken", R"({"layers": [{"wave": "sine", "freq": 440, "env": {"decay": "long"}}]})");
+    Time::Reset();
+    Log::SetQuiet(true);
+    Log::SetSink([this](LogLevel level, std::string_view line) {
+      if (level == LogLevel::Error) _errors.emplace_back(line);
+    });
+    AudioSettings s;
+    s.soundDir = _dir.string();
+    s.voices = 4;
+    Audio::Init(s);
+    Audio::ClearCache();
+  }
+  void TearDown() override {
+    Audio::Shutdown();
+    Audio::ClearCache();
+    Log::SetSink(nullptr);
+    Log::SetQuiet(false);
+    fs::remove_all(_dir);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(_dir / (name + ".json")) << text; }
+  static void Advance(double seconds) { Time::unscaledTime += seconds; }
+
+  fs::path _dir;
+  std::vector<std::string> _errors;
+};
+
+}  // namespace
+
+TEST_F(AudioSilent, DummyDriverPlaysSilentlyAndKeepsTime) {
+  ASSERT_TRUE(Audio::IsInitialised());
+  EXPECT_TRUE(Audio::IsSilent());
+  AudioClip clip = Audio::GetClip("tone1");
+  ASSERT_TRUE(clip);
+  EXPECT_FLOAT_EQ(clip.Length(), 1.0f);
+  EXPECT_EQ(Audio::GetClip("tone1"), clip) << "clips are rendered once and kept";
+
+  VoiceId v = Audio::Play(clip);
+  ASSERT_NE(v, 0u);
+  EXPECT_TRUE(Audio::IsPlaying(v));
+  Advance(0.6);
+  EXPECT_TRUE(Audio::IsPlaying(v));
+  EXPECT_NEAR(Audio::Position(v), 0.6f, 1e-3f);
+  Advance(0.5);
+  EXPECT_FALSE(Audio::IsPlaying(v));
+  EXPECT_FALSE(Audio::IsAlive(v));
+
+  // Double pitch plays through in half the time; a loop never ends; a pause holds the position.
+  VoiceId fast = Audio::Play(clip, {.pitch = 2.f});
+  VoiceId loop = Audio::Play(clip, {.loop = true});
+  Advance(0.45);
+  EXPECT_TRUE(Audio::IsPlaying(fast));
+  Audio::SetPaused(loop, true);
+  EXPECT_FALSE(Audio::IsPlaying(loop));
+  EXPECT_TRUE(Audio::IsAlive(loop));
+  Advance(0.1);
+  EXPECT_FALSE(Audio::IsPlaying(fast));
+  EXPECT_NEAR(Audio::Position(loop), 0.45f, 1e-3f);
+  Audio::SetPaused(loop, false);
+  Advance(10.25);
+  EXPECT_TRUE(Audio::IsPlaying(loop));
+  EXPECT_NEAR(Audio::Position(loop), 0.7f, 1e-3f);  // 0.45 + 10.25, round the 1 s loop
+  Audio::Stop(loop);
+  EXPECT_FALSE(Audio::IsAlive(loop));
+  EXPECT_EQ(Audio::ActiveVoices(), 0);
+}
+
+TEST_F(AudioSilent, BadClipsAreReportedOnceAndPlayNothing) {
+  AudioClip missing = Audio::GetClip("no_such_clip");
+  AudioClip broken = Audio::GetClip("broken");
+  AudioClip escaping = Audio::GetClip("../tone1");
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(broken);
+  EXPECT_FALSE(escaping);
+  Audio::GetClip("broken");  // cached failure: no second message
+  ASSERT_EQ(_errors.size(), 3u);
+  EXPECT_NE(_errors[0].find("no_such_clip.json: cannot be read"), std::string::npos) << _errors[0];
+  EXPECT_NE(_errors[1].find("broken.json: layers[0].env.decay: expected a number"), std::string::npos) << _errors[1];
+  EXPECT_NE(_errors[2].find("bad clip name"), std::string::npos) << _errors[2];
+  EXPECT_EQ(Audio::Play(broken), 0u);
+  EXPECT_FALSE(Audio::IsPlaying(0));
+  Audio::Stop(0);
+  Audio::SetVolume(12345, 1.f);  // a stale or invented id is ignored
+}
+
+TEST_F(AudioSilent, StealsTheOldestOneShotBeforeAnyLoop) {
+  AudioClip clip = Audio::GetClip("tone1");
+  VoiceId loop = Audio::Play(clip, {.loop = true});
+  VoiceId a = Audio::Play(clip);
+  VoiceId b = Audio::Play(clip);
+  VoiceId c = Audio::Play(clip);
+  VoiceId d = Audio::Play(clip);  // five sounds on four voices
+  ASSERT_NE(d, 0u);
+  EXPECT_TRUE(Audio::IsAlive(loop));
+  EXPECT_FALSE(Audio::IsAlive(a)) << "the oldest one-shot gives up its voice";
+  EXPECT_TRUE(Audio::IsAlive(b) && Audio::IsAlive(c) && Audio::IsAlive(d));
+  Audio::SetVolume(a, 0.f);  // the old id no longer reaches the voice now playing d
+  EXPECT_TRUE(Audio::IsAlive(d));
+
+  // Music is never stolen for an effect.
+  Audio::StopAll();
+  std::vector<VoiceId> music;
+  for (int i = 0; i < 4; ++i) music.push_back(Audio::Play(clip, {.loop = true, .bus = AudioBus::Music}));
+  EXPECT_EQ(Audio::Play(clip), 0u);
+  for (VoiceId m : music) EXPECT_TRUE(Audio::IsAlive(m));
+}
+
+TEST(AudioService, CallsBeforeInitAreHarmlessAndVolumesClamp) {
+  Audio::Shutdown();
+  EXPECT_TRUE(Audio::IsSilent());
+  EXPECT_EQ(Audio::Play(AudioClip()), 0u);
+  Audio::SetMasterVolume(AudioBus::Music, 3.f);
+  EXPECT_FLOAT_EQ(Audio::MasterVolume(AudioBus::Music), 1.f);
+  Audio::SetMasterVolume(AudioBus::Effects, -1.f);
+  EXPECT_FLOAT_EQ(Audio::MasterVolume(AudioBus::Effects), 0.f);
+  Audio::SetMasterVolume(AudioBus::Effects, 1.f);
+}
+
+TEST(AudioService, MixesIntoARealDevice) {
+  // SDL's disk driver is a real device that writes its output to a file: the mixer's output path
+  // (resampling, gain, 16-bit stereo) runs exactly as on speakers.
+  fs::path out = fs::temp_directory_path() / ("fb_audio_disk_" + std::to_string(::getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  Log::SetQuiet(true);
+  AudioSettings s;
+  s.soundDir = std::string(FB_CONTENT_DIR) + "/sounds";
+  Audio::Init(s);
+  bool silent = Audio::IsSilent();
+  if (!silent) {
+    VoiceId v = Audio::Play(Audio::GetClip("saw"), {.volume = 0.8f, .pitch = 1.5f, .loop = true});
+    EXPECT_NE(v, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  Audio::Shutdown();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Log::SetQuiet(false);
+  if (silent) GTEST_SKIP() << "this SDL has no disk audio driver";
+  std::ifstream in(out, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(out);
+  ASSERT_GT(bytes.size(), 4096u);
+  const int16_t* smp = reinterpret_cast<const int16_t*>(bytes.data());
+  size_t n = bytes.size() / 2;
+  int peak = 0;
+  bool stereoMatches = true;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    peak = std::max(peak, std::abs(static_cast<int>(smp[i])));
+    stereoMatches = stereoMatches && smp[i] == smp[i + 1];
+  }
+  EXPECT_GT(peak, 3000) << "the loop should be clearly audible";
+  EXPECT_LT(peak, 32767) << "and not clip";
+  EXPECT_TRUE(stereoMatches);
+}

@@ -77,7 +77,7 @@ Gate LayerGate(const Layer& l, double noteGate) {
   double g = l.length > 0 ? l.length : noteGate;
   double freeEnd = e.attack + e.hold + e.decay * kTailFactor;
   if (g <= 0 || !std::isfinite(g)) {
-    return {INFINITY, freeEnd};
+    return {INFINITY, e.sustain > 0.f ? 60.0 : freeEnd};  // a sustain without a gate lasts the clip
   }
   double end = g + e.release * kTailFactor;
   if (e.sustain <= 0.f) end = std::min(end, freeEnd);

@@ -151,7 +151,7 @@ Envelope ParseEnvelope(const Ctx& c, const Json& j, const std::string& path) {
   return e;
 }
 
-Layer ParseLayer(const Ctx& c, const Json& j, const std::string& path, bool instrument) {
+Layer ParseLayer(const Ctx& c, const Json& j, const std::string& path, bool instrument, bool loop) {
   Expect(c, j, path,
          {"wave", "freq", "ratio", "duty", "start", "length", "gain", "env", "vibrato", "tremolo", "fm",
           "formants", "filters", "drive", "crush"});
@@ -180,7 +180,7 @@ Layer ParseLayer(const Ctx& c, const Json& j, const std::string& path, bool inst
   if (j.contains("length") && l.length <= 0.f) c.Error(Join(path, "length"), "must be above 0");
   l.gain = Opt(c, j, path, "gain", 1.f, 0.f, 16.f);
   if (auto e = j.find("env"); e != j.end()) l.env = ParseEnvelope(c, *e, Join(path, "env"));
-  if (l.env.sustain > 0.f && l.length < 0.f && !instrument)
+  if (l.env.sustain > 0.f && l.length < 0.f && !instrument && !loop)
     c.Error(Join(path, "length"), "a sustaining envelope needs a length");
   if (auto v = j.find("vibrato"); v != j.end()) {
     std::string p = Join(path, "vibrato");
@@ -232,11 +232,12 @@ Layer ParseLayer(const Ctx& c, const Json& j, const std::string& path, bool inst
   return l;
 }
 
-std::vector<Layer> ParseLayers(const Ctx& c, const Json& j, const std::string& path, bool instrument) {
+std::vector<Layer> ParseLayers(const Ctx& c, const Json& j, const std::string& path, bool instrument,
+                               bool loop = false) {
   if (!j.is_array() || j.empty()) c.Error(path, "expected a non-empty list of layers");
   if (j.size() > kMaxLayers) c.Error(path, "too many layers");
   std::vector<Layer> out;
-  for (size_t i = 0; i < j.size(); ++i) out.push_back(ParseLayer(c, j[i], Index(path, i), instrument));
+  for (size_t i = 0; i < j.size(); ++i) out.push_back(ParseLayer(c, j[i], Index(path, i), instrument, loop));
   return out;
 }
 
@@ -454,7 +455,7 @@ void ParseTop(const Ctx& c, const Json& root, Recipe& r) {
     if (root.contains("instruments") || root.contains("tracks")) c.Error("music", "tracks need a music block");
     auto l = root.find("layers");
     if (l == root.end()) c.Error("layers", "missing");
-    r.layers = ParseLayers(c, *l, "layers", r.instrument);
+    r.layers = ParseLayers(c, *l, "layers", r.instrument, r.loop);
     if (r.loop && r.length < 0.f) c.Error("length", "a loop needs a length");
   }
   if (auto e = root.find("effects"); e != root.end()) {
