@@ -112,8 +112,10 @@ template <class C>
 class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& t) : _t(t) {}
-  template <class V>
-  TypeBuilder& Field(std::string name, V C::*member) {
+  // The member may belong to C or to one of its bases.
+  template <class V, class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& Field(std::string name, V B::*member) {
     FieldInfo f;
     f.name = name;
     f.typeName = FieldCodec<V>::Name();
@@ -130,23 +132,31 @@ class TypeBuilder {
     _t.bases.push_back(std::type_index(typeid(B)));
     return *this;
   }
-  TypeBuilder& Operation(std::string name, void (C::*fn)()) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& Operation(std::string name, void (B::*fn)()) {
     _t.operations.push_back({std::move(name), [fn](Component* c, const Json&) { (static_cast<C*>(c)->*fn)(); }});
     return *this;
   }
-  TypeBuilder& Operation(std::string name, void (C::*fn)(int)) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& Operation(std::string name, void (B::*fn)(int)) {
     _t.operations.push_back({std::move(name), [fn](Component* c, const Json& a) {
                                (static_cast<C*>(c)->*fn)(a.is_number() ? a.get<int>() : 0);
                              }});
     return *this;
   }
-  TypeBuilder& Operation(std::string name, void (C::*fn)(float)) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& Operation(std::string name, void (B::*fn)(float)) {
     _t.operations.push_back({std::move(name), [fn](Component* c, const Json& a) {
                                (static_cast<C*>(c)->*fn)(a.is_number() ? a.get<float>() : 0.f);
                              }});
     return *this;
   }
-  TypeBuilder& Operation(std::string name, void (C::*fn)(const std::string&)) {
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& Operation(std::string name, void (B::*fn)(const std::string&)) {
     _t.operations.push_back({std::move(name), [fn](Component* c, const Json& a) {
                                (static_cast<C*>(c)->*fn)(a.is_string() ? a.get<std::string>() : std::string());
                              }});
