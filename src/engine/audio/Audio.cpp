@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/audio/Synth.h"
+#include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -39,7 +40,7 @@ struct State {
   bool sdlAudio = false;  // we initialised SDL's audio subsystem
   bool mixerOpen = false;
   int rate = 44100;
-  std::string soundDir = "content/sounds";
+  std::string soundDir;  // empty until set: <content root>/sounds
   float master[2] = {1.f, 1.f};
   Voice voices[kMaxVoices];
   int voiceCount = 32;
@@ -222,7 +223,11 @@ void Audio::Shutdown() {
 bool Audio::IsInitialised() { return S().initialised; }
 bool Audio::IsSilent() { return S().silent; }
 int Audio::Frequency() { return S().rate; }
-const std::string& Audio::SoundDir() { return S().soundDir; }
+const std::string& Audio::SoundDir() {
+  State& s = S();
+  if (s.soundDir.empty()) s.soundDir = (Content::Root() / "sounds").string();
+  return s.soundDir;
+}
 void Audio::SetSoundDir(const std::string& dir) { S().soundDir = dir; }
 
 AudioClip Audio::GetClip(std::string_view name) {
@@ -234,7 +239,7 @@ AudioClip Audio::GetClip(std::string_view name) {
   std::string error;
   if (!synth::IsValidClipName(name)) {
     Log::Error("audio: bad clip name \"" + std::string(name) + "\"");
-  } else if (!synth::LoadRecipe(s.soundDir, std::string(name), recipe, error)) {
+  } else if (!synth::LoadRecipe(SoundDir(), std::string(name), recipe, error)) {
     Log::Error("audio: " + error);
   } else {
     synth::Rendered r = synth::Render(recipe, s.rate);

@@ -58,7 +58,7 @@ struct VoiceParams {
 };
 
 struct AudioSettings {
-  std::string soundDir = "content/sounds";
+  std::string soundDir;    // empty: <content root>/sounds
   bool headless = false;  // never open a device
   int frequency = 44100;
   int voices = 32;        // 1..128
