@@ -49,6 +49,11 @@ struct RenderContext {
   }
 };
 
+// Registers the sorting fields of a RenderComponent subclass C (inside FB_REGISTER_COMPONENT).
+#define FB_RENDER_SORTING_FIELDS(C)                                                                   \
+  t.Field("sortingLayerName", static_cast<std::string C::*>(&::engine::RenderComponent::sortingLayerName)); \
+  t.Field("sortingOrder", static_cast<int C::*>(&::engine::RenderComponent::sortingOrder))
+
 class RenderComponent : public Component {
  public:
   std::string sortingLayerName = "Default";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/Content.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderable.h"
@@ -18,14 +19,7 @@ namespace engine {
 namespace {
 Renderer* g_current = nullptr;
 
-std::string ContentDir() {
-  if (const char* e = std::getenv("FB_CONTENT_DIR"); e && *e) return e;
-#ifdef FB_CONTENT_DIR
-  return FB_CONTENT_DIR;
-#else
-  return "content";
-#endif
-}
+std::string ContentDir() { return Content::Root().string(); }
 
 std::vector<RenderComponent*>& RenderList() {
   static std::vector<RenderComponent*> v;
@@ -206,6 +200,7 @@ struct Renderer::Backend {
 Renderer::Renderer() : _backend(std::make_unique<Backend>()) { g_current = this; }
 
 Renderer::~Renderer() {
+  _effects.reset();
   _backend.reset();
   if (g_current == this) g_current = nullptr;
 }

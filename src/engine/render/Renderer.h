@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -74,6 +75,13 @@ class Renderer {
   // A sprite with the object's 2D affine (position; axes x and y carry rotation, scale, mirror).
   void DrawSprite(RenderContext& ctx, const Sprite& s, Vec2 position, Vec2 axisX, Vec2 axisY, Color color,
                   bool flipX = false, bool flipY = false);
+  // The same, dissolved by amount (0..1): a noise threshold with a glowing edge. Variants are
+  // made once per quantised amount and cached.
+  void DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 position, Vec2 axisX, Vec2 axisY, Color color,
+                           bool flipX, bool flipY, float amount, Color edgeColor);
+  // Swirls and pinches the picture already drawn inside a circle (target pixels) by strength
+  // 0..0.5.
+  void DrawDistortion(RenderContext& ctx, Vec2 centerTarget, float radiusTarget, float strength);
   // Number of sprites and batches of the last frame, and the culled count.
   struct Stats {
     int drawn = 0, culled = 0, batches = 0, vertices = 0;
@@ -121,6 +129,16 @@ class Renderer {
   std::vector<float> _lineWidths;
   std::vector<int> _scratchPages;
   int _scratchUsed = 0;
+  struct EffectCache {
+    struct Variant {
+      int page = -1;
+      float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    };
+    std::unordered_map<uint64_t, Variant> variants;
+    int page = -1;
+    std::unique_ptr<ShelfPacker> packer;
+  };
+  std::unique_ptr<EffectCache> _effects;
 };
 
 }  // namespace engine

@@ -1,0 +1,101 @@
+#include "engine/render/SpriteRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+void PlaneAxes(const Transform& t, Vec2& position, Vec2& axisX, Vec2& axisY) {
+  Vec3 p = t.position();
+  Quat r = t.rotation();
+  Vec3 s = t.lossyScale();
+  position = {p.x, p.y};
+  Vec3 ax = r * Vec3{s.x, 0, 0}, ay = r * Vec3{0, s.y, 0};
+  axisX = {ax.x, ax.y};
+  axisY = {ay.x, ay.y};
+}
+
+const Sprite* SpriteRenderer::spriteAsset() {
+  Renderer* r = Renderer::Current();
+  if (!r) return nullptr;
+  if (sprite != _spriteCache || _library != r) {
+    _spriteCache = sprite;
+    _library = r;
+    _sprite = sprite.empty() ? nullptr : r->FindSprite(sprite);
+    if (!_sprite && !sprite.empty())
+      Log::Warning("render: " + (gameObject() ? gameObject()->Path() : std::string("?")) +
+                   ": SpriteRenderer.sprite \"" + sprite + "\" is not in content/art");
+  }
+  return _sprite;
+}
+
+Bounds SpriteRenderer::bounds() {
+  Vec2 mn, mx;
+  float z = gameObject() ? transform().position().z : 0.f;
+  if (!WorldBounds(mn, mx)) {
+    Vec2 p = gameObject() ? transform().position().xy() : Vec2{};
+    return {{p.x, p.y, z}, {0, 0, 0}};
+  }
+  return Bounds::FromMinMax({mn.x, mn.y, z}, {mx.x, mx.y, z});
+}
+
+bool SpriteRenderer::WorldBounds(Vec2& mn, Vec2& mx) {
+  const Sprite* s = spriteAsset();
+  if (!s) return false;
+  Vec2 pos, ax, ay;
+  PlaneAxes(transform(), pos, ax, ay);
+  Vec2 lo = s->min(), hi = s->max();
+  if (flipX) ax = -ax;
+  if (flipY) ay = -ay;
+  // Box of the four corners: centre plus the absolute half-extents along each axis.
+  Vec2 c = pos + ax * ((lo.x + hi.x) * 0.5f) + ay * ((lo.y + hi.y) * 0.5f);
+  float hx = (hi.x - lo.x) * 0.5f, hy = (hi.y - lo.y) * 0.5f;
+  float ex = std::fabs(ax.x) * hx + std::fabs(ay.x) * hy;
+  float ey = std::fabs(ax.y) * hx + std::fabs(ay.y) * hy;
+  if (distortionStrength > 0) {  // the swirl reaches beyond the art
+    float rr = std::max(ex, ey) * std::max(1.f, distortionRadius);
+    ex = std::max(ex, rr);
+    ey = std::max(ey, rr);
+  }
+  mn = {c.x - ex, c.y - ey};
+  mx = {c.x + ex, c.y + ey};
+  return true;
+}
+
+void SpriteRenderer::RenderDistortion(RenderContext& ctx, const Sprite& s, Vec2 pos, Vec2 ax, Vec2 ay) {
+  Vec2 lo = s.min(), hi = s.max();
+  Vec2 c = pos + ax * ((lo.x + hi.x) * 0.5f) + ay * ((lo.y + hi.y) * 0.5f);
+  float half = std::max(ax.magnitude() * (hi.x - lo.x), ay.magnitude() * (hi.y - lo.y)) * 0.5f;
+  ctx.renderer->DrawDistortion(ctx, ctx.ToTarget(c), half * std::max(0.1f, distortionRadius) * ctx.scale,
+                               distortionStrength);
+}
+
+void SpriteRenderer::Render(RenderContext& ctx) {
+  const Sprite* s = spriteAsset();
+  if (!s || color.a <= 0) return;
+  Vec2 pos, ax, ay;
+  PlaneAxes(transform(), pos, ax, ay);
+  if (distortionStrength > 0) RenderDistortion(ctx, *s, pos, ax, ay);
+  if (dissolveAmount > 0)
+    ctx.renderer->DrawSpriteDissolved(ctx, *s, pos, ax, ay, color, flipX, flipY, dissolveAmount, dissolveEdgeColor);
+  else
+    ctx.renderer->DrawSprite(ctx, *s, pos, ax, ay, color, flipX, flipY);
+}
+
+FB_REGISTER_COMPONENT(SpriteRenderer) {
+  t.Field("sprite", &SpriteRenderer::sprite);
+  t.Field("color", &SpriteRenderer::color);
+  t.Field("flipX", &SpriteRenderer::flipX);
+  t.Field("flipY", &SpriteRenderer::flipY);
+  FB_RENDER_SORTING_FIELDS(SpriteRenderer);
+  t.Field("distortionStrength", &SpriteRenderer::distortionStrength);
+  t.Field("distortionRadius", &SpriteRenderer::distortionRadius);
+  t.Field("dissolveAmount", &SpriteRenderer::dissolveAmount);
+  t.Field("dissolveEdgeColor", &SpriteRenderer::dissolveEdgeColor);
+}
+
+}  // namespace engine
