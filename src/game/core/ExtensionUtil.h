@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Random.h"
 
 // Thrown when asked to pick from an empty collection.
@@ -49,7 +50,14 @@ class ExtensionUtil {
     return PickARandom(std::span<T>(array));
   }
 
-  // ResetTransform(component) joins these once the scene object model is in place.
+  // Puts the component's object at the origin, unrotated, with scale 1.
+  static void ResetTransform(engine::Component* component) {
+    if (!component) return;
+    engine::Transform& t = component->transform();
+    t.SetPosition({0, 0, 0});
+    t.SetRotation(engine::Quat::identity());
+    t.SetLocalScale({1, 1, 1});
+  }
 
  private:
   static std::size_t Index(std::size_t count, const char* emptyMessage) {

@@ -1,14 +1,24 @@
 #pragma once
 // Static helpers of the game: stored-value access, a coin toss, number formatting and the
 // once-only check. Every setter commits before it returns.
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/Object.h"
 
 class TaskUtil {
  public:
   // ---- Timed calls -----------------------------------------------------------------------
-  // Schedule / ScheduleWithTimeScale (delayed calls owned by a component) are declared here by
-  // the task system, in their own source file.
+  // The delayed call is a timed task of `owner`: it is cancelled with the owner's tasks
+  // (StopAllTasks, deactivation, destruction). Schedule counts real time, so it also fires while
+  // the game is paused; ScheduleWithTimeScale counts game time and stands still at time scale 0.
+  static void Schedule(engine::Component* owner, std::function<void()> action, float delay);
+  template <class A>
+  static void Schedule(engine::Component* owner, std::function<void(A)> action, float delay, A argument) {
+    Schedule(owner, [action = std::move(action), argument]() { action(argument); }, delay);
+  }
+  static void ScheduleWithTimeScale(engine::Component* owner, std::function<void()> action, float delay);
   // -----------------------------------------------------------------------------------------
 
   // An even chance: a random integer 1..10 below 6.
