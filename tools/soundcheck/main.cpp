@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(out);
   int failures = 0;
-  std::printf("%-18s %8s %8s %8s %s\n", "clip", "seconds", "peak dB", "rms dB", "notes");
+  // "loud" is the loudest 50 ms stretch: how hard a short hit lands, comparable across clips.
+  std::printf("%-18s %8s %8s %8s %8s %s\n", "clip", "seconds", "peak dB", "rms dB", "loud dB", "notes");
   for (const std::string& n : names) {
     Recipe r;
     std::string err;
@@ -50,8 +51,16 @@ int main(int argc, char** argv) {
       note += "loop " + std::to_string(c.samples.size()) + " samples, seam jump " + std::to_string(seam) +
               " (largest inside " + std::to_string(maxJump) + ")";
     }
-    std::printf("%-18s %8.3f %8.2f %8.2f %s\n", n.c_str(), c.samples.size() / double(c.rate), Db(c.peak), Db(c.rms),
-                note.c_str());
+    const size_t win = c.rate / 20, hop = c.rate / 100;
+    double loud = 0;
+    for (size_t at = 0; at < c.samples.size(); at += hop) {
+      double sum = 0;
+      size_t end = std::min(c.samples.size(), at + win);
+      for (size_t i = at; i < end; ++i) sum += double(c.samples[i]) * c.samples[i];
+      loud = std::max(loud, std::sqrt(sum / win) / 32767.0);
+    }
+    std::printf("%-18s %8.3f %8.2f %8.2f %8.2f %s\n", n.c_str(), c.samples.size() / double(c.rate), Db(c.peak),
+                Db(c.rms), Db(loud), note.c_str());
     if (!WriteWav(out + "/" + n + ".wav", c)) {
       std::printf("%-18s ERROR cannot write %s\n", n.c_str(), (out + "/" + n + ".wav").c_str());
       ++failures;
