@@ -395,4 +395,20 @@ int Audio::ActiveVoices() {
   return n;
 }
 
+void Audio::MixInto(int16_t* stereo, int frames) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.silent) {
+    std::fill(stereo, stereo + 2 * static_cast<size_t>(std::max(frames, 0)), int16_t{0});
+    return;
+  }
+  AdvanceSilent(s);
+  while (frames > 0) {
+    int n = std::min(frames, kBlockFrames);
+    MixBlock(s, stereo, n);
+    stereo += 2 * n;
+    frames -= n;
+  }
+}
+
 }  // namespace engine

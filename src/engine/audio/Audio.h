@@ -101,6 +101,11 @@ class Audio {
   static bool IsAlive(VoiceId id);    // playing or paused
   static float Position(VoiceId id);  // seconds into the clip; 0 when not alive
   static int ActiveVoices();
+
+  // Mixes `frames` frames of 16-bit interleaved stereo as the device would, advancing the voices.
+  // For tools, tests and benchmarks in silent mode; while a device is open it mixes on its own
+  // thread and this writes silence.
+  static void MixInto(int16_t* stereo, int frames);
 };
 
 }  // namespace engine
