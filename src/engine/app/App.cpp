@@ -285,7 +285,7 @@ int App::Main(int argc, const char* const* argv) {
       start = -1;
       const auto& scenes = Content::Scenes();
       for (size_t i = 0; i < scenes.size(); ++i)
-        if (scenes[i].name == opt.scene || scenes[i].name == std::string("Demo") && opt.scene == "demo")
+        if (scenes[i].name == opt.scene || (scenes[i].name == std::string("Demo") && opt.scene == "demo"))
           start = static_cast<int>(i);
       if (start < 0) throw ContentError("no scene named \"" + opt.scene + "\" in scenes/build.json");
     }

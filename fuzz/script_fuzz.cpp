@@ -1,0 +1,15 @@
+// Feeds arbitrary text to the automation script parser: it must accept it or throw ScriptError.
+#include <cstdint>
+#include <string>
+
+#include "engine/automation/Script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    auto cmds = engine::ParseScript(text);
+    (void)cmds;
+  } catch (const engine::ScriptError&) {
+  }
+  return 0;
+}
