@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
+
 #include "engine/audio/Audio.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -107,6 +110,29 @@ TEST_F(AudioSilent, BadClipsAreReportedOnceAndPlayNothing) {
   EXPECT_FALSE(Audio::IsPlaying(0));
   Audio::Stop(0);
   Audio::SetVolume(12345, 1.f);  // a stale or invented id is ignored
+}
+
+TEST_F(AudioSilent, PreloadRendersInParallelTheSameAsOneByOne) {
+  Audio::Preload({"tone1", "broken", "tone1", "no_such_clip"});
+  ASSERT_EQ(_errors.size(), 2u);
+  EXPECT_NE(_errors[0].find("broken.json"), std::string::npos);
+  EXPECT_NE(_errors[1].find("no_such_clip.json"), std::string::npos);
+  EXPECT_TRUE(Audio::GetClip("tone1"));
+  EXPECT_EQ(_errors.size(), 2u) << "failures are remembered";
+
+  Audio::SetSoundDir(std::string(FB_CONTENT_DIR) + "/sounds");
+  Audio::PreloadAll();
+  EXPECT_EQ(_errors.size(), 2u);
+  for (const char* name : {"music_play", "kick", "saw", "ouch1"}) {
+    SCOPED_TRACE(name);
+    AudioClip parallel = Audio::GetClip(name);
+    synth::Recipe r;
+    std::string err;
+    ASSERT_TRUE(synth::LoadRecipe(Audio::SoundDir(), name, r, err)) << err;
+    synth::Rendered alone = synth::Render(r, Audio::Frequency());
+    ASSERT_EQ(parallel.Samples(), static_cast<int>(alone.samples.size()));
+    EXPECT_TRUE(std::equal(alone.samples.begin(), alone.samples.end(), parallel.Data()));
+  }
 }
 
 TEST_F(AudioSilent, StealsTheOldestOneShotBeforeAnyLoop) {

@@ -108,7 +108,7 @@ TEST_F(Mixer, LoopsWrapAndOverloadSoftClips) {
   for (int i = 0; i < 500; ++i) ASSERT_NEAR(out[2 * (44100 + i)], c[i], 1) << "after the wrap, frame " << i;
   Audio::StopAll();
 
-  // Four in phase would reach 2.8 x full scale: squashed, never wrapped round.
+  // Four in phase would reach 2.8 x full scale: limited, never wrapped round.
   for (int k = 0; k < 4; ++k) Audio::Play(tone);
   out = Mix(400);
   int peak = 0;
@@ -118,7 +118,7 @@ TEST_F(Mixer, LoopsWrapAndOverloadSoftClips) {
       ASSERT_EQ(out[2 * i] > 0, c[i] > 0) << "frame " << i;
     }
   }
-  EXPECT_GT(peak, 30000);
+  EXPECT_GT(peak, 27000);
   EXPECT_LE(peak, 32767);
 }
 

@@ -4,12 +4,15 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <filesystem>
+#include <thread>
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Content.h"
@@ -48,6 +51,8 @@ struct State {
   double lastClock = 0;
   std::mutex mutex;  // voices and master volumes, shared with the device thread
   float mixBuf[kBlockFrames];
+  float limiterGain = 1.f;       // the output limiter: drops at once on a peak, recovers slowly
+  float limiterRelease = 1e-4f;  // per-frame recovery towards 1 (about 0.2 s)
   std::map<std::string, std::unique_ptr<detail::ClipData>, std::less<>> clips;  // null: failed
 };
 
@@ -118,8 +123,14 @@ void MixBlock(State& s, int16_t* out, int frames) {
     }
     v.gain = target;
   }
+  // Layered big moments can sum past full scale: a limiter with an instant attack holds the
+  // peaks under 0.9 and lets go over about 0.2 s; the soft clip rounds off what is left.
   for (int i = 0; i < frames; ++i) {
-    float x = SoftClip(s.mixBuf[i] * (1.f / 32768.f));
+    float x = s.mixBuf[i] * (1.f / 32768.f);
+    float a = std::fabs(x);
+    if (a * s.limiterGain > 0.9f) s.limiterGain = 0.9f / a;
+    x = SoftClip(x * s.limiterGain);
+    s.limiterGain += (1.f - s.limiterGain) * s.limiterRelease;
     int16_t smp = static_cast<int16_t>(std::lround(x * 32767.f));
     out[2 * i] = smp;
     out[2 * i + 1] = smp;
@@ -165,6 +176,8 @@ void Audio::Init(const AudioSettings& settings) {
   s.soundDir = settings.soundDir;
   s.rate = std::clamp(settings.frequency, 8000, 96000);
   s.voiceCount = std::clamp(settings.voices, 1, kMaxVoices);
+  s.limiterGain = 1.f;
+  s.limiterRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.2 * s.rate)));
   s.silent = true;
   s.lastClock = Time::unscaledTime;
   s.initialised = true;
@@ -230,34 +243,88 @@ const std::string& Audio::SoundDir() {
 }
 void Audio::SetSoundDir(const std::string& dir) { S().soundDir = dir; }
 
+namespace {
+
+struct RenderJob {
+  std::string name;
+  std::unique_ptr<detail::ClipData> data;  // null on failure
+  std::string error;
+};
+
+// Loads and renders one clip; touches no shared state, so jobs can run on any thread.
+void RunJob(RenderJob& job, const std::string& dir, int rate) {
+  if (!synth::IsValidClipName(job.name)) {
+    job.error = "audio: bad clip name \"" + job.name + "\"";
+    return;
+  }
+  synth::Recipe recipe;
+  std::string error;
+  if (!synth::LoadRecipe(dir, job.name, recipe, error)) {
+    job.error = "audio: " + error;
+    return;
+  }
+  synth::Rendered r = synth::Render(recipe, rate);
+  if (r.samples.empty()) {
+    job.error = "audio: " + job.name + " renders to nothing";
+    return;
+  }
+  job.data = std::make_unique<detail::ClipData>();
+  job.data->name = job.name;
+  job.data->samples = std::move(r.samples);
+  job.data->rate = r.rate;
+  job.data->loop = r.loop;
+  job.data->peak = r.peak;
+  job.data->rms = r.rms;
+}
+
+const detail::ClipData* Keep(State& s, RenderJob& job) {
+  if (!job.error.empty()) Log::Error(job.error);
+  auto [pos, _] = s.clips.emplace(job.name, std::move(job.data));
+  return pos->second.get();
+}
+
+}  // namespace
+
 AudioClip Audio::GetClip(std::string_view name) {
   State& s = S();
   auto it = s.clips.find(name);
   if (it != s.clips.end()) return AudioClip(it->second.get());
-  std::unique_ptr<detail::ClipData> data;
-  synth::Recipe recipe;
-  std::string error;
-  if (!synth::IsValidClipName(name)) {
-    Log::Error("audio: bad clip name \"" + std::string(name) + "\"");
-  } else if (!synth::LoadRecipe(SoundDir(), std::string(name), recipe, error)) {
-    Log::Error("audio: " + error);
-  } else {
-    synth::Rendered r = synth::Render(recipe, s.rate);
-    data = std::make_unique<detail::ClipData>();
-    data->name = std::string(name);
-    data->samples = std::move(r.samples);
-    data->rate = r.rate;
-    data->loop = r.loop;
-    data->peak = r.peak;
-    data->rms = r.rms;
-    if (data->samples.empty()) data.reset();
-  }
-  auto [pos, _] = s.clips.emplace(std::string(name), std::move(data));
-  return AudioClip(pos->second.get());
+  RenderJob job{std::string(name), nullptr, {}};
+  RunJob(job, SoundDir(), s.rate);
+  return AudioClip(Keep(s, job));
 }
 
 void Audio::Preload(const std::vector<std::string>& names) {
-  for (const std::string& n : names) GetClip(n);
+  State& s = S();
+  std::vector<RenderJob> jobs;
+  for (const std::string& n : names) {
+    bool queued = false;
+    for (const RenderJob& j : jobs) queued = queued || j.name == n;
+    if (!queued && s.clips.find(n) == s.clips.end()) jobs.push_back({n, nullptr, {}});
+  }
+  const std::string dir = SoundDir();
+  const int rate = s.rate;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], dir, rate);
+  };
+  size_t threads = std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (RenderJob& j : jobs) Keep(s, j);  // in the order asked, so logs read the same every run
+}
+
+void Audio::PreloadAll() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(SoundDir(), ec)) {
+    if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+  }
+  if (ec) Log::Warning("audio: cannot list " + SoundDir() + ": " + ec.message());
+  std::sort(names.begin(), names.end());
+  Preload(names);
 }
 
 void Audio::ClearCache() {

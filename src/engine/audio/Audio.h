@@ -79,8 +79,11 @@ class Audio {
   // The clip <soundDir>/<name>.json, rendered once. A missing or malformed recipe logs one error
   // naming the file and field and gives an invalid clip (which plays nothing).
   static AudioClip GetClip(std::string_view name);
-  // Renders the named clips now (e.g. while loading) so the first play does not wait.
+  // Renders the named clips now (e.g. while loading) so the first play does not wait. Clips
+  // render in parallel on a few worker threads; errors are logged as for GetClip.
   static void Preload(const std::vector<std::string>& names);
+  // Preloads every recipe in the sound directory.
+  static void PreloadAll();
   // Stops every voice and forgets rendered clips (tests, content reload).
   static void ClearCache();
 
