@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   int failures = 0;
   // "loud" is the loudest 50 ms stretch: how hard a short hit lands, comparable across clips.
-  std::printf("%-18s %8s %8s %8s %8s %s\n", "clip", "seconds", "peak dB", "rms dB", "loud dB", "notes");
+  // "bright" is the RMS frequency (from the energy of the first difference): warm sounds sit
+  // low, hiss and clicks high.
+  std::printf("%-18s %8s %8s %8s %8s %9s %s\n", "clip", "seconds", "peak dB", "rms dB", "loud dB", "bright Hz",
+              "notes");
   for (const std::string& n : names) {
     Recipe r;
     std::string err;
@@ -59,8 +62,15 @@ int main(int argc, char** argv) {
       for (size_t i = at; i < end; ++i) sum += double(c.samples[i]) * c.samples[i];
       loud = std::max(loud, std::sqrt(sum / win) / 32767.0);
     }
-    std::printf("%-18s %8.3f %8.2f %8.2f %8.2f %s\n", n.c_str(), c.samples.size() / double(c.rate), Db(c.peak),
-                Db(c.rms), Db(loud), note.c_str());
+    double e0 = 0, e1 = 0;
+    for (size_t i = 1; i < c.samples.size(); ++i) {
+      double d = double(c.samples[i]) - c.samples[i - 1];
+      e0 += double(c.samples[i]) * c.samples[i];
+      e1 += d * d;
+    }
+    double bright = e0 > 0 ? c.rate / (2 * 3.14159265358979) * std::sqrt(e1 / e0) : 0;
+    std::printf("%-18s %8.3f %8.2f %8.2f %8.2f %9.0f %s\n", n.c_str(), c.samples.size() / double(c.rate), Db(c.peak),
+                Db(c.rms), Db(loud), bright, note.c_str());
     if (!WriteWav(out + "/" + n + ".wav", c)) {
       std::printf("%-18s ERROR cannot write %s\n", n.c_str(), (out + "/" + n + ".wav").c_str());
       ++failures;
