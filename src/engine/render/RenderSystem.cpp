@@ -5,6 +5,15 @@
 #include "engine/render/Renderer.h"
 
 namespace engine {
+namespace {
+RenderSystem* g_current = nullptr;
+}
+
+RenderSystem::RenderSystem(Renderer* renderer) : _renderer(renderer) { g_current = this; }
+RenderSystem::~RenderSystem() {
+  if (g_current == this) g_current = nullptr;
+}
+RenderSystem* RenderSystem::Current() { return g_current; }
 
 void RenderSystem::OnRender() {
   if (!_renderer) return;

@@ -12,7 +12,11 @@ class Renderer;
 
 class RenderSystem : public EngineSystem {
  public:
-  explicit RenderSystem(Renderer* renderer) : _renderer(renderer) {}
+  explicit RenderSystem(Renderer* renderer);
+  ~RenderSystem() override;
+  // The most recently created render system still alive (the UI puts its canvas on it).
+  static RenderSystem* Current();
+  Renderer* renderer() const { return _renderer; }
   void OnRender() override;
   int order() const override { return 100; }
 
