@@ -7,10 +7,13 @@
 namespace engine {
 namespace {
 
+// The same whitespace as the word splitting below (space, \t, \n, \v, \f, \r).
+constexpr const char* kSpace = " \t\n\v\f\r";
+
 std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r");
+  size_t b = s.find_first_not_of(kSpace);
   if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r");
+  size_t e = s.find_last_not_of(kSpace);
   return s.substr(b, e - b + 1);
 }
 
@@ -57,6 +60,7 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
     s = Trim(s);
     if (s.empty()) continue;
     std::vector<std::string> w = Split(s);
+    if (w.empty()) continue;
     const std::string& cmd = w[0];
     ScriptCommand c;
     c.line = line;
