@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Content.h"
@@ -12,6 +13,22 @@
 
 namespace fs = std::filesystem;
 using namespace engine;
+
+namespace {
+
+// How game components hold their sounds: clips and lists of clips, by name in content.
+struct ClipBank : Component {
+  AudioClip single;
+  std::vector<AudioClip> group;
+  unsigned frameCalls() const override { return 0; }
+};
+
+}  // namespace
+
+FB_REGISTER_COMPONENT(ClipBank) {
+  t.Field("single", &ClipBank::single);
+  t.Field("group", &ClipBank::group);
+}
 
 namespace {
 
@@ -134,4 +151,25 @@ TEST_F(AudioSourceTest, ContentPlaysOnAwakeAndDeactivationStops) {
   EXPECT_NE(err.find("fan.json"), std::string::npos) << err;
   EXPECT_NE(err.find("clip"), std::string::npos) << err;
   EXPECT_NE(err.find("no playable sound \"no_such\""), std::string::npos) << err;
+}
+
+TEST_F(AudioSourceTest, ComponentsTakeClipsAndClipListsByName) {
+  auto t = Content::Parse(R"({"name": "Sound", "components": [
+      {"type": "ClipBank", "single": "tone1", "group": ["tone1", null, "tone1"]}]})",
+                          "sound.json");
+  GameObject* g = Content::Instantiate(*t);
+  auto* bank = g->GetComponent<ClipBank>();
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->single, tone);
+  ASSERT_EQ(bank->group.size(), 3u);
+  EXPECT_EQ(bank->group[0], tone);
+  EXPECT_FALSE(bank->group[1]) << "an empty slot stays empty";
+  std::string err;
+  try {
+    Content::Parse(R"({"name": "Sound", "components": [{"type": "ClipBank", "group": ["tone1", 7]}]})", "sound.json");
+  } catch (const ContentError& e) {
+    err = e.what();
+  }
+  EXPECT_NE(err.find("group"), std::string::npos) << err;
+  EXPECT_NE(err.find("[1]"), std::string::npos) << err;
 }

@@ -198,6 +198,14 @@ void Audio::Init(const AudioSettings& settings) {
     }
     s.sdlAudio = true;
   }
+  const char* current = SDL_GetCurrentAudioDriver();
+  if (current && std::strcmp(current, "dummy") == 0) {
+    // SDL fell back to its do-nothing driver: keep time with the game clock instead.
+    Log::Info("audio: only the dummy driver is available, playing silently");
+    if (s.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudio = false;
+    return;
+  }
   // No format changes allowed: SDL converts, and the hook always sees 16-bit stereo at our rate.
   if (Mix_OpenAudioDevice(s.rate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
     Log::Warning(std::string("audio: cannot open a device (") + Mix_GetError() + "), playing silently");

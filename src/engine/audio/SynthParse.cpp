@@ -386,10 +386,12 @@ void ParseMusic(const Ctx& c, const Json& root, Recipe& r) {
   auto ins = root.find("instruments");
   if (ins == root.end() || !ins->is_object() || ins->empty())
     c.Error("instruments", "expected an object naming at least one instrument");
+  if (ins->size() > 32) c.Error("instruments", "at most 32 instruments");
   for (auto it = ins->begin(); it != ins->end(); ++it)
     r.music.instruments[it.key()] = ParseInstrument(c, it.value(), Join("instruments", it.key()));
   auto tr = root.find("tracks");
   if (tr == root.end() || !tr->is_array() || tr->empty()) c.Error("tracks", "expected a non-empty list");
+  if (tr->size() > 64) c.Error("tracks", "at most 64 tracks");
   for (size_t i = 0; i < tr->size(); ++i) {
     std::string p = Index("tracks", i);
     const Json& t = (*tr)[i];
