@@ -197,7 +197,9 @@ struct Renderer::Backend {
 
 // ------------------------------------------------------------------ creation
 
-Renderer::Renderer() : _backend(std::make_unique<Backend>()) { g_current = this; }
+Renderer::Renderer() : _backend(std::make_unique<Backend>()), _rasterThreads(SoftRaster::DefaultThreads()) {
+  g_current = this;
+}
 
 Renderer::~Renderer() {
   _effects.reset();
@@ -417,8 +419,8 @@ void Renderer::EndFrame() {
   }
   b.EnsureFrame(_targetW, _targetH);
   RasterTarget t{b.frame.data(), b.frameW, b.frameH, b.frameW};
-  SoftRaster::Fill(t, 0xff000000u);
-  SoftRaster::Execute(_list, _textures, t);
+  SoftRaster::FillThreaded(t, 0xff000000u, _rasterThreads);
+  SoftRaster::Execute(_list, _textures, t, _rasterThreads);
 }
 
 void Renderer::Present() {

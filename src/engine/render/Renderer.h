@@ -101,6 +101,10 @@ class Renderer {
   // Clip canvas drawing to a rectangle (empty width: no clip).
   void SetCanvasClip(const Rect& r);
 
+  // Threads of the software rasteriser (1: the calling thread only).
+  void SetRasterThreads(int n) { _rasterThreads = n < 1 ? 1 : n; }
+  int rasterThreads() const { return _rasterThreads; }
+
   // The art detail level chosen for a number of target pixels per world unit.
   int ArtLevel(float pixelsPerUnit) const { return SpriteLibrary::LevelFor(pixelsPerUnit); }
   // A scratch page for picture grabs (distortion); one per use in a frame, recycled each frame.
@@ -129,6 +133,7 @@ class Renderer {
   std::vector<float> _lineWidths;
   std::vector<int> _scratchPages;
   int _scratchUsed = 0;
+  int _rasterThreads = 1;
   struct EffectCache {
     struct Variant {
       int page = -1;

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,6 +118,91 @@ void SpanTextured(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, i
     if (c) PutOver(d + i, MulColor(c, tint));
   }
 #endif
+}
+
+// Linear mix of two premultiplied texels, f in 0..127.
+inline uint32_t Lerp2(uint32_t a, uint32_t b, int f) {
+  if (a == b || f == 0) return a;
+#if defined(__SSE2__)
+  const __m128i z = _mm_setzero_si128();
+  __m128i A = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)a), z);
+  __m128i B = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)b), z);
+  __m128i C = _mm_add_epi16(A, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(B, A), _mm_set1_epi16((short)f)), 7));
+  return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(C, C));
+#else
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    int x = (a >> sh) & 0xff, y = (b >> sh) & 0xff;
+    out |= (uint32_t)std::clamp(x + (((y - x) * f) >> 7), 0, 255) << sh;
+  }
+  return out;
+#endif
+}
+
+inline uint32_t Tint(uint32_t c, uint32_t tint) { return tint == 0xffffffffu ? c : MulColor(c, tint); }
+
+// Unrotated span: the texel row pair is fixed, so each texel column is mixed vertically once and
+// reused by every pixel that falls on it (magnified art such as the sky costs little).
+void SpanSolid(uint32_t* d, int n, uint32_t c);
+
+void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32_t ds, uint32_t tint) {
+  t = std::clamp(t, 0, sm.maxT);
+  const uint32_t* r0 = sm.px + (size_t)(t >> 16) * sm.pitch;
+  const uint32_t* r1 = r0 + sm.pitch;
+  const int fy = (t >> 9) & 127;
+  int last = -2;
+  uint32_t c0 = 0, c1 = 0;
+  int i = 0;
+  while (i < n) {
+    int32_t sc = std::clamp(s, 0, sm.maxS);
+    int x0 = sc >> 16;
+    if (x0 != last) {
+      c0 = x0 == last + 1 ? c1 : Lerp2(r0[x0], r1[x0], fy);
+      c1 = Lerp2(r0[x0 + 1], r1[x0 + 1], fy);
+      last = x0;
+    }
+    if (c0 == c1) {
+      // A flat area (per row): the run goes on while each pixel's taps read the same texel pair.
+      const uint32_t ra = r0[x0 + 1], rb = r1[x0 + 1];
+      int k = 1;
+      int32_t s2 = s + ds;
+      int col = x0;
+      if (ds > 0 && s == sc) {
+        // Scan texel columns (cheaper than pixels when magnified), then count the pixels.
+        int xe = x0 + 1;
+        const int maxCol = sm.maxS >> 16;
+        while (xe <= maxCol && r0[xe + 1] == ra && r1[xe + 1] == rb) ++xe;
+        // Pixels whose tap column stays below xe.
+        int64_t span = ((int64_t)xe << 16) - s;
+        k = (int)std::min<int64_t>(n - i, (span + ds - 1) / ds);
+        k = std::max(k, 1);
+        s2 = s + ds * k;
+        col = std::min(xe - 1, (std::clamp(s2 - ds, 0, sm.maxS) >> 16));
+      } else {
+        while (i + k < n) {
+          int x = std::clamp(s2, 0, sm.maxS) >> 16;
+          if (x != col) {
+            if (r0[x] != ra || r1[x] != rb || r0[x + 1] != ra || r1[x + 1] != rb) break;
+            col = x;
+          }
+          ++k;
+          s2 += ds;
+        }
+      }
+      if (c0) SpanSolid(d + i, k, Tint(c0, tint));
+      i += k;
+      s = s2;
+      if (col != x0) last = -2;
+      continue;
+    }
+    uint32_t c = Lerp2(c0, c1, (sc >> 9) & 127);
+    if (c) {
+      c = Tint(c, tint);
+      d[i] = (c >> 24) == 255 ? c : Over(c, d[i]);
+    }
+    ++i;
+    s += ds;
+  }
 }
 
 void SpanSolid(uint32_t* d, int n, uint32_t c) {
@@ -226,7 +317,8 @@ void RasterQuad(const RasterTarget& tg, const ClipBox& cb, const TexturePage& pa
     const double xc = xs + 0.5;
     const double a = ac + Ax * xc, b = bc + Bx * xc;
     const int32_t s = Fix(U0 + a * Ud - 0.5), t = Fix(V0 + b * Vd - 0.5);
-    SpanTextured(d, xe - xs, sm, s, t, ds, dt, color);
+    if (dt == 0) SpanAxis(d, xe - xs, sm, s, t, ds, color);
+    else SpanTextured(d, xe - xs, sm, s, t, ds, dt, color);
   }
 }
 
@@ -330,15 +422,17 @@ void SoftRaster::Fill(const RasterTarget& t, uint32_t argb) {
   for (int y = 0; y < t.height; ++y) std::fill(t.pixels + (size_t)y * t.pitch, t.pixels + (size_t)y * t.pitch + t.width, argb);
 }
 
-void SoftRaster::Execute(const DrawList& list, TextureStore& textures, const RasterTarget& target) {
-  for (const DrawBatch& b : list.batches) {
-    if (b.page < 0 || b.page >= textures.Count()) continue;
-    TexturePage& page = textures.Page(b.page);
-    if (b.kind == PrimKind::Grab) {
-      GrabArea(target, b.grab, page);
-      continue;
-    }
+namespace {
+
+void ExecuteRange(const DrawList& list, TextureStore& textures, const RasterTarget& target, size_t b0, size_t b1,
+                  int rowBegin, int rowEnd) {
+  for (size_t bi = b0; bi < b1; ++bi) {
+    const DrawBatch& b = list.batches[bi];
+    if (b.page < 0 || b.page >= textures.Count() || b.kind == PrimKind::Grab) continue;
+    const TexturePage& page = textures.Page(b.page);
     ClipBox cb = ClipBounds(target, b.clip);
+    cb.y0 = std::max(cb.y0, rowBegin);
+    cb.y1 = std::min(cb.y1, rowEnd);
     if (cb.x0 >= cb.x1 || cb.y0 >= cb.y1) continue;
     const Vertex* v = list.vertices.data() + b.firstVertex;
     if (b.kind == PrimKind::Quads) {
@@ -352,6 +446,139 @@ void SoftRaster::Execute(const DrawList& list, TextureStore& textures, const Ras
       }
     }
   }
+}
+
+// Persistent workers for banded drawing; one job at a time, no allocation per job.
+class BandPool {
+ public:
+  static BandPool& Get() {
+    static BandPool pool;
+    return pool;
+  }
+  ~BandPool() {
+    {
+      std::lock_guard<std::mutex> l(_m);
+      _quit = true;
+      ++_gen;
+    }
+    _cv.notify_all();
+    for (auto& t : _threads) t.join();
+  }
+  struct Job {
+    const DrawList* list;
+    TextureStore* textures;
+    RasterTarget target;
+    size_t b0, b1;
+    int bands;
+    int threads;
+    bool fill;
+    uint32_t fillColor;
+  };
+  void Run(const Job& job) {
+    EnsureThreads(job.threads - 1);
+    {
+      std::lock_guard<std::mutex> l(_m);
+      _job = job;
+      _pending = job.threads - 1;
+      _nextBand.store(0);
+      ++_gen;
+    }
+    _cv.notify_all();
+    Bands(job);
+    std::unique_lock<std::mutex> l(_m);
+    _done.wait(l, [&] { return _pending == 0; });
+  }
+
+ private:
+  // Bands are handed out one at a time so that busy parts of the picture spread over threads.
+  void Bands(const Job& j) {
+    for (;;) {
+      int band = _nextBand.fetch_add(1);
+      if (band >= j.bands) return;
+      Band(j, band);
+    }
+  }
+  static void Band(const Job& j, int band) {
+    int h = j.target.height;
+    int r0 = (int)((int64_t)h * band / j.bands), r1 = (int)((int64_t)h * (band + 1) / j.bands);
+    if (j.fill) {
+      for (int y = r0; y < r1; ++y)
+        std::fill(j.target.pixels + (size_t)y * j.target.pitch, j.target.pixels + (size_t)y * j.target.pitch + j.target.width,
+                  j.fillColor);
+      return;
+    }
+    ExecuteRange(*j.list, *j.textures, j.target, j.b0, j.b1, r0, r1);
+  }
+  void EnsureThreads(int n) {
+    while ((int)_threads.size() < n) {
+      int index = (int)_threads.size() + 1;
+      _threads.emplace_back([this, index] { Worker(index); });
+    }
+  }
+  void Worker(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> l(_m);
+        _cv.wait(l, [&] { return _gen != seen; });
+        seen = _gen;
+        if (_quit) return;
+        job = _job;
+      }
+      if (index < job.threads) {
+        Bands(job);
+        std::lock_guard<std::mutex> l(_m);
+        if (--_pending == 0) _done.notify_one();
+      }
+    }
+  }
+  std::vector<std::thread> _threads;
+  std::mutex _m;
+  std::condition_variable _cv, _done;
+  Job _job{};
+  uint64_t _gen = 0;
+  int _pending = 0;
+  std::atomic<int> _nextBand{0};
+  bool _quit = false;
+};
+
+}  // namespace
+
+int SoftRaster::DefaultThreads() {
+  if (const char* e = std::getenv("FB_RENDER_THREADS"); e && *e) return std::clamp(std::atoi(e), 1, 16);
+  unsigned hc = std::thread::hardware_concurrency();
+  return (int)std::clamp(hc, 1u, 4u);
+}
+
+void SoftRaster::Execute(const DrawList& list, TextureStore& textures, const RasterTarget& target, int threads) {
+  threads = std::clamp(threads, 1, 16);
+  if (target.height < threads * 16) threads = 1;
+  size_t start = 0;
+  auto run = [&](size_t end) {
+    if (end <= start) return;
+    if (threads == 1) {
+      ExecuteRange(list, textures, target, start, end, 0, target.height);
+    } else {
+      BandPool::Get().Run({&list, &textures, target, start, end, std::min(threads * 4, target.height / 8), threads, false, 0});
+    }
+  };
+  for (size_t i = 0; i < list.batches.size(); ++i) {
+    const DrawBatch& b = list.batches[i];
+    if (b.kind != PrimKind::Grab) continue;
+    run(i);  // everything before the grab is finished in every band
+    if (b.page >= 0 && b.page < textures.Count()) GrabArea(target, b.grab, textures.Page(b.page));
+    start = i + 1;
+  }
+  run(list.batches.size());
+}
+
+void SoftRaster::FillThreaded(const RasterTarget& t, uint32_t argb, int threads) {
+  if (threads <= 1 || t.height < threads * 16) {
+    Fill(t, argb);
+    return;
+  }
+  BandPool::Get().Run({nullptr, nullptr, t, 0, 0, threads, threads, true, argb});
 }
 
 }  // namespace engine

@@ -17,8 +17,14 @@ struct RasterTarget {
 
 class SoftRaster {
  public:
-  static void Execute(const DrawList& list, TextureStore& textures, const RasterTarget& target);
+  // Executes the list. With threads > 1 the target is split into horizontal bands drawn in
+  // parallel, each band running the whole list in order (the picture is the same as with one
+  // thread); picture grabs wait for every band.
+  static void Execute(const DrawList& list, TextureStore& textures, const RasterTarget& target, int threads = 1);
   static void Fill(const RasterTarget& target, uint32_t argb);
+  static void FillThreaded(const RasterTarget& target, uint32_t argb, int threads);
+  // Threads used by default: FB_RENDER_THREADS, else up to 4 of the machine's cores.
+  static int DefaultThreads();
 };
 
 }  // namespace engine
