@@ -137,17 +137,17 @@ GameObject* BuildRenderDemo() {
   };
   shadow({-2.6f, 0, 0}, 1.8f);
   AddSprite(Obj("Ramp", R, {-2.6f, -1.0f, 0}), "obstacles/ramp", "Default", 3);
-  shadow({4.0f, 0, 0}, 1.2f);
-  AddSprite(Obj("Crate", R, {4.0f, -0.5f, 0}), "obstacles/crate", "Default", 3);
-  AddSprite(Obj("Crate2", R, {4.15f, 0.5f, 0}, 6), "obstacles/crate", "Default", 3);
-  shadow({5.6f, 0, 0}, 1.0f);
-  AddSprite(Obj("TNT", R, {5.6f, -0.5f, 0}), "obstacles/tnt", "Default", 3);
+  shadow({3.4f, 0, 0}, 1.2f);
+  AddSprite(Obj("Crate", R, {3.4f, -0.5f, 0}), "obstacles/crate", "Default", 3);
+  AddSprite(Obj("Crate2", R, {3.55f, 0.5f, 0}, 6), "obstacles/crate", "Default", 3);
+  shadow({4.8f, 0, 0}, 1.0f);
+  AddSprite(Obj("TNT", R, {4.8f, -0.5f, 0}), "obstacles/tnt", "Default", 3);
   GameObject* saw = Obj("Saw", R, {1.6f, -0.25f, 0}, 0, {1.3f, 1.3f, 1});
   AddSprite(saw, "obstacles/saw", "Default", 4);
   saw->AddComponent<DemoSpin>();
   AddSprite(Obj("Bumper", R, {8.2f, 1.9f, 0}), "obstacles/bumper", "Default", 3);
-  shadow({7.0f, 0, 0}, 1.2f);
-  auto* dissolving = AddSprite(Obj("DissolvingCrate", R, {7.0f, -0.5f, 0}, -4), "obstacles/crate", "Default", 3);
+  shadow({6.1f, 0, 0}, 1.2f);
+  auto* dissolving = AddSprite(Obj("DissolvingCrate", R, {6.1f, -0.5f, 0}, -4), "obstacles/crate", "Default", 3);
   dissolving->dissolveAmount = 0.45f;
 
   // The black hole bends the sky behind it.
@@ -164,8 +164,8 @@ GameObject* BuildRenderDemo() {
   auto* flight = rag->AddComponent<DemoFlight>();
   flight->t = 2.1f;
   auto* trail = rag->AddComponent<TrailRenderer>();
-  trail->time = 0.5f;
-  trail->widthMultiplier = 0.55f;
+  trail->time = 0.8f;
+  trail->widthMultiplier = 0.6f;
   trail->startColor = {1, 0.97f, 0.8f, 0.95f};
   trail->endColor = {1, 1, 1, 0};
   trail->sortingLayerName = "Player";
