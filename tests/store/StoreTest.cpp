@@ -397,3 +397,51 @@ TEST_F(StoreTest, MainAndPlainAreSeparateFiles) {
   EXPECT_TRUE(fs::exists(dir.path() / Store::kPlainFile));
   EXPECT_TRUE(fs::exists(dir.path() / Store::kObscuredFile));
 }
+
+TEST_F(StoreTest, RedoLogNeverTakesValuesBack) {
+  const fs::path redo = DbPath().string() + ".redo";
+  std::string older;
+  {
+    Store s(Store::Kind::Obscured);
+    ASSERT_TRUE(s.Open(dir.path()));
+    s.SetInt("COIN", 1);
+    s.SetString("name", "first");
+    s.Sync();
+    older = ReadFile(redo);  // what a disk that lost later log pages could still hold
+    ASSERT_FALSE(older.empty());
+    s.SetInt("COIN", 2);
+    s.SetString("name", "second");
+  }
+  WriteFile(redo, older);
+  Store s(Store::Kind::Obscured);
+  ASSERT_TRUE(s.Open(dir.path()));
+  EXPECT_EQ(s.GetInt("COIN"), 2);
+  EXPECT_EQ(s.GetString("name"), "second");
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(StoreTest, GarbageInTheRedoLogIsIgnored) {
+  {
+    Store s(Store::Kind::Obscured);
+    ASSERT_TRUE(s.Open(dir.path()));
+    s.SetInt("COIN", 9);
+  }
+  std::string junk(3000, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 131u + 7);
+  WriteFile(DbPath().string() + ".redo", junk);
+  Store s(Store::Kind::Obscured);
+  ASSERT_TRUE(s.Open(dir.path()));
+  EXPECT_EQ(s.GetInt("COIN"), 9);
+  EXPECT_EQ(s.Dump().size(), 1u);
+}
+
+TEST_F(StoreTest, OneOwnerPerSaveDirectory) {
+  Store a(Store::Kind::Obscured), b(Store::Kind::Obscured);
+  ASSERT_TRUE(a.Open(dir.path()));
+  a.SetInt("COIN", 3);
+  EXPECT_FALSE(b.Open(dir.path()));
+  EXPECT_TRUE(log.Contains("in use"));
+  a.Close();
+  ASSERT_TRUE(b.Open(dir.path()));
+  EXPECT_EQ(b.GetInt("COIN"), 3);
+}

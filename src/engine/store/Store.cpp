@@ -2,50 +2,56 @@
 //
 // On-disk form
 // ------------
-// The obscured store is one SQLite table kv(id BLOB PRIMARY KEY, v BLOB) plus a one-row meta table
-// holding a key check. Three sub-keys are derived (crypto_kdf) from a 32-byte per-install secret
-// kept in `store.key` (created on first run with mode 0600, written to a temporary name and moved
-// into place without replacing, so a crash or a second process never leaves a half key):
+// The obscured store is one SQLite table kv(id BLOB PRIMARY KEY, v BLOB) plus a small meta table
+// (key check, redo position). Three sub-keys are derived (crypto_kdf) from a 32-byte per-install
+// secret kept in `store.key` (created on first run with mode 0600, written to a temporary name and
+// moved into place without replacing, so a crash or a second process never leaves a half key):
 //   id = BLAKE2b-256 keyed with the id key, of the key name        (nothing to read in the index)
 //   v  = nonce(24) || XChaCha20-Poly1305(tag | length | value | key name), additional data = id
 // The key name travels inside the sealed record so that Dump() can list names. Because the id is
-// the additional data, a record edited by hand or copied onto another row fails authentication
-// and reads as the caller's default with a warning. The meta row is a keyed hash of a fixed text:
-// a database written under another key file is recognised at open and kept aside.
-// The plain store is kv(key TEXT PRIMARY KEY, type INTEGER, value) in its own file.
+// the additional data (and the name inside must match), a record edited by hand or copied onto
+// another row fails its check and reads as the caller's default with a warning. The key check is
+// a keyed hash of a fixed text: a database written under another key file is recognised at open
+// and kept aside. The plain store is kv(key TEXT PRIMARY KEY, type INTEGER, value) in its own file.
 //
 // Durability
 // ----------
 // A write must survive a killed process as soon as the setter returns, and a power loss within
-// 250 ms, while costing the main thread well under a millisecond. fsync per write (WAL with
-// synchronous=FULL) costs ~0.2 ms typical and 15 ms at the tail, so the work is split:
-//   * The caller's connection runs WAL with synchronous=NORMAL and no auto-checkpoint. A commit
-//     appends the frame to the -wal file with write(2) and returns: the bytes are in the kernel's
-//     page cache, which outlives the process, so SIGKILL loses nothing that returned.
-//   * A background syncer thread wakes on every write and fdatasync()s the -wal file (from its own
-//     descriptor; fsync works on the inode), then publishes how many writes are now on disk.
-//     Writes that land during one fdatasync are taken by the next, so the wait from a write to
-//     the disk is one or two flushes (a few ms, far below the 100 ms budget). The directory is
-//     synced once per open so the new files' names are durable too.
-//   * The syncer also checkpoints the WAL into the database from its own connection
-//     (synchronous=FULL: the WAL is synced before and the database after backfilling) every few
-//     hundred writes, so the WAL is reused from its start and stays small. The caller's thread
-//     never checkpoints and never waits for a flush.
-//   * Sync() flushes on the calling thread and returns when everything returned is on disk;
-//     Close() stops the syncer, syncs, and closes (SQLite's final checkpoint syncs the database).
+// 250 ms, while costing the caller's (main) thread well under a millisecond. A SQLite commit costs
+// about ten system calls even without fsync (locks on the -shm file, frame writes), which on a
+// thread that has just slept a frame comes to ~0.15 ms; with fsync the tail reaches 15 ms. So:
+//   * Redo log. A setter seals the record, appends it to `<db>.redo` with one pwrite(2) (record:
+//     magic, generation, length, body, 16-byte BLAKE2b checksum) and notes it in an in-memory
+//     overlay that reads consult first. pwrite puts the bytes in the kernel's page cache, which
+//     outlives the process, so SIGKILL loses nothing that returned. Nothing else is on the path.
+//   * Syncer thread. It takes the overlay's pending records and commits them to SQLite in one
+//     transaction on its own connection (WAL, synchronous=FULL: the commit fsyncs the WAL), with
+//     the redo position they reach stored in the same transaction; then it publishes the durable
+//     count and drops the applied overlay entries. It polls every 5 ms while writes keep coming
+//     and parks after a second of quiet; only a write that finds it parked wakes it (futex).
+//     Time from a write to the disk: a few ms (the bench measures it), far under 100 ms.
+//   * Reuse. When everything written has been applied, the next write starts the log over at
+//     offset 0 with the next generation; old records of another generation stop the reader.
+//   * Recovery. At open, records past the stored redo position (same generation) or of a newer
+//     generation are replayed in order into SQLite before anything else; a torn or foreign tail
+//     fails its checksum and ends the replay. Then the log is emptied.
+//   * The syncer also checkpoints the WAL into the database now and then (PASSIVE, its own
+//     connection). Sync() waits for the syncer to catch up; Close() applies what is left, syncs,
+//     empties the log and closes. The log is locked (flock) so that one process owns the store.
 //
 // Damage
 // ------
 // At open, before anything is written to an existing file, the database is checked with
 // PRAGMA quick_check and (obscured store) against the key check. A file that is not a database,
 // is corrupt, or was written with another key file is renamed to `<file>.damaged-<UTC time>`
-// (never replacing an existing name; its -wal goes with it) with a warning, and a fresh store
-// starts on defaults. A damaged key file is kept aside the same way.
+// (never replacing an existing name; its -wal and a non-empty redo log go with it) with a
+// warning, and a fresh store starts on defaults. A damaged key file is kept aside the same way.
 #include "engine/store/Store.h"
 
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +67,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_map>
 #include <thread>
 #include <vector>
 
@@ -87,7 +94,7 @@ constexpr size_t kMacBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "fbstore1";
 constexpr std::string_view kCheckText = "flingbody store key check 1";
 // Writes between checkpoints of the WAL into the database.
-constexpr uint64_t kCheckpointEvery = 256;
+constexpr uint64_t kCheckpointEvery = 256;  // applied writes between WAL checkpoints
 
 std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
 
@@ -216,24 +223,112 @@ nlohmann::json ToJson(const Value& v) {
 
 enum class OpenResult { Ok, Damaged, Failed };
 
+constexpr uint32_t kRedoMagic = 0x31524246;  // "FBR1"
+constexpr size_t kRedoHeader = 12;            // magic, generation, body length
+constexpr size_t kRedoCheck = 16;             // BLAKE2b-128 of header and body
+constexpr uint32_t kMaxRedoBody = 64u << 20;
+enum RedoOp : uint8_t { kOpPut = 1, kOpErase = 2 };
+
+struct RowHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A write not yet applied to SQLite. `value` is what the row holds: the sealed record (obscured)
+// or tag | payload (plain).
+struct Pending {
+  uint64_t seq = 0;
+  bool erase = false;
+  std::string value;
+};
+
+struct Applied {
+  std::string rid;
+  uint64_t seq;
+  bool erase;
+  std::string value;
+};
+
+void RedoChecksum(const unsigned char* p, size_t n, unsigned char out[kRedoCheck]) {
+  crypto_generichash(out, kRedoCheck, p, n, nullptr, 0);
+}
+
+bool PwriteAll(int fd, const unsigned char* p, size_t n, off_t at) {
+  while (n > 0) {
+    ssize_t r = ::pwrite(fd, p, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    at += r;
+  }
+  return true;
+}
+
+uint64_t GetU64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// Plain store value bytes: tag | payload (int / float bits, 4 bytes LE; text bytes).
+void EncodePlain(std::string& out, const Value& v) {
+  out.clear();
+  out.push_back(static_cast<char>(v.tag));
+  if (v.tag == kTagText) {
+    out.append(v.s);
+  } else {
+    uint32_t bits;
+    if (v.tag == kTagInt) {
+      bits = static_cast<uint32_t>(v.i);
+    } else {
+      std::memcpy(&bits, &v.f, 4);
+    }
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(bits >> (8 * i)));
+  }
+}
+
+bool DecodePlain(std::string_view in, Value& v) {
+  if (in.empty()) return false;
+  v.tag = static_cast<uint8_t>(in[0]);
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data()) + 1;
+  if (v.tag == kTagText) {
+    v.s.assign(in.substr(1));
+    return true;
+  }
+  if ((v.tag != kTagInt && v.tag != kTagFloat) || in.size() != 5) return false;
+  uint32_t bits = GetU32(p);
+  if (v.tag == kTagInt) {
+    v.i = static_cast<int32_t>(bits);
+  } else {
+    std::memcpy(&v.f, &bits, 4);
+  }
+  return true;
+}
+
 }  // namespace
 
 struct Store::Impl {
   explicit Impl(Kind k) : kind(k) {}
 
   Kind kind;
-  fs::path dir, dbPath;
+  fs::path dir, dbPath, redoPath;
 
-  // The caller's connection and its statements, guarded by dbMutex.
+  // Guarded by dbMutex: the reading connection, the redo log's tail and the overlay.
   std::mutex dbMutex;
-  sqlite3* db = nullptr;
+  sqlite3* db = nullptr;  // the caller's connection (reads)
   sqlite3_stmt* stGet = nullptr;
-  sqlite3_stmt* stPut = nullptr;
-  sqlite3_stmt* stDel = nullptr;
   sqlite3_stmt* stAll = nullptr;
-  std::vector<unsigned char> plainBuf, sealBuf;
+  int redoFd = -1;
+  uint32_t redoGen = 1;
+  uint64_t redoTail = 0;
+  uint64_t lastSeq = 0;     // sequence number of the last write
+  uint64_t appliedSeq = 0;  // last write committed to SQLite
+  std::unordered_map<std::string, Pending, RowHash, std::equal_to<>> overlay;
+  std::vector<unsigned char> plainBuf, sealBuf, redoBuf;
   std::set<std::string, std::less<>> warnedKeys;
   bool warnedNotOpen = false;
+  bool redoErrorLogged = false;
 
   // Sub-keys of the obscured store (never logged, wiped on close).
   unsigned char idKey[kKeyBytes]{};
@@ -242,19 +337,22 @@ struct Store::Impl {
 
   WriteListener listener;
 
-  // Durability state.
+  // The syncer's side. syncDb and its statements are used by one thread at a time: the opener,
+  // then the syncer thread, then Close after the thread has ended.
+  sqlite3* syncDb = nullptr;
+  sqlite3_stmt* stPut = nullptr;
+  sqlite3_stmt* stDel = nullptr;
+  sqlite3_stmt* stPos = nullptr;
+  uint64_t checkpointedAt = 0;
+  bool applyErrorLogged = false;
+  std::thread syncer;
   std::mutex wakeMutex;
-  std::condition_variable wakeCv;
+  std::condition_variable wakeCv;     // wakes the syncer
+  std::condition_variable durableCv;  // wakes Sync()
   bool stopping = false;
+  std::atomic<bool> parked{false};
   std::atomic<uint64_t> written{0};
   std::atomic<uint64_t> durable{0};
-  std::mutex syncMutex;  // serialises flushes and guards walFd / dirSynced
-  int walFd = -1;
-  bool dirSynced = false;
-  bool syncErrorLogged = false;
-  sqlite3* ckptDb = nullptr;  // the syncer's own connection (checkpoints only)
-  uint64_t checkpointedAt = 0;
-  std::thread syncer;
 
   ~Impl() { WipeKeys(); }
 
@@ -456,7 +554,7 @@ struct Store::Impl {
       why = "cannot use write-ahead logging: " + std::string(sqlite3_errmsg(db));
       return OpenResult::Failed;
     }
-    if (!Exec(db, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;")) {
+    if (!Exec(db, "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
       why = sqlite3_errmsg(db);
       return OpenResult::Failed;
     }
@@ -465,7 +563,8 @@ struct Store::Impl {
             ? "CREATE TABLE IF NOT EXISTS kv(id BLOB PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID;"
               "CREATE TABLE IF NOT EXISTS meta(k INTEGER PRIMARY KEY, v BLOB NOT NULL);"
             : "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) "
-              "WITHOUT ROWID;";
+              "WITHOUT ROWID;"
+              "CREATE TABLE IF NOT EXISTS meta(k INTEGER PRIMARY KEY, v BLOB NOT NULL);";
     if (!Exec(db, schema)) {
       why = sqlite3_errmsg(db);
       return IsDamageCode(sqlite3_errcode(db)) ? OpenResult::Damaged : OpenResult::Failed;
@@ -485,43 +584,66 @@ struct Store::Impl {
       }
     }
     const bool obscured = kind == Kind::Obscured;
-    auto prep = [&](const char* sql, sqlite3_stmt** out) {
-      return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+    auto prep = [&](sqlite3* c, const char* sql, sqlite3_stmt** out) {
+      return sqlite3_prepare_v3(c, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
     };
-    bool ok = obscured ? prep("SELECT v FROM kv WHERE id=?1", &stGet) &&
-                             prep("INSERT OR REPLACE INTO kv(id, v) VALUES(?1, ?2)", &stPut) &&
-                             prep("DELETE FROM kv WHERE id=?1", &stDel) &&
-                             prep("SELECT id, v FROM kv", &stAll)
-                       : prep("SELECT type, value FROM kv WHERE key=?1", &stGet) &&
-                             prep("INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)",
-                                  &stPut) &&
-                             prep("DELETE FROM kv WHERE key=?1", &stDel) &&
-                             prep("SELECT key, type, value FROM kv", &stAll);
+    bool ok = obscured ? prep(db, "SELECT v FROM kv WHERE id=?1", &stGet) &&
+                             prep(db, "SELECT id, v FROM kv", &stAll)
+                       : prep(db, "SELECT type, value FROM kv WHERE key=?1", &stGet) &&
+                             prep(db, "SELECT key, type, value FROM kv", &stAll);
     if (!ok) {
       // A database of some other layout under our name.
       why = "unexpected layout: " + std::string(sqlite3_errmsg(db));
       return OpenResult::Damaged;
     }
 
-    rc = sqlite3_open_v2(dbPath.c_str(), &ckptDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+    rc = sqlite3_open_v2(dbPath.c_str(), &syncDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK ||
-        !Exec(ckptDb, "PRAGMA busy_timeout=2000; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
-      why = ckptDb ? sqlite3_errmsg(ckptDb) : sqlite3_errstr(rc);
+        !Exec(syncDb, "PRAGMA busy_timeout=2000; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
+      why = syncDb ? sqlite3_errmsg(syncDb) : sqlite3_errstr(rc);
+      return OpenResult::Failed;
+    }
+    ok = (obscured ? prep(syncDb, "INSERT OR REPLACE INTO kv(id, v) VALUES(?1, ?2)", &stPut)
+                   : prep(syncDb, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)", &stPut)) &&
+         prep(syncDb, obscured ? "DELETE FROM kv WHERE id=?1" : "DELETE FROM kv WHERE key=?1", &stDel) &&
+         prep(syncDb, "INSERT OR REPLACE INTO meta(k, v) VALUES(2, ?1)", &stPos);
+    if (!ok) {
+      why = sqlite3_errmsg(syncDb);
       return OpenResult::Failed;
     }
     return OpenResult::Ok;
   }
 
   void CloseDb() {
-    for (sqlite3_stmt** st : {&stGet, &stPut, &stDel, &stAll}) {
+    for (sqlite3_stmt** st : {&stGet, &stAll, &stPut, &stDel, &stPos}) {
       sqlite3_finalize(*st);
       *st = nullptr;
     }
-    if (ckptDb) sqlite3_close_v2(ckptDb);
-    ckptDb = nullptr;
+    if (syncDb) sqlite3_close_v2(syncDb);
+    syncDb = nullptr;
     if (db) sqlite3_close_v2(db);
     db = nullptr;
+  }
+
+  // Opens and locks the redo log; false (with an error) if another process holds it.
+  bool OpenRedo() {
+    redoFd = ::open(redoPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (redoFd < 0) {
+      Log::Error(Name() + ": cannot open " + Quote(redoPath.string()) + ": " + std::strerror(errno));
+      return false;
+    }
+    if (::flock(redoFd, LOCK_EX | LOCK_NB) != 0) {
+      Log::Error(Name() + ": " + Quote(dir.string()) + " is in use by another process");
+      ::close(redoFd);
+      redoFd = -1;
+      return false;
+    }
+    return true;
+  }
+
+  void CloseRedo() {
+    if (redoFd >= 0) ::close(redoFd);
+    redoFd = -1;
   }
 
   bool OpenDatabase() {
@@ -534,7 +656,8 @@ struct Store::Impl {
         Log::Error(Name() + ": cannot open " + Quote(dbPath.string()) + ": " + why);
         return false;
       }
-      // Damaged: keep the file (and its log) under a new name, then start afresh.
+      // Damaged: keep the file (its WAL and unapplied redo records with it) under a new name,
+      // then start afresh.
       auto kept = MoveAside(dbPath);
       if (!kept) {
         Log::Error(Name() + ": " + Quote(dbPath.string()) + " is unreadable (" + why +
@@ -543,10 +666,14 @@ struct Store::Impl {
       }
       fs::path wal = dbPath.string() + "-wal";
       std::error_code ec;
-      if (fs::exists(wal, ec) && !RenameNoReplace(wal, kept->string() + "-wal")) {
-        MoveAside(wal);
-      }
+      if (fs::exists(wal, ec) && !RenameNoReplace(wal, kept->string() + "-wal")) MoveAside(wal);
       fs::remove(dbPath.string() + "-shm", ec);
+      struct stat st {};
+      if (::fstat(redoFd, &st) == 0 && st.st_size > 0) {
+        CloseRedo();
+        if (!RenameNoReplace(redoPath, kept->string() + ".redo")) MoveAside(redoPath);
+        if (!OpenRedo()) return false;
+      }
       FsyncDir(dir);
       Log::Warning(Name() + ": " + Quote(dbPath.string()) + " could not be read (" + why +
                    "); kept it as " + Quote(kept->string()) + " and started on defaults");
@@ -554,82 +681,211 @@ struct Store::Impl {
     return false;
   }
 
-  // ---- durability --------------------------------------------------------------------------
+  // ---- applying writes to SQLite (opener / syncer thread) -----------------------------------
 
-  bool EnsureWalFd() {
-    const fs::path wal = dbPath.string() + "-wal";
-    struct stat onDisk {};
-    if (::stat(wal.c_str(), &onDisk) != 0) {
-      // No log file (removed from outside): whatever was written is in the database itself.
-      if (walFd >= 0) ::close(walFd);
-      walFd = ::open(dbPath.c_str(), O_RDONLY | O_CLOEXEC);
-      return walFd >= 0;
+  bool ReadRedoPosition(uint32_t& gen, uint64_t& off) {
+    gen = 0;
+    off = 0;
+    sqlite3_stmt* q = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "SELECT v FROM meta WHERE k=2", -1, &q, nullptr) == SQLITE_OK;
+    if (ok && sqlite3_step(q) == SQLITE_ROW && sqlite3_column_bytes(q, 0) == 12) {
+      const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(q, 0));
+      gen = GetU32(p);
+      off = GetU64(p + 4);
     }
-    if (walFd >= 0) {
-      struct stat held {};
-      if (::fstat(walFd, &held) == 0 && held.st_ino == onDisk.st_ino && held.st_dev == onDisk.st_dev)
-        return true;
-      ::close(walFd);
-    }
-    walFd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
-    return walFd >= 0;
+    sqlite3_finalize(q);
+    return ok;
   }
 
-  // Flushes the log file (and once per open the directory). Caller holds syncMutex.
-  bool FlushFiles() {
-    if (!EnsureWalFd() || ::fdatasync(walFd) != 0) {
-      if (!syncErrorLogged) {
-        Log::Error(Name() + ": cannot flush " + Quote(dbPath.string()) + " to disk: " +
-                   std::strerror(errno));
-        syncErrorLogged = true;
+  // One row change on syncDb.
+  bool ApplyOne(std::string_view rid, bool erase, std::string_view value) {
+    sqlite3_stmt* st = erase ? stDel : stPut;
+    if (kind == Kind::Obscured) {
+      sqlite3_bind_blob(st, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+      if (!erase) sqlite3_bind_blob(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    } else {
+      sqlite3_bind_text(st, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+      Value v;
+      if (!erase) {
+        if (!DecodePlain(value, v)) {
+          sqlite3_clear_bindings(st);
+          return true;  // nothing sensible to store; skip it
+        }
+        sqlite3_bind_int(st, 2, v.tag);
+        if (v.tag == kTagInt) {
+          sqlite3_bind_int(st, 3, v.i);
+        } else if (v.tag == kTagFloat) {
+          sqlite3_bind_double(st, 3, v.f);
+        } else {
+          sqlite3_bind_text(st, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        }
       }
-      return false;
     }
-    if (!dirSynced) dirSynced = FsyncDir(dir);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE;
+  }
+
+  bool StorePosition(uint32_t gen, uint64_t off) {
+    unsigned char pos[12];
+    for (int i = 0; i < 4; ++i) pos[i] = static_cast<unsigned char>(gen >> (8 * i));
+    for (int i = 0; i < 8; ++i) pos[4 + i] = static_cast<unsigned char>(off >> (8 * i));
+    sqlite3_bind_blob(stPos, 1, pos, sizeof pos, SQLITE_STATIC);
+    int rc = sqlite3_step(stPos);
+    sqlite3_reset(stPos);
+    sqlite3_clear_bindings(stPos);
+    return rc == SQLITE_DONE;
+  }
+
+  // Commits a batch and the redo position it reaches, in one durable transaction.
+  template <class Each>
+  bool Commit(uint32_t gen, uint64_t off, Each&& each) {
+    if (!Exec(syncDb, "BEGIN IMMEDIATE")) return false;
+    bool ok = each() && StorePosition(gen, off);
+    if (ok && Exec(syncDb, "COMMIT")) return true;
+    Exec(syncDb, "ROLLBACK");
+    return false;
+  }
+
+  // Replays records of the redo log that SQLite does not hold yet, then empties the log.
+  bool Replay() {
+    uint32_t doneGen;
+    uint64_t doneOff;
+    if (!ReadRedoPosition(doneGen, doneOff)) return false;
+    struct stat st {};
+    if (::fstat(redoFd, &st) != 0) return false;
+    std::vector<unsigned char> log(static_cast<size_t>(st.st_size));
+    if (!log.empty() && ::pread(redoFd, log.data(), log.size(), 0) != static_cast<ssize_t>(log.size())) return false;
+
+    struct Rec {
+      bool erase;
+      std::string_view rid, value;
+    };
+    std::vector<Rec> recs;
+    uint32_t gen = 0;
+    size_t at = 0, end = 0;
+    while (at + kRedoHeader + kRedoCheck <= log.size()) {
+      const unsigned char* p = log.data() + at;
+      const uint32_t magic = GetU32(p), g = GetU32(p + 4), body = GetU32(p + 8);
+      if (magic != kRedoMagic || body < 3 || body > log.size() - at - kRedoHeader - kRedoCheck) break;
+      if (at == 0) gen = g;
+      if (g != gen) break;
+      unsigned char sum[kRedoCheck];
+      RedoChecksum(p, kRedoHeader + body, sum);
+      if (sodium_memcmp(sum, p + kRedoHeader + body, kRedoCheck) != 0) break;
+      const unsigned char* b = p + kRedoHeader;
+      const uint16_t ridLen = static_cast<uint16_t>(b[1] | b[2] << 8);
+      if (3u + ridLen > body || (b[0] != kOpPut && b[0] != kOpErase)) break;
+      at += kRedoHeader + body + kRedoCheck;
+      // Records up to the stored position of the same generation are in SQLite already; a log
+      // of an older generation was applied entirely.
+      if (gen < doneGen || (gen == doneGen && at <= doneOff)) continue;
+      recs.push_back({b[0] == kOpErase, std::string_view(reinterpret_cast<const char*>(b + 3), ridLen),
+                      std::string_view(reinterpret_cast<const char*>(b + 3 + ridLen), body - 3 - ridLen)});
+      end = at;
+    }
+    if (!recs.empty()) {
+      bool ok = Commit(gen, end, [&] {
+        for (const Rec& r : recs)
+          if (!ApplyOne(r.rid, r.erase, r.value)) return false;
+        return true;
+      });
+      if (!ok) {
+        Log::Error(Name() + ": cannot replay the redo log: " + sqlite3_errmsg(syncDb));
+        return false;
+      }
+      Log::Info(Name() + ": recovered " + std::to_string(recs.size()) + " write(s) from the redo log");
+    }
+    // The log's content is in SQLite now (durably: the commit synced). Start it over.
+    if (::ftruncate(redoFd, 0) != 0) return false;
+    redoGen = std::max(doneGen, gen) + 1;
+    redoTail = 0;
     return true;
   }
 
-  bool SyncNow() {
-    std::lock_guard<std::mutex> lk(syncMutex);
-    const uint64_t target = written.load(std::memory_order_acquire);
-    if (target <= durable.load(std::memory_order_relaxed)) return true;
-    if (!FlushFiles()) return false;
-    durable.store(target, std::memory_order_release);
+  // Commits everything written so far. Syncer thread (or opener / Close when it is not running).
+  bool ApplyPending() {
+    std::vector<Applied> batch;
+    uint64_t seq;
+    uint32_t gen;
+    uint64_t off;
+    {
+      std::lock_guard<std::mutex> lk(dbMutex);
+      if (lastSeq == appliedSeq) return true;
+      batch.reserve(overlay.size());
+      for (const auto& [rid, p] : overlay) batch.push_back({rid, p.seq, p.erase, p.value});
+      seq = lastSeq;
+      gen = redoGen;
+      off = redoTail;
+    }
+    bool ok = Commit(gen, off, [&] {
+      for (const Applied& a : batch)
+        if (!ApplyOne(a.rid, a.erase, a.value)) return false;
+      return true;
+    });
+    if (!ok) {
+      if (!applyErrorLogged) {
+        Log::Error(Name() + ": cannot save to " + Quote(dbPath.string()) + ": " + sqlite3_errmsg(syncDb) +
+                   " (the writes stay in the redo log and are retried)");
+        applyErrorLogged = true;
+      }
+      return false;
+    }
+    applyErrorLogged = false;
+    {
+      std::lock_guard<std::mutex> lk(dbMutex);
+      for (const Applied& a : batch) {
+        auto it = overlay.find(a.rid);
+        if (it != overlay.end() && it->second.seq == a.seq) overlay.erase(it);
+      }
+      appliedSeq = seq;
+    }
+    {
+      std::lock_guard<std::mutex> lk(wakeMutex);
+      durable.store(seq, std::memory_order_seq_cst);
+    }
+    durableCv.notify_all();
     return true;
   }
 
   void MaybeCheckpoint() {
-    const uint64_t w = written.load(std::memory_order_relaxed);
-    if (w - checkpointedAt < kCheckpointEvery) return;
-    int rc = sqlite3_wal_checkpoint_v2(ckptDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc == SQLITE_OK) checkpointedAt = w;
+    const uint64_t d = durable.load(std::memory_order_relaxed);
+    if (d - checkpointedAt < kCheckpointEvery) return;
+    if (sqlite3_wal_checkpoint_v2(syncDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+      checkpointedAt = d;
   }
+
+  bool Behind() const { return written.load(std::memory_order_seq_cst) > durable.load(std::memory_order_seq_cst); }
 
   void SyncerLoop() {
+    using namespace std::chrono;
+    auto lastWork = steady_clock::now();
     std::unique_lock<std::mutex> lk(wakeMutex);
-    for (;;) {
-      wakeCv.wait(lk, [&] {
-        return stopping || written.load(std::memory_order_relaxed) > durable.load(std::memory_order_relaxed);
-      });
-      if (stopping) return;
+    while (!stopping) {
+      if (!Behind()) {
+        if (steady_clock::now() - lastWork < seconds(1)) {
+          // Writes are coming: look again shortly, without the writer having to wake us.
+          wakeCv.wait_for(lk, milliseconds(5), [&] { return stopping || Behind(); });
+          continue;
+        }
+        parked.store(true, std::memory_order_seq_cst);
+        wakeCv.wait(lk, [&] { return stopping || Behind(); });
+        parked.store(false, std::memory_order_seq_cst);
+        continue;
+      }
       lk.unlock();
-      bool ok = SyncNow();
+      bool ok = ApplyPending();
       if (ok) MaybeCheckpoint();
+      lastWork = steady_clock::now();
       lk.lock();
-      if (!ok) wakeCv.wait_for(lk, std::chrono::milliseconds(100), [&] { return stopping; });
+      if (!ok) wakeCv.wait_for(lk, milliseconds(100), [&] { return stopping; });
     }
-  }
-
-  void NoteWrite() {
-    {
-      std::lock_guard<std::mutex> lk(wakeMutex);
-      written.fetch_add(1, std::memory_order_release);
-    }
-    wakeCv.notify_one();
   }
 
   void StartSyncer() {
     stopping = false;
+    parked = false;
     syncer = std::thread([this] { SyncerLoop(); });
   }
 
@@ -643,22 +899,42 @@ struct Store::Impl {
     syncer.join();
   }
 
-  // ---- records -----------------------------------------------------------------------------
+  void WakeSyncer() {
+    std::lock_guard<std::mutex> lk(wakeMutex);
+    wakeCv.notify_one();
+  }
+
+  // Waits until every write that has returned is durable (or the syncer keeps failing).
+  void SyncWait() {
+    const uint64_t target = written.load();
+    if (durable.load() >= target) return;
+    std::unique_lock<std::mutex> lk(wakeMutex);
+    wakeCv.notify_one();
+    if (!durableCv.wait_for(lk, std::chrono::seconds(10), [&] { return durable.load() >= target; }))
+      Log::Error(Name() + ": writes could not be made durable within 10 s");
+  }
+
+  // ---- records (caller's thread) -------------------------------------------------------------
 
   void RowId(std::string_view key, unsigned char id[kIdBytes]) const {
     crypto_generichash(id, kIdBytes, reinterpret_cast<const unsigned char*>(key.data()), key.size(),
                        idKey, sizeof idKey);
   }
 
+  std::string_view Rid(std::string_view key, unsigned char id[kIdBytes]) const {
+    if (kind != Kind::Obscured) return key;
+    RowId(key, id);
+    return std::string_view(reinterpret_cast<const char*>(id), kIdBytes);
+  }
+
   // Opens a sealed record (nonce || ciphertext) with `id` as additional data.
-  bool Unseal(const unsigned char* id, const void* blob, int bytes, Value& v, std::string& name) {
-    if (bytes < static_cast<int>(kNonceBytes + kMacBytes)) return false;
+  bool Unseal(const unsigned char* id, const void* blob, size_t bytes, Value& v, std::string& name) {
+    if (bytes < kNonceBytes + kMacBytes) return false;
     const auto* p = static_cast<const unsigned char*>(blob);
-    plainBuf.resize(static_cast<size_t>(bytes) - kNonceBytes - kMacBytes);
+    plainBuf.resize(bytes - kNonceBytes - kMacBytes);
     unsigned long long plainLen = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(plainBuf.data(), &plainLen, nullptr, p + kNonceBytes,
-                                                   static_cast<unsigned long long>(bytes) - kNonceBytes,
-                                                   id, kIdBytes, p, sealKey) != 0)
+                                                   bytes - kNonceBytes, id, kIdBytes, p, sealKey) != 0)
       return false;
     return DecodeRecord(plainBuf.data(), static_cast<size_t>(plainLen), v, name);
   }
@@ -669,49 +945,109 @@ struct Store::Impl {
     Log::Warning(line);
   }
 
+  // Turns a row's stored bytes into a value; false (with a warning) when it fails its check.
+  bool DecodeStored(std::string_view key, std::string_view rid, const void* bytes, size_t n, Value& v) {
+    if (kind == Kind::Obscured) {
+      std::string name;
+      if (Unseal(reinterpret_cast<const unsigned char*>(rid.data()), bytes, n, v, name) && name == key)
+        return true;
+      WarnOnce(key, Name() + ": the record of " + Quote(key) +
+                        " failed its check (edited or damaged); reading the default");
+      return false;
+    }
+    return DecodePlain(std::string_view(static_cast<const char*>(bytes), n), v);
+  }
+
   // Reads the record of `key`; nullopt when missing or when it fails its check.
   std::optional<Value> Read(std::string_view key) {
     std::lock_guard<std::mutex> lk(dbMutex);
     if (!db) return std::nullopt;
-    std::optional<Value> result;
     unsigned char id[kIdBytes];
-    if (kind == Kind::Obscured) {
-      RowId(key, id);
-      sqlite3_bind_blob(stGet, 1, id, kIdBytes, SQLITE_STATIC);
-    } else {
-      sqlite3_bind_text(stGet, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    const std::string_view rid = Rid(key, id);
+    Value v;
+    if (auto it = overlay.find(rid); it != overlay.end()) {
+      if (it->second.erase) return std::nullopt;
+      if (!DecodeStored(key, rid, it->second.value.data(), it->second.value.size(), v)) return std::nullopt;
+      return v;
     }
+    if (kind == Kind::Obscured) {
+      sqlite3_bind_blob(stGet, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+    } else {
+      sqlite3_bind_text(stGet, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+    }
+    std::optional<Value> result;
     int rc = sqlite3_step(stGet);
     if (rc == SQLITE_ROW) {
-      Value v;
       if (kind == Kind::Obscured) {
-        std::string name;
-        if (Unseal(id, sqlite3_column_blob(stGet, 0), sqlite3_column_bytes(stGet, 0), v, name) &&
-            name == key) {
+        if (DecodeStored(key, rid, sqlite3_column_blob(stGet, 0), static_cast<size_t>(sqlite3_column_bytes(stGet, 0)), v))
           result = std::move(v);
-        } else {
-          WarnOnce(key, Name() + ": the record of " + Quote(key) +
-                            " failed its check (edited or damaged); reading the default");
-        }
-      } else {
-        v.tag = static_cast<uint8_t>(sqlite3_column_int(stGet, 0));
-        if (v.tag == kTagInt) {
-          v.i = sqlite3_column_int(stGet, 1);
-        } else if (v.tag == kTagFloat) {
-          v.f = static_cast<float>(sqlite3_column_double(stGet, 1));
-        } else if (v.tag == kTagText) {
-          if (const unsigned char* t = sqlite3_column_text(stGet, 1))
-            v.s.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stGet, 1)));
-        }
-        if (v.tag >= kTagInt && v.tag <= kTagText) result = std::move(v);
+      } else if (RowToPlain(stGet, 0, v)) {
+        result = std::move(v);
       }
     } else if (rc != SQLITE_DONE) {
-      WarnOnce(key, Name() + ": cannot read " + Quote(key) + ": " + sqlite3_errmsg(db) +
-                        "; reading the default");
+      WarnOnce(key, Name() + ": cannot read " + Quote(key) + ": " + sqlite3_errmsg(db) + "; reading the default");
     }
     sqlite3_reset(stGet);
     sqlite3_clear_bindings(stGet);
     return result;
+  }
+
+  // Plain row columns (type, value) starting at column `c`.
+  static bool RowToPlain(sqlite3_stmt* st, int c, Value& v) {
+    v.tag = static_cast<uint8_t>(sqlite3_column_int(st, c));
+    if (v.tag == kTagInt) {
+      v.i = sqlite3_column_int(st, c + 1);
+    } else if (v.tag == kTagFloat) {
+      v.f = static_cast<float>(sqlite3_column_double(st, c + 1));
+    } else if (v.tag == kTagText) {
+      if (const unsigned char* t = sqlite3_column_text(st, c + 1))
+        v.s.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, c + 1)));
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Appends one record to the redo log and the overlay. Caller holds dbMutex.
+  bool Append(std::string_view rid, bool erase, std::string_view value, std::string_view key) {
+    if (appliedSeq == lastSeq && redoTail > 0) {
+      // Everything written is in SQLite: start the log over.
+      ++redoGen;
+      redoTail = 0;
+    }
+    const size_t body = 3 + rid.size() + value.size();
+    if (body > kMaxRedoBody || rid.size() > 0xFFFF) {
+      Log::Error(Name() + ": the value of " + Quote(key) + " is too large to store");
+      return false;
+    }
+    redoBuf.clear();
+    PutU32(redoBuf, kRedoMagic);
+    PutU32(redoBuf, redoGen);
+    PutU32(redoBuf, static_cast<uint32_t>(body));
+    redoBuf.push_back(erase ? kOpErase : kOpPut);
+    redoBuf.push_back(static_cast<unsigned char>(rid.size()));
+    redoBuf.push_back(static_cast<unsigned char>(rid.size() >> 8));
+    redoBuf.insert(redoBuf.end(), rid.begin(), rid.end());
+    redoBuf.insert(redoBuf.end(), value.begin(), value.end());
+    redoBuf.resize(redoBuf.size() + kRedoCheck);
+    RedoChecksum(redoBuf.data(), kRedoHeader + body, redoBuf.data() + kRedoHeader + body);
+    if (!PwriteAll(redoFd, redoBuf.data(), redoBuf.size(), static_cast<off_t>(redoTail))) {
+      if (!redoErrorLogged) {
+        Log::Error(Name() + ": the write of " + Quote(key) + " failed: " + std::strerror(errno));
+        redoErrorLogged = true;
+      }
+      return false;
+    }
+    redoErrorLogged = false;
+    redoTail += redoBuf.size();
+    ++lastSeq;
+    auto it = overlay.find(rid);
+    if (it == overlay.end()) it = overlay.emplace(std::string(rid), Pending{}).first;
+    it->second.seq = lastSeq;
+    it->second.erase = erase;
+    it->second.value.assign(value);
+    written.store(lastSeq, std::memory_order_seq_cst);
+    return true;
   }
 
   bool Write(std::string_view key, const Value& v) {
@@ -725,8 +1061,9 @@ struct Store::Impl {
         return false;
       }
       unsigned char id[kIdBytes];
+      const std::string_view rid = Rid(key, id);
+      std::string_view stored;
       if (kind == Kind::Obscured) {
-        RowId(key, id);
         EncodeRecord(plainBuf, key, v);
         sealBuf.resize(kNonceBytes + plainBuf.size() + kMacBytes);
         randombytes_buf(sealBuf.data(), kNonceBytes);
@@ -735,56 +1072,45 @@ struct Store::Impl {
                                                    plainBuf.size(), id, kIdBytes, nullptr, sealBuf.data(),
                                                    sealKey);
         sodium_memzero(plainBuf.data(), plainBuf.size());
-        sqlite3_bind_blob(stPut, 1, id, kIdBytes, SQLITE_STATIC);
-        sqlite3_bind_blob(stPut, 2, sealBuf.data(), static_cast<int>(kNonceBytes + sealedLen), SQLITE_STATIC);
+        stored = std::string_view(reinterpret_cast<const char*>(sealBuf.data()), kNonceBytes + sealedLen);
       } else {
-        sqlite3_bind_text(stPut, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(stPut, 2, v.tag);
-        if (v.tag == kTagInt) {
-          sqlite3_bind_int(stPut, 3, v.i);
-        } else if (v.tag == kTagFloat) {
-          sqlite3_bind_double(stPut, 3, v.f);
-        } else {
-          sqlite3_bind_text(stPut, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC);
-        }
+        EncodePlain(plainText, v);
+        stored = plainText;
       }
-      int rc = sqlite3_step(stPut);
-      sqlite3_reset(stPut);
-      sqlite3_clear_bindings(stPut);
-      if (rc != SQLITE_DONE) {
-        Log::Error(Name() + ": the write of " + Quote(key) + " failed: " + sqlite3_errstr(rc));
-        return false;
-      }
+      if (!Append(rid, false, stored, key)) return false;
       if (auto it = warnedKeys.find(key); it != warnedKeys.end()) warnedKeys.erase(it);
     }
-    NoteWrite();
+    if (parked.load(std::memory_order_seq_cst)) WakeSyncer();
     if (listener) listener(key);
     return true;
   }
+  std::string plainText;
 
   void Delete(std::string_view key) {
     {
       std::lock_guard<std::mutex> lk(dbMutex);
       if (!db) return;
       unsigned char id[kIdBytes];
-      if (kind == Kind::Obscured) {
-        RowId(key, id);
-        sqlite3_bind_blob(stDel, 1, id, kIdBytes, SQLITE_STATIC);
-      } else {
-        sqlite3_bind_text(stDel, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      }
-      int rc = sqlite3_step(stDel);
-      bool changed = rc == SQLITE_DONE && sqlite3_changes(db) > 0;
-      sqlite3_reset(stDel);
-      sqlite3_clear_bindings(stDel);
-      if (rc != SQLITE_DONE) {
-        Log::Error(Name() + ": the deletion of " + Quote(key) + " failed: " + sqlite3_errstr(rc));
-        return;
-      }
-      if (!changed) return;
+      const std::string_view rid = Rid(key, id);
+      // Also drops a stored record that failed its check.
+      if (!RowExists(rid) || !Append(rid, true, {}, key)) return;
     }
-    NoteWrite();
+    if (parked.load(std::memory_order_seq_cst)) WakeSyncer();
     if (listener) listener(key);
+  }
+
+  // Whether a row is held (pending or in SQLite). Caller holds dbMutex.
+  bool RowExists(std::string_view rid) {
+    if (auto it = overlay.find(rid); it != overlay.end()) return !it->second.erase;
+    if (kind == Kind::Obscured) {
+      sqlite3_bind_blob(stGet, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+    } else {
+      sqlite3_bind_text(stGet, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+    }
+    bool found = sqlite3_step(stGet) == SQLITE_ROW;
+    sqlite3_reset(stGet);
+    sqlite3_clear_bindings(stGet);
+    return found;
   }
 
   nlohmann::json DumpAll() {
@@ -792,42 +1118,49 @@ struct Store::Impl {
     std::lock_guard<std::mutex> lk(dbMutex);
     if (!db) return out;
     int failed = 0;
-    while (sqlite3_step(stAll) == SQLITE_ROW) {
+    // Obscured: decode by the name inside each record, checked against the row id.
+    auto addSealed = [&](std::string_view rid, const void* bytes, size_t n) {
       Value v;
       std::string name;
-      if (kind == Kind::Obscured) {
-        const void* id = sqlite3_column_blob(stAll, 0);
-        if (sqlite3_column_bytes(stAll, 0) != static_cast<int>(kIdBytes) ||
-            !Unseal(static_cast<const unsigned char*>(id), sqlite3_column_blob(stAll, 1),
-                    sqlite3_column_bytes(stAll, 1), v, name)) {
-          ++failed;
-          continue;
-        }
-        unsigned char expect[kIdBytes];
-        RowId(name, expect);
-        if (sodium_memcmp(expect, id, kIdBytes) != 0) {
-          ++failed;
-          continue;
-        }
-      } else {
-        if (const unsigned char* k = sqlite3_column_text(stAll, 0))
-          name.assign(reinterpret_cast<const char*>(k), static_cast<size_t>(sqlite3_column_bytes(stAll, 0)));
-        v.tag = static_cast<uint8_t>(sqlite3_column_int(stAll, 1));
-        if (v.tag == kTagInt) {
-          v.i = sqlite3_column_int(stAll, 2);
-        } else if (v.tag == kTagFloat) {
-          v.f = static_cast<float>(sqlite3_column_double(stAll, 2));
-        } else if (v.tag == kTagText) {
-          if (const unsigned char* t = sqlite3_column_text(stAll, 2))
-            v.s.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stAll, 2)));
-        } else {
-          ++failed;
-          continue;
-        }
+      unsigned char expect[kIdBytes];
+      if (rid.size() != kIdBytes || !Unseal(reinterpret_cast<const unsigned char*>(rid.data()), bytes, n, v, name)) {
+        ++failed;
+        return;
+      }
+      RowId(name, expect);
+      if (sodium_memcmp(expect, rid.data(), kIdBytes) != 0) {
+        ++failed;
+        return;
       }
       out[name] = ToJson(v);
+    };
+    while (sqlite3_step(stAll) == SQLITE_ROW) {
+      const char* r = static_cast<const char*>(sqlite3_column_blob(stAll, 0));
+      std::string_view rid(r ? r : "", static_cast<size_t>(sqlite3_column_bytes(stAll, 0)));
+      if (kind == Kind::Obscured) {
+        if (overlay.count(rid)) continue;  // a newer value is pending
+        addSealed(rid, sqlite3_column_blob(stAll, 1), static_cast<size_t>(sqlite3_column_bytes(stAll, 1)));
+      } else {
+        std::string name(rid);
+        if (overlay.count(name)) continue;
+        Value v;
+        if (RowToPlain(stAll, 1, v)) {
+          out[name] = ToJson(v);
+        } else {
+          ++failed;
+        }
+      }
     }
     sqlite3_reset(stAll);
+    for (const auto& [rid, p] : overlay) {
+      if (p.erase) continue;
+      if (kind == Kind::Obscured) {
+        addSealed(rid, p.value.data(), p.value.size());
+      } else {
+        Value v;
+        if (DecodePlain(p.value, v)) out[rid] = ToJson(v);
+      }
+    }
     if (failed > 0) {
       Log::Warning(Name() + ": " + std::to_string(failed) +
                    " record(s) failed their check and are left out of the dump");
@@ -889,26 +1222,32 @@ bool Store::Open(const fs::path& dir) {
     Log::Error(m.Name() + ": save directory " + Quote(dir.string()) + " cannot be used");
     return false;
   }
-  std::lock_guard<std::mutex> lk(m.dbMutex);
+  std::unique_lock<std::mutex> lk(m.dbMutex);
   m.dir = dir;
   m.dbPath = dir / (_kind == Kind::Obscured ? kObscuredFile : kPlainFile);
+  m.redoPath = m.dbPath.string() + ".redo";
   m.warnedKeys.clear();
-  m.warnedNotOpen = false;
-  m.syncErrorLogged = false;
-  m.dirSynced = false;
+  m.overlay.clear();
+  m.warnedNotOpen = m.redoErrorLogged = m.applyErrorLogged = false;
+  m.lastSeq = m.appliedSeq = m.checkpointedAt = 0;
   m.written = 0;
   m.durable = 0;
-  m.checkpointedAt = 0;
-  if (_kind == Kind::Obscured && !m.LoadOrCreateKey()) return false;
-  if (!m.OpenDatabase()) {
+  auto fail = [&] {
+    m.CloseDb();
+    m.CloseRedo();
     m.WipeKeys();
     return false;
+  };
+  if (_kind == Kind::Obscured && !m.LoadOrCreateKey()) return fail();
+  if (!m.OpenRedo()) return fail();
+  if (!m.OpenDatabase()) return fail();
+  lk.unlock();
+  if (!m.Replay()) {
+    Log::Error(m.Name() + ": cannot recover " + Quote(m.redoPath.string()));
+    lk.lock();
+    return fail();
   }
-  // Make the (possibly new) files and the key check durable before the first write.
-  {
-    std::lock_guard<std::mutex> sk(m.syncMutex);
-    m.FlushFiles();
-  }
+  FsyncDir(dir);
   m.StartSyncer();
   return true;
 }
@@ -917,12 +1256,14 @@ void Store::Close() {
   Impl& m = *_impl;
   if (!m.db) return;
   m.StopSyncer();
-  m.SyncNow();
+  const bool applied = m.ApplyPending();
   std::lock_guard<std::mutex> lk(m.dbMutex);
+  if (applied && m.appliedSeq == m.lastSeq && ::ftruncate(m.redoFd, 0) != 0) {
+    // Harmless: the records are in SQLite and are skipped at the next open.
+  }
   m.CloseDb();
-  std::lock_guard<std::mutex> sk(m.syncMutex);
-  if (m.walFd >= 0) ::close(m.walFd);
-  m.walFd = -1;
+  m.CloseRedo();
+  m.overlay.clear();
   m.WipeKeys();
 }
 
@@ -973,7 +1314,7 @@ void Store::SetString(std::string_view key, std::string_view value) {
 nlohmann::json Store::Dump() { return _impl->DumpAll(); }
 
 void Store::Sync() {
-  if (_impl->db) _impl->SyncNow();
+  if (_impl->db) _impl->SyncWait();
 }
 
 uint64_t Store::WrittenCount() const { return _impl->written.load(std::memory_order_acquire); }
