@@ -61,31 +61,6 @@ Key MapKey(SDL_Keycode k) {
   }
 }
 
-// A plain window for builds without the render module: it only clears.
-struct FallbackWindow {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  bool Open() {
-    window = SDL_CreateWindow("Flingbody", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer != nullptr;
-  }
-  void Present() {
-    SDL_SetRenderDrawColor(renderer, 142, 202, 240, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
-  }
-  void Close() {
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    renderer = nullptr;
-    window = nullptr;
-  }
-};
-
 void PumpEvents(Display* display, bool& quit) {
   SDL_Event e;
   auto toCanvas = [&](float x, float y) { return display ? display->WindowToCanvas({x, y}) : Vec2{x, y}; };
@@ -229,7 +204,6 @@ int App::Main(int argc, const char* const* argv) {
   }
 
   std::unique_ptr<Display> display = Display::Create();
-  FallbackWindow fallback;
   if (display) {
     DisplayConfig dc;
     dc.headless = headless;
@@ -240,12 +214,6 @@ int App::Main(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
       }
-    }
-  } else if (!headless) {
-    if (!fallback.Open()) {
-      std::fprintf(stderr, "flingbody: cannot open a window: %s\n", SDL_GetError());
-      SDL_Quit();
-      return 1;
     }
   }
   Display::SetCurrent(display.get());
@@ -316,11 +284,7 @@ int App::Main(int argc, const char* const* argv) {
     Engine::Get().RunFrame(dt);
     Input::EndFrame();
     EventLog::Flush();
-    if (display) {
-      display->Present();
-    } else if (!headless) {
-      fallback.Present();
-    }
+    if (display) display->Present();
     ++frames;
     if (opt.maxFrames && frames >= *opt.maxFrames && !Engine::Get().quitRequested()) {
       bool cutShort = runner && !runner->finished();
@@ -328,9 +292,10 @@ int App::Main(int argc, const char* const* argv) {
                                  static_cast<long long>(frames));
       Engine::Get().Quit(cutShort ? kScriptTimeout : 0);
     }
-    if (!headless && !opt.frameTime && !display) {
-      // Without vsync from a renderer, hold about 60 frames per second.
-      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    if (!headless && !opt.frameTime) {
+      // Hold about 60 frames per second when the window does not wait for vsync.
+      double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+      if (spent < 1.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
     }
   }
   if (exitCode == 0) exitCode = Engine::Get().exitCode();
@@ -346,7 +311,6 @@ int App::Main(int argc, const char* const* argv) {
   EventLog::Close();
   Display::SetCurrent(nullptr);
   if (display) display->Close();
-  fallback.Close();
   Store::CloseAll();
   SDL_Quit();
   return exitCode;
