@@ -53,6 +53,7 @@ struct State {
   float mixBuf[kBlockFrames];
   float limiterGain = 1.f;       // the output limiter: drops at once on a peak, recovers slowly
   float limiterRelease = 1e-4f;  // per-frame recovery towards 1 (about 0.2 s)
+  std::mutex clipsMutex;  // the cache may be asked from a loading thread
   std::map<std::string, std::unique_ptr<detail::ClipData>, std::less<>> clips;  // null: failed
 };
 
@@ -285,9 +286,11 @@ void RunJob(RenderJob& job, const std::string& dir, int rate) {
   job.data->rms = r.rms;
 }
 
+// Stores a finished job (unless another thread got there first) and logs its error once.
 const detail::ClipData* Keep(State& s, RenderJob& job) {
-  if (!job.error.empty()) Log::Error(job.error);
-  auto [pos, _] = s.clips.emplace(job.name, std::move(job.data));
+  std::lock_guard<std::mutex> lock(s.clipsMutex);
+  auto [pos, inserted] = s.clips.emplace(job.name, std::move(job.data));
+  if (inserted && !job.error.empty()) Log::Error(job.error);
   return pos->second.get();
 }
 
@@ -295,8 +298,11 @@ const detail::ClipData* Keep(State& s, RenderJob& job) {
 
 AudioClip Audio::GetClip(std::string_view name) {
   State& s = S();
-  auto it = s.clips.find(name);
-  if (it != s.clips.end()) return AudioClip(it->second.get());
+  {
+    std::lock_guard<std::mutex> lock(s.clipsMutex);
+    auto it = s.clips.find(name);
+    if (it != s.clips.end()) return AudioClip(it->second.get());
+  }
   RenderJob job{std::string(name), nullptr, {}};
   RunJob(job, SoundDir(), s.rate);
   return AudioClip(Keep(s, job));
@@ -305,10 +311,13 @@ AudioClip Audio::GetClip(std::string_view name) {
 void Audio::Preload(const std::vector<std::string>& names) {
   State& s = S();
   std::vector<RenderJob> jobs;
-  for (const std::string& n : names) {
-    bool queued = false;
-    for (const RenderJob& j : jobs) queued = queued || j.name == n;
-    if (!queued && s.clips.find(n) == s.clips.end()) jobs.push_back({n, nullptr, {}});
+  {
+    std::lock_guard<std::mutex> lock(s.clipsMutex);
+    for (const std::string& n : names) {
+      bool queued = false;
+      for (const RenderJob& j : jobs) queued = queued || j.name == n;
+      if (!queued && s.clips.find(n) == s.clips.end()) jobs.push_back({n, nullptr, {}});
+    }
   }
   const std::string dir = SoundDir();
   const int rate = s.rate;
@@ -341,6 +350,7 @@ void Audio::ClearCache() {
     std::lock_guard<std::mutex> lock(s.mutex);
     for (Voice& v : s.voices) v.active = false;
   }
+  std::lock_guard<std::mutex> lock(s.clipsMutex);
   s.clips.clear();
 }
 
