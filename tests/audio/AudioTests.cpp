@@ -177,6 +177,10 @@ TEST(AudioService, MixesIntoARealDevice) {
   Log::SetQuiet(true);
   AudioSettings s;
   s.soundDir = std::string(FB_CONTENT_DIR) + "/sounds";
+  s.headless = true;
+  Audio::Init(s);
+  EXPECT_TRUE(Audio::IsSilent()) << "a headless run never opens a device";
+  s.headless = false;
   Audio::Init(s);
   bool silent = Audio::IsSilent();
   if (!silent) {
