@@ -1,0 +1,150 @@
+#pragma once
+// The UI system: lays out every active canvas each frame, turns Input's pointer events into
+// presses, clicks and drags on the widgets (before the game's Update), animates the widgets on
+// real time, and draws the canvases after the world cameras. It also serves the automation
+// script: `tap PATH` finds a widget's centre here and `joystick` holds the on-screen stick.
+//
+// Game code asks UI::ConsumedThisFrame() / UI::IsPointerOverUI() to ignore world taps that
+// landed on the UI.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+
+class Renderer;
+class RenderSystem;
+
+// One laid-out object of the last layout, in draw order.
+struct UINode {
+  GameObject* go = nullptr;
+  int parent = -1;
+  int end = 0;      // one past the last descendant
+  Rect rect;        // canvas rectangle (after scale)
+  Rect local;       // layout rectangle in the object's own frame
+  Vec2 scale{1, 1}; // local -> canvas: canvas = local * scale + offset
+  Vec2 offset{0, 0};
+  Rect clip;
+  bool clipped = false;
+  float alpha = 1;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+  bool raycastGraphic = false;       // has an enabled raycast-target graphic
+  bool hasGraphics = false;
+  UIBehaviour* pressTarget = nullptr;  // first press target on the object
+  UIBehaviour* dragTarget = nullptr;
+};
+
+struct UIDrawContext {
+  Renderer& renderer;
+  // Current canvas clip (canvas pixels) as set on the renderer.
+  Rect clip;
+  bool clipped = false;
+  std::vector<Vec2>& scratch;
+  void SetClip(bool on, const Rect& r);
+};
+
+class UISystem : public EngineSystem {
+ public:
+  static UISystem& Get();
+  // Adds the system to the engine and registers the automation hooks (idempotent).
+  static void Install();
+
+  void OnFrameBegin() override;
+  void OnShutdown() override;
+  // After the automation runner (order 1000) in the input phase, so a scripted tap is seen in
+  // the frame it is pushed.
+  int order() const override { return 1100; }
+
+  // Recomputes every rectangle now.
+  void Layout();
+  const std::vector<UINode>& nodes() const { return _nodes; }
+  // Draws every canvas (the render system's overlay calls this after the cameras).
+  void Draw(Renderer& r);
+  // Adds the widget art (content/ui/art) to a renderer's sprites when it lacks it. Call it
+  // outside a frame (the system does so when it attaches to a render system).
+  static void LoadArt(Renderer& r);
+
+  // Topmost node with a raycast-target graphic under p (-1 when none).
+  int HitNode(Vec2 p) const;
+  // The widget that would take a press at p: the nearest press target at or above the hit
+  // node, if it can be pressed (nullptr otherwise).
+  UIBehaviour* PressTargetAt(Vec2 p) const;
+  // Canvas point where a tap reaches the first (topmost) active, interactable button or switch
+  // whose object path ends with path ("Play", "Home/Play"), or nullopt.
+  std::optional<Vec2> TapPoint(std::string_view path);
+
+  bool IsPointerOverUI() const;
+  bool IsPointerOverUI(Vec2 p) const { return HitNode(p) >= 0; }
+  bool ConsumedThisFrame() const { return _consumed; }
+
+  // Press distance (canvas pixels) after which a press inside a scroll view becomes a drag.
+  float dragThreshold = 10;
+
+ private:
+  friend class UIBehaviour;
+  friend class Canvas;
+  UISystem() = default;
+  struct ParentFrame {
+    Rect local;
+    Vec2 scale, offset;
+    Rect clip;
+    bool clipped;
+    float alpha;
+    bool interactable, blocksRaycasts;
+  };
+  void AddNode(GameObject* go, int parent, const ParentFrame& pf, bool isRoot);
+  void AttachRenderer();
+  void ProcessPointers();
+  void TickWidgets(float dt);
+  void RegisterCanvas(Canvas* c);
+  void UnregisterCanvas(Canvas* c);
+  void RegisterTick(UIBehaviour* b);
+  void UnregisterTick(UIBehaviour* b);
+
+  struct PointerState {
+    int id = -1;
+    bool down = false;
+    bool onUI = false;
+    bool dragging = false;
+    Ref<UIBehaviour> press;
+    Ref<UIBehaviour> drag;
+    Vec2 pressPos, lastPos;
+  };
+  PointerState* StateFor(int id, bool create);
+
+  std::vector<UINode> _nodes;
+  std::vector<Ref<Canvas>> _canvases;
+  std::vector<Canvas*> _sorted;
+  std::vector<Ref<UIBehaviour>> _ticks;
+  std::array<PointerState, 16> _pointers{};
+  std::vector<Vec2> _scratch;
+  uint32_t _stamp = 0;
+  uint64_t _canvasSeq = 0;
+  bool _consumed = false;
+  bool _layoutDirty = true;
+  RenderSystem* _attached = nullptr;
+  int _overlayId = 0;
+};
+
+// The game-facing questions.
+class UI {
+ public:
+  static void Install() { UISystem::Install(); }
+  // A pointer is held over the UI, or the mouse rests over it.
+  static bool IsPointerOverUI() { return UISystem::Get().IsPointerOverUI(); }
+  static bool IsPointerOverUI(Vec2 canvasPoint) { return UISystem::Get().IsPointerOverUI(canvasPoint); }
+  // A pointer event of this frame went to the UI (a press on it, or the move/release of one).
+  static bool ConsumedThisFrame() { return UISystem::Get().ConsumedThisFrame(); }
+};
+
+// Builds the widget demo canvas (content/ui/demo.json) under parent; throws ContentError.
+GameObject* BuildUIDemo(Transform* parent = nullptr);
+
+}  // namespace engine

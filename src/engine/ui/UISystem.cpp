@@ -1,0 +1,413 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/automation/Automation.h"
+#include "engine/core/Input.h"
+#include "engine/core/Time.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UI.h"
+
+namespace engine {
+namespace {
+
+constexpr float kCanvasW = 1920, kCanvasH = 1080;
+constexpr int kOverlayKey = 100;
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+bool HasCanvasAbove(const Canvas* c) {
+  for (GameObject* g = c->gameObject()->parentObject(); g; g = g->parentObject())
+    if (Canvas* pc = g->GetComponent<Canvas>(); pc && pc->enabled()) return true;
+  return false;
+}
+
+// The object's path ends with path, segment by segment ("Home/Play" matches "UI/Home/Play").
+bool PathEndsWith(const GameObject* go, std::string_view path) {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.empty()) return false;
+  const GameObject* g = go;
+  while (!path.empty()) {
+    size_t slash = path.rfind('/');
+    std::string_view seg = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!g || g->name != seg) return false;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    g = g->parentObject();
+  }
+  return true;
+}
+
+}  // namespace
+
+UISystem& UISystem::Get() {
+  static UISystem s;
+  return s;
+}
+
+void UISystem::Install() {
+  UISystem& s = Get();
+  Engine::Get().AddSystem(&s);
+  Automation::SetTapResolver([](std::string_view path) { return UISystem::Get().TapPoint(path); });
+  Automation::SetJoystickDriver([](bool active, float h) { Joystick::Drive(active, h); });
+}
+
+void UISystem::OnShutdown() {
+  _attached = nullptr;
+  _overlayId = 0;
+  for (auto& p : _pointers) p = PointerState{};
+}
+
+// ------------------------------------------------------------------ registration
+
+void UISystem::RegisterCanvas(Canvas* c) {
+  if (c->_seq == 0) c->_seq = ++_canvasSeq;
+  for (auto& r : _canvases)
+    if (r.get() == c) return;
+  _canvases.push_back(c->ref<Canvas>());
+  _layoutDirty = true;
+}
+
+void UISystem::UnregisterCanvas(Canvas* c) {
+  for (auto& r : _canvases)
+    if (r.get() == c) r.reset();
+  _layoutDirty = true;
+}
+
+void UISystem::RegisterTick(UIBehaviour* b) {
+  if (b->_tickSlot >= 0 && (size_t)b->_tickSlot < _ticks.size() && _ticks[(size_t)b->_tickSlot].get() == b) return;
+  b->_tickSlot = (int)_ticks.size();
+  _ticks.push_back(b->ref<UIBehaviour>());
+}
+
+void UISystem::UnregisterTick(UIBehaviour* b) {
+  if (b->_tickSlot >= 0 && (size_t)b->_tickSlot < _ticks.size() && _ticks[(size_t)b->_tickSlot].get() == b)
+    _ticks[(size_t)b->_tickSlot].reset();
+  b->_tickSlot = -1;
+}
+
+// ------------------------------------------------------------------ layout
+
+void UISystem::Layout() {
+  if (++_stamp == 0) ++_stamp;
+  _nodes.clear();
+  _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(), [](const Ref<Canvas>& r) { return !r; }),
+                  _canvases.end());
+  _sorted.clear();
+  for (auto& r : _canvases) {
+    Canvas* c = r.get();
+    if (c && c->isActiveAndEnabled() && !HasCanvasAbove(c)) _sorted.push_back(c);
+  }
+  // Insertion sort: stable, no allocation, few canvases.
+  for (size_t i = 1; i < _sorted.size(); ++i) {
+    Canvas* c = _sorted[i];
+    size_t j = i;
+    while (j > 0 && (_sorted[j - 1]->sortingOrder > c->sortingOrder ||
+                     (_sorted[j - 1]->sortingOrder == c->sortingOrder && _sorted[j - 1]->_seq > c->_seq))) {
+      _sorted[j] = _sorted[j - 1];
+      --j;
+    }
+    _sorted[j] = c;
+  }
+  const ParentFrame root{{0, 0, kCanvasW, kCanvasH}, {1, 1}, {0, 0}, {}, false, 1.f, true, true};
+  for (Canvas* c : _sorted) AddNode(c->gameObject(), -1, root, true);
+  _layoutDirty = false;
+}
+
+void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool isRoot) {
+  const int idx = (int)_nodes.size();
+  _nodes.emplace_back();
+  UIRect* rt = nullptr;
+  CanvasGroup* group = nullptr;
+  bool mask = false;
+  float visual = 1;
+  UIBehaviour *press = nullptr, *drag = nullptr;
+  bool rayGraphic = false, graphics = false;
+  for (size_t i = 0; i < go->componentCount(); ++i) {
+    auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i));
+    if (!ub || ub->IsDestroyed()) continue;
+    ub->_stamp = _stamp;
+    ub->_node = idx;
+    ub->_parentScale = pf.scale;
+    if (auto* r = dynamic_cast<UIRect*>(ub)) {
+      if (!rt) rt = r;  // layout data counts even when the component is switched off
+      continue;
+    }
+    if (!ub->enabled()) continue;
+    if (auto* g = dynamic_cast<Graphic*>(ub)) {
+      graphics = true;
+      if (g->raycastTarget) rayGraphic = true;
+    } else if (auto* cg = dynamic_cast<CanvasGroup*>(ub)) {
+      if (!group) group = cg;
+    } else if (dynamic_cast<RectMask*>(ub)) {
+      mask = true;
+    }
+    if (!press && ub->IsPressTarget()) {
+      press = ub;
+      if (auto* s = dynamic_cast<Selectable*>(ub)) visual = s->visualScale();
+    }
+    if (!drag && ub->IsDragTarget()) drag = ub;
+  }
+
+  Rect R = pf.local;
+  Vec2 P{R.x + R.width * 0.5f, R.y + R.height * 0.5f};
+  if (!isRoot && rt) {
+    R = rt->Compute(pf.local);
+    P = {R.x + rt->pivot.x * R.width, R.y + rt->pivot.y * R.height};
+    rt->_layoutAnchoredPos = rt->anchoredPosition;
+  }
+  Vec2 s{1, 1};
+  if (!isRoot) {
+    Vec3 ls = go->transform.localScale();
+    s = {ls.x * visual, ls.y * visual};
+  }
+  // Own frame -> canvas: q -> parent(P + s * (q - P)).
+  Vec2 scale{pf.scale.x * s.x, pf.scale.y * s.y};
+  Vec2 offset{pf.scale.x * (P.x - s.x * P.x) + pf.offset.x, pf.scale.y * (P.y - s.y * P.y) + pf.offset.y};
+  float x0 = R.x * scale.x + offset.x, x1 = (R.x + R.width) * scale.x + offset.x;
+  float y0 = R.y * scale.y + offset.y, y1 = (R.y + R.height) * scale.y + offset.y;
+  Rect canvasRect{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+
+  UINode& n = _nodes[(size_t)idx];
+  n.go = go;
+  n.parent = parent;
+  n.rect = canvasRect;
+  n.local = R;
+  n.scale = scale;
+  n.offset = offset;
+  n.alpha = pf.alpha * (group ? Mathf::Clamp01(group->alpha) : 1.f);
+  n.interactable = pf.interactable && (!group || group->interactable);
+  n.blocksRaycasts = pf.blocksRaycasts && (!group || group->blocksRaycasts);
+  n.clip = pf.clip;
+  n.clipped = pf.clipped;
+  if (mask) {
+    n.clip = pf.clipped ? Intersect(pf.clip, canvasRect) : canvasRect;
+    n.clipped = true;
+  }
+  n.raycastGraphic = rayGraphic;
+  n.hasGraphics = graphics;
+  n.pressTarget = press;
+  n.dragTarget = drag;
+  for (size_t i = 0; i < go->componentCount(); ++i)
+    if (auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i))) ub->_rect = canvasRect;
+
+  const ParentFrame child{R, scale, offset, n.clip, n.clipped, n.alpha, n.interactable, n.blocksRaycasts};
+  for (size_t i = 0; i < go->childCount(); ++i) {
+    GameObject* ch = go->childAt(i);
+    if (ch->activeSelf() && !ch->IsDestroyed() && !ch->IsDestroyPending()) AddNode(ch, idx, child, false);
+  }
+  _nodes[(size_t)idx].end = (int)_nodes.size();
+}
+
+// ------------------------------------------------------------------ hit testing
+
+int UISystem::HitNode(Vec2 p) const {
+  for (int i = (int)_nodes.size() - 1; i >= 0; --i) {
+    const UINode& n = _nodes[(size_t)i];
+    if (!n.raycastGraphic || !n.blocksRaycasts) continue;
+    if (n.clipped && !n.clip.Contains(p)) continue;
+    if (!n.rect.Contains(p)) continue;
+    return i;
+  }
+  return -1;
+}
+
+UIBehaviour* UISystem::PressTargetAt(Vec2 p) const {
+  int i = HitNode(p);
+  for (int k = i; k >= 0; k = _nodes[(size_t)k].parent) {
+    const UINode& n = _nodes[(size_t)k];
+    if (n.pressTarget) return n.interactable && n.pressTarget->CanPress() ? n.pressTarget : nullptr;
+  }
+  return nullptr;
+}
+
+bool UISystem::IsPointerOverUI() const {
+  for (const PointerState& s : _pointers)
+    if (s.id >= 0 && s.down && HitNode(s.lastPos) >= 0) return true;
+  return HitNode(Input::pointerPosition()) >= 0;
+}
+
+std::optional<Vec2> UISystem::TapPoint(std::string_view path) {
+  Layout();
+  const Rect canvas{0, 0, kCanvasW, kCanvasH};
+  for (int i = (int)_nodes.size() - 1; i >= 0; --i) {
+    const UINode& n = _nodes[(size_t)i];
+    UIBehaviour* t = n.pressTarget;
+    if (!t || !n.interactable || !t->CanPress() || !PathEndsWith(n.go, path)) continue;
+    Rect area = Intersect(n.rect, canvas);
+    if (n.clipped) area = Intersect(area, n.clip);
+    if (area.width <= 0 || area.height <= 0) continue;
+    // The centre first; when something covers it, a grid over the visible part.
+    Vec2 centre{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
+    if (PressTargetAt(centre) == t) return centre;
+    constexpr int kGrid = 7;
+    for (int gy = 0; gy < kGrid; ++gy)
+      for (int gx = 0; gx < kGrid; ++gx) {
+        Vec2 q{area.x + area.width * (gx + 0.5f) / kGrid, area.y + area.height * (gy + 0.5f) / kGrid};
+        if (PressTargetAt(q) == t) return q;
+      }
+  }
+  return std::nullopt;
+}
+
+// ------------------------------------------------------------------ frame
+
+void UISystem::AttachRenderer() {
+  RenderSystem* rs = RenderSystem::Current();
+  if (rs == _attached) return;
+  _attached = rs;
+  _overlayId = 0;
+  if (!rs) return;
+  if (Renderer* r = rs->renderer()) LoadArt(*r);
+  _overlayId = rs->AddOverlay(kOverlayKey, [](Renderer& r) { UISystem::Get().Draw(r); });
+}
+
+void UISystem::OnFrameBegin() {
+  AttachRenderer();
+  Layout();
+  ProcessPointers();
+  TickWidgets(Time::unscaledDeltaTime);
+}
+
+UISystem::PointerState* UISystem::StateFor(int id, bool create) {
+  for (auto& s : _pointers)
+    if (s.id == id) return &s;
+  if (!create) return nullptr;
+  for (auto& s : _pointers)
+    if (s.id < 0) {
+      s = PointerState{};
+      s.id = id;
+      return &s;
+    }
+  return nullptr;  // more fingers than slots: ignored
+}
+
+void UISystem::ProcessPointers() {
+  _consumed = false;
+  const std::vector<PointerEvent>& events = Input::pointerEvents();
+  for (size_t i = 0; i < events.size(); ++i) {
+    const PointerEvent e = events[i];
+    if (_layoutDirty) Layout();
+    UIBehaviour::Pointer ptr;
+    ptr.id = e.id;
+    ptr.position = e.position;
+    switch (e.type) {
+      case PointerEvent::Type::Down: {
+        PointerState* st = StateFor(e.id, true);
+        if (!st) break;
+        if (st->down) {  // a press without its release: drop the old one
+          if (UIBehaviour* b = st->press.get()) b->OnPointerCancel();
+          if (UIBehaviour* d = st->drag.get(); d && st->dragging) d->OnEndDrag(ptr);
+        }
+        *st = PointerState{};
+        st->id = e.id;
+        st->down = true;
+        st->pressPos = st->lastPos = e.position;
+        int hit = HitNode(e.position);
+        st->onUI = hit >= 0;
+        if (st->onUI) _consumed = true;
+        bool pressFound = false;
+        for (int k = hit; k >= 0; k = _nodes[(size_t)k].parent) {
+          const UINode& n = _nodes[(size_t)k];
+          if (!pressFound && n.pressTarget) {
+            pressFound = true;
+            if (n.interactable && n.pressTarget->CanPress()) st->press = n.pressTarget->ref<UIBehaviour>();
+          }
+          if (!st->drag && n.dragTarget) st->drag = n.dragTarget->ref<UIBehaviour>();
+        }
+        ptr.pressPosition = e.position;
+        ptr.over = true;
+        if (UIBehaviour* b = st->press.get()) {
+          b->OnPointerDown(ptr);
+          _layoutDirty = true;
+        }
+        break;
+      }
+      case PointerEvent::Type::Move: {
+        PointerState* st = StateFor(e.id, false);
+        if (!st || !st->down) break;  // hovering does nothing
+        if (st->onUI) _consumed = true;
+        st->lastPos = e.position;
+        ptr.pressPosition = st->pressPos;
+        UIBehaviour* press = st->press.get();
+        UIBehaviour* drag = st->drag.get();
+        if (press && !press->isActiveAndEnabled()) press = nullptr;
+        if (drag && !drag->isActiveAndEnabled()) drag = nullptr;
+        if (st->dragging) {
+          if (drag) drag->OnDrag(ptr);
+          _layoutDirty = true;
+          break;
+        }
+        if (press && press->KeepsDrag()) {
+          ptr.over = PressTargetAt(e.position) == press;
+          press->OnPointerMove(ptr);
+          _layoutDirty = true;
+          break;
+        }
+        Vec2 d = e.position - st->pressPos;
+        if (drag && d.magnitude() >= dragThreshold) {
+          if (press) press->OnPointerCancel();
+          st->press.reset();
+          st->dragging = true;
+          UIBehaviour::Pointer start = ptr;
+          start.position = st->pressPos;
+          drag->OnBeginDrag(start);
+          drag->OnDrag(ptr);
+          _layoutDirty = true;
+          break;
+        }
+        if (press) {
+          ptr.over = PressTargetAt(e.position) == press;
+          press->OnPointerMove(ptr);
+        }
+        break;
+      }
+      case PointerEvent::Type::Up: {
+        PointerState* st = StateFor(e.id, false);
+        if (!st || !st->down) break;
+        if (st->onUI) _consumed = true;
+        ptr.pressPosition = st->pressPos;
+        Ref<UIBehaviour> press = st->press, drag = st->drag;
+        bool dragging = st->dragging;
+        *st = PointerState{};  // free the slot before any callback runs
+        if (dragging) {
+          if (UIBehaviour* d = drag.get(); d && d->isActiveAndEnabled()) d->OnEndDrag(ptr);
+        } else if (UIBehaviour* b = press.get(); b && b->isActiveAndEnabled()) {
+          bool over = PressTargetAt(e.position) == b;
+          ptr.over = over;
+          b->OnPointerUp(ptr, over && b->CanPress());
+        }
+        _layoutDirty = true;
+        break;
+      }
+    }
+  }
+}
+
+void UISystem::TickWidgets(float dt) {
+  bool holes = false;
+  for (size_t i = 0; i < _ticks.size(); ++i) {
+    UIBehaviour* b = _ticks[i].get();
+    if (!b) {
+      holes = true;
+      continue;
+    }
+    if (b->isActiveAndEnabled()) b->Tick(dt);
+  }
+  if (!holes) return;
+  size_t w = 0;
+  for (size_t i = 0; i < _ticks.size(); ++i) {
+    if (UIBehaviour* b = _ticks[i].get()) {
+      b->_tickSlot = (int)w;
+      if (w != i) _ticks[w] = std::move(_ticks[i]);
+      ++w;
+    }
+  }
+  _ticks.resize(w);
+}
+
+}  // namespace engine
