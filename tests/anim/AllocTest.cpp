@@ -6,10 +6,23 @@
 
 #include "AnimFixture.h"
 
+// The sanitizers bring their own allocator; counting is left to the plain builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define FB_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FB_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef FB_COUNT_ALLOCATIONS
+#define FB_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<long> g_allocations{0};
 }
 
+#if FB_COUNT_ALLOCATIONS
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -17,10 +30,12 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 using namespace engine;
 
 TEST_F(AnimTest, SteadyPlayAllocatesNothing) {
+  if (!FB_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
   Animator* a = Make(R"({
     "parameters": [{"name": "go", "type": "trigger"}, {"name": "fSpeed", "type": "float", "default": 1}],
     "clips": {
