@@ -266,10 +266,12 @@ int main(int argc, char** argv) {
         long allocs = 0;
         double present = 0;
         Stats s = Summarise(Run(*r, 60, frames, allocs, &present));
-        char buf[256];
+        Stats b = Summarise(g_build);
+        char buf[320];
         std::snprintf(buf, sizeof buf,
-                      "accelerated submit: median %.3f ms, p99 %.3f ms (present %.3f ms, %ld allocations per frame)",
-                      s.median, s.p99, present, allocs);
+                      "accelerated submit: median %.3f ms, p99 %.3f ms (of which building %.3f ms; present %.3f ms; %ld "
+                      "allocations per frame)",
+                      s.median, s.p99, b.median, present, allocs);
         accelLine = buf;
         Engine::Get().Reset();
       } else {

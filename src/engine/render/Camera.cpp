@@ -63,10 +63,16 @@ void Camera::OnDisable() {
 
 const std::vector<Camera*>& Camera::allCameras() {
   auto& v = Cameras();
-  std::stable_sort(v.begin(), v.end(), [](const Camera* a, const Camera* b) {
-    if (a->depth != b->depth) return a->depth < b->depth;
-    return a->_order < b->_order;
-  });
+  // Insertion sort: a handful of cameras, nearly always in order already, and no allocation.
+  for (size_t i = 1; i < v.size(); ++i) {
+    Camera* c = v[i];
+    size_t j = i;
+    while (j > 0 && (v[j - 1]->depth > c->depth || (v[j - 1]->depth == c->depth && v[j - 1]->_order > c->_order))) {
+      v[j] = v[j - 1];
+      --j;
+    }
+    v[j] = c;
+  }
   return v;
 }
 

@@ -35,7 +35,7 @@ float ValueNoise(float x, float y) {
 }
 
 float DissolveNoise(float wx, float wy) {
-  return ValueNoise(wx * 7.f, wy * 7.f) * 0.65f + ValueNoise(wx * 17.f + 31.f, wy * 17.f + 7.f) * 0.35f;
+  return ValueNoise(wx * 3.5f, wy * 3.5f) * 0.7f + ValueNoise(wx * 9.f + 31.f, wy * 9.f + 7.f) * 0.3f;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void Renderer::DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 pos
     }
     if (src) {
       TexturePage& pg = _textures.Page(fx.page);
-      const float t = q / (float)kDissolveSteps, band = 0.07f, soft = 0.025f;
+      const float t = q / (float)kDissolveSteps, band = 0.09f, soft = 0.02f;
       const float ppu = s.ppu[(size_t)level];
       for (int j = 0; j < reg.h; ++j)
         for (int i = 0; i < reg.w; ++i) {

@@ -146,8 +146,7 @@ GameObject* BuildRenderDemo() {
   AddSprite(saw, "obstacles/saw", "Default", 4);
   saw->AddComponent<DemoSpin>();
   AddSprite(Obj("Bumper", R, {8.2f, 1.9f, 0}), "obstacles/bumper", "Default", 3);
-  shadow({6.1f, 0, 0}, 1.2f);
-  auto* dissolving = AddSprite(Obj("DissolvingCrate", R, {6.1f, -0.5f, 0}, -4), "obstacles/crate", "Default", 3);
+  auto* dissolving = AddSprite(Obj("DissolvingCrate", R, {5.6f, 4.95f, 0}, -4), "obstacles/crate", "Default", 3);
   dissolving->dissolveAmount = 0.45f;
 
   // The black hole bends the sky behind it.

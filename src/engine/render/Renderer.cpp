@@ -186,12 +186,18 @@ struct Renderer::Backend {
                               (int)b.indexCount, 4);
       }
     }
+    // The commands stay queued (SDL batches them); Present flushes them and shows the picture.
+  }
+
+  void PresentGpu() {
+    if (!scene) return;
     SDL_SetRenderTarget(sdl, nullptr);
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
     SDL_SetTextureBlendMode(scene, SDL_BLENDMODE_NONE);
     SDL_RenderCopy(sdl, scene, nullptr, nullptr);
+    SDL_RenderPresent(sdl);
   }
 };
 
@@ -419,14 +425,36 @@ void Renderer::EndFrame() {
   }
   b.EnsureFrame(_targetW, _targetH);
   RasterTarget t{b.frame.data(), b.frameW, b.frameH, b.frameW};
-  SoftRaster::FillThreaded(t, 0xff000000u, _rasterThreads);
+  // Black bars around the canvas; the canvas itself is cleared too unless the first thing drawn
+  // is an opaque fill of all of it (a camera's clear).
+  bool covered = false;
+  if (!_list.batches.empty()) {
+    const DrawBatch& first = _list.batches.front();
+    const Vertex* v = _list.vertices.data() + first.firstVertex;
+    covered = first.kind == PrimKind::Quads && first.solid && first.vertexCount >= 4 && v[0].color.a == 255 &&
+              first.clip == _canvas && v[0].x <= _canvas.x && v[0].y <= _canvas.y &&
+              v[2].x >= _canvas.x + _canvas.w && v[2].y >= _canvas.y + _canvas.h;
+  }
+  if (!covered) {
+    SoftRaster::FillThreaded(t, 0xff000000u, _rasterThreads);
+  } else {
+    auto fillRect = [&](int x, int y, int w, int h) {
+      if (w <= 0 || h <= 0) return;
+      RasterTarget sub{b.frame.data() + (size_t)y * b.frameW + x, w, h, b.frameW};
+      SoftRaster::Fill(sub, 0xff000000u);
+    };
+    fillRect(0, 0, _targetW, _canvas.y);
+    fillRect(0, _canvas.y + _canvas.h, _targetW, _targetH - _canvas.y - _canvas.h);
+    fillRect(0, _canvas.y, _canvas.x, _canvas.h);
+    fillRect(_canvas.x + _canvas.w, _canvas.y, _targetW - _canvas.x - _canvas.w, _canvas.h);
+  }
   SoftRaster::Execute(_list, _textures, t, _rasterThreads);
 }
 
 void Renderer::Present() {
   Backend& b = *_backend;
   if (b.mode == Backend::Mode::WindowGpu) {
-    SDL_RenderPresent(b.sdl);
+    b.PresentGpu();
   } else if (b.mode == Backend::Mode::WindowSoft) {
     SDL_Surface* ws = SDL_GetWindowSurface(b.window);
     if (!ws) return;
@@ -449,7 +477,6 @@ bool Renderer::ReadPixels(std::vector<uint32_t>& out, int& w, int& h) {
     out.resize((size_t)w * h);
     SDL_SetRenderTarget(b.sdl, b.scene);
     int rc = SDL_RenderReadPixels(b.sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4);
-    SDL_SetRenderTarget(b.sdl, nullptr);
     if (rc != 0) return false;
   } else {
     w = b.frameW;
@@ -486,11 +513,19 @@ bool Renderer::SaveScreenshot(const std::string& path) {
 
 // ------------------------------------------------------------------ world drawing
 
+int Renderer::SpriteLevel(const RenderContext& ctx, Vec2 ax, Vec2 ay) const {
+  // Scaled-up art (backdrops) gets a finer level so that its edges stay crisp.
+  float sc = std::max(ax.sqrMagnitude(), ay.sqrMagnitude());
+  if (sc <= 2.25f) return ctx.level;
+  return std::max(ctx.level, SpriteLibrary::LevelFor(ctx.scale * std::sqrt(sc)));
+}
+
 void Renderer::DrawSprite(RenderContext& ctx, const Sprite& s, Vec2 pos, Vec2 ax, Vec2 ay, Color color, bool flipX,
                           bool flipY) {
-  const SpriteRegion& reg = _sprites.Region(s, ctx.level);
+  const int level = SpriteLevel(ctx, ax, ay);
+  const SpriteRegion& reg = _sprites.Region(s, level);
   if (reg.page < 0) return;
-  float ppu = s.ppu[(size_t)ctx.level];
+  float ppu = s.ppu[(size_t)level];
   float m = reg.margin.x;
   float left = -s.pivot.x * s.size.x - m, top = (1 - s.pivot.y) * s.size.y + m;
   float right = left + reg.w / ppu + 2 * m, bottom = top - reg.h / ppu - 2 * m;

@@ -115,6 +115,7 @@ class Renderer {
  private:
   Renderer();
   void UpdateCanvas();
+  int SpriteLevel(const RenderContext& ctx, Vec2 ax, Vec2 ay) const;
   void LoadDefaultAssets();
   float TextLayout(void* font, std::string_view text, float wrapPx, std::vector<std::pair<size_t, size_t>>& lines,
                    std::vector<float>& widths);

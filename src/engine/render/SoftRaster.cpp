@@ -32,14 +32,25 @@ inline uint32_t MulColor(uint32_t c, uint32_t tint) {
          (Mul255((c >> 8) & 0xff, (tint >> 8) & 0xff) << 8) | Mul255(c & 0xff, tint & 0xff);
 }
 
-// Premultiplied over, scalar.
+// Premultiplied over.
 inline uint32_t Over(uint32_t src, uint32_t dst) {
+#if defined(__SSE2__)
+  const __m128i z = _mm_setzero_si128();
+  __m128i S = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)src), z);
+  __m128i D = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)dst), z);
+  __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(S, _MM_SHUFFLE(3, 3, 3, 3)));
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(D, ia), _mm_set1_epi16(128));
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  __m128i O = _mm_add_epi16(S, t);
+  return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(O, O));
+#else
   uint32_t ia = 255 - (src >> 24);
   auto ch = [&](int sh) {
     uint32_t v = ((src >> sh) & 0xff) + Mul255((dst >> sh) & 0xff, ia);
     return (v > 255 ? 255u : v) << sh;
   };
   return ch(24) | ch(16) | ch(8) | ch(0);
+#endif
 }
 
 inline void PutOver(uint32_t* d, uint32_t src) {
@@ -153,6 +164,7 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
   int last = -2;
   uint32_t c0 = 0, c1 = 0;
   int i = 0;
+  const double invDs = ds > 0 ? 1.0 / ds : 0.0;
   while (i < n) {
     int32_t sc = std::clamp(s, 0, sm.maxS);
     int x0 = sc >> 16;
@@ -173,9 +185,11 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
         const int maxCol = sm.maxS >> 16;
         while (xe <= maxCol && r0[xe + 1] == ra && r1[xe + 1] == rb) ++xe;
         // Pixels whose tap column stays below xe.
-        int64_t span = ((int64_t)xe << 16) - s;
-        k = (int)std::min<int64_t>(n - i, (span + ds - 1) / ds);
-        k = std::max(k, 1);
+        const int64_t end = (int64_t)xe << 16;
+        k = (int)((double)(end - s) * invDs);
+        while (k > 1 && (int64_t)s + (int64_t)ds * (k - 1) >= end) --k;
+        while ((int64_t)s + (int64_t)ds * k < end) ++k;
+        k = std::clamp(k, 1, n - i);
         s2 = s + ds * k;
         col = std::min(xe - 1, (std::clamp(s2 - ds, 0, sm.maxS) >> 16));
       } else {
