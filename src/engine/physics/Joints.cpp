@@ -1,0 +1,240 @@
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/World.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+// ---------------------------------------------------------------- PhysicsJoint
+
+PhysicsJoint::~PhysicsJoint() {
+  if (WorldsAlive() && (_joint || _pending || _liveIndex >= 0)) _W().Forget(this);
+}
+
+void PhysicsJoint::OnEnable() {
+  if (_joint || _broken) return;
+  _W().Get();
+  _W().QueueJoint(this);
+}
+
+void PhysicsJoint::OnDisable() {
+  if (WorldsAlive() && gameObject()->activeInHierarchy()) _W().Forget(this);
+}
+
+void PhysicsJoint::OnDestroy() {
+  if (WorldsAlive()) _W().Forget(this);
+}
+
+void PhysicsJoint::_EnsureCreated() const {
+  if (!_joint && _pending) _W().Flush();
+}
+
+namespace {
+float InvInertia(const b2Body* b) {
+  if (b->GetType() != b2_dynamicBody) return 0;
+  b2Vec2 lc = b->GetLocalCenter();
+  float i = b->GetInertia() - b->GetMass() * b2Dot(lc, lc);
+  return i > 0 ? 1.f / i : 0.f;
+}
+
+b2Vec2 WorldPoint(const PhysicsBody* body, Vec3 local) {
+  Vec3 w = body ? body->transform().TransformPoint(local) : local;
+  return {w.x, w.y};
+}
+}  // namespace
+
+// ---------------------------------------------------------------- HingeJoint
+
+PhysicsBody* HingeJoint::_Connected() const { return connectedBody.get(); }
+
+float HingeJoint::_Sign() const {
+  float s = axis.z < 0 ? -1.f : 1.f;
+  return _self && _self->_mirrored ? -s : s;
+}
+
+b2Joint* HingeJoint::_Create(World& w, PhysicsBody* self, PhysicsBody* connected) {
+  if (std::fabs(axis.z) < 1e-6f)
+    Log::Warning("HingeJoint on '" + gameObject()->Path() + "': the axis lies in the picture plane; using the depth axis");
+  b2Body* a = connected ? connected->_body : w.Ground();
+  b2Body* b = self->_body;
+  b2Vec2 wa = WorldPoint(self, anchor);
+  b2RevoluteJointDef def;
+  def.bodyA = a;
+  def.bodyB = b;
+  if (autoConfigureConnectedAnchor) {
+    def.localAnchorA = a->GetLocalPoint(wa);
+    Vec3 wa3(wa.x, wa.y, transform().position().z);
+    connectedAnchor = connected ? connected->transform().InverseTransformPoint(wa3) : wa3;
+  } else {
+    def.localAnchorA = a->GetLocalPoint(WorldPoint(connected, connectedAnchor));
+  }
+  def.localAnchorB = b->GetLocalPoint(wa);
+  def.referenceAngle = b->GetAngle() - a->GetAngle();
+  def.collideConnected = enableCollision;
+  _appliedState = {};
+  _appliedState.torque = -1;  // apply everything at the first step
+  _appliedUseSpring = !useSpring;
+  _self = self;
+  return w.Get().CreateJoint(&def);
+}
+
+void HingeJoint::_PreStep(float dt) {
+  auto* j = static_cast<b2RevoluteJoint*>(_joint);
+  _extraTorque = 0;
+  if (!j) return;
+  float s = _Sign();
+  Applied st;
+  st.useLimits = useLimits;
+  float lo = std::min(limits.min, limits.max) * Mathf::Deg2Rad;
+  float hi = std::max(limits.min, limits.max) * Mathf::Deg2Rad;
+  st.lower = s > 0 ? lo : -hi;
+  st.upper = s > 0 ? hi : -lo;
+  st.useMotor = useMotor;
+  float target = motor.targetVelocity * Mathf::Deg2Rad;
+  st.speed = s * target;
+  st.torque = std::max(0.f, motor.force);
+  if (useMotor && motor.freeSpin) {
+    // Free spin: the motor drives up to its speed but never brakes a faster joint.
+    float w = s * j->GetJointSpeed();
+    if ((target >= 0 && w >= target) || (target < 0 && w <= target)) st.torque = 0;
+  }
+  if (!(st == _appliedState)) {
+    j->EnableLimit(st.useLimits);
+    j->SetLimits(st.lower, st.upper);
+    j->EnableMotor(st.useMotor);
+    j->SetMotorSpeed(st.speed);
+    j->SetMaxMotorTorque(st.torque);
+    _appliedState = st;
+  }
+  bool springOn = useSpring && !useMotor && (spring.spring > 0 || spring.damper > 0);
+  b2Body* a = j->GetBodyA();
+  b2Body* b = j->GetBodyB();
+  if (springOn != _appliedUseSpring || spring.spring != _appliedSpring.spring ||
+      spring.damper != _appliedSpring.damper || spring.targetPosition != _appliedSpring.targetPosition) {
+    // New drive settings wake the pair so that sleeping limbs follow a new target.
+    _appliedUseSpring = springOn;
+    _appliedSpring = spring;
+    a->SetAwake(true);
+    b->SetAwake(true);
+  }
+  if (!springOn) return;
+  float ia = InvInertia(a), ib = InvInertia(b);
+  if (ia + ib <= 0) return;
+  // Implicit spring-damper on the joint angle: stable at any stiffness for the fixed step.
+  float ieff = 1.f / (ia + ib);
+  float theta = s * j->GetJointAngle();
+  float w = s * j->GetJointSpeed();
+  float x = theta - spring.targetPosition * Mathf::Deg2Rad;
+  float k = std::max(0.f, spring.spring), c = std::max(0.f, spring.damper);
+  float w2 = (ieff * w - dt * k * x) / (ieff + dt * c + dt * dt * k);
+  float impulse = s * ieff * (w2 - w);
+  if (impulse == 0) return;
+  b->ApplyAngularImpulse(impulse, false);
+  a->ApplyAngularImpulse(-impulse, false);
+  _extraTorque = impulse / dt;
+}
+
+float HingeJoint::angle() const {
+  _EnsureCreated();
+  auto* j = static_cast<b2RevoluteJoint*>(_joint);
+  return j ? _Sign() * j->GetJointAngle() * Mathf::Rad2Deg : 0.f;
+}
+
+float HingeJoint::velocity() const {
+  _EnsureCreated();
+  auto* j = static_cast<b2RevoluteJoint*>(_joint);
+  return j ? _Sign() * j->GetJointSpeed() * Mathf::Rad2Deg : 0.f;
+}
+
+// ---------------------------------------------------------------- FixedJoint
+
+PhysicsBody* FixedJoint::_Connected() const { return connectedBody.get(); }
+
+b2Joint* FixedJoint::_Create(World& w, PhysicsBody* self, PhysicsBody* connected) {
+  b2Body* a = connected ? connected->_body : w.Ground();
+  b2Body* b = self->_body;
+  b2WeldJointDef def;
+  def.Initialize(a, b, b->GetPosition());
+  def.collideConnected = enableCollision;
+  return w.Get().CreateJoint(&def);
+}
+
+// ---------------------------------------------------------------- WheelJoint2D
+
+PhysicsBody* WheelJoint2D::_Connected() const { return connectedBody.get(); }
+
+b2Joint* WheelJoint2D::_Create(World& w, PhysicsBody* self, PhysicsBody* connected) {
+  // Box2D's wheel: body A the chassis (this object), body B the wheel (the connected body).
+  b2Body* a = self->_body;
+  b2Body* b = connected ? connected->_body : w.Ground();
+  b2Vec2 wa = WorldPoint(self, Vec3(anchor));
+  b2WheelJointDef def;
+  def.bodyA = a;
+  def.bodyB = b;
+  def.localAnchorA = a->GetLocalPoint(wa);
+  if (autoConfigureConnectedAnchor || !connected) {
+    def.localAnchorB = b->GetLocalPoint(wa);
+    if (connected) connectedAnchor = connected->transform().InverseTransformPoint(Vec3(wa.x, wa.y, 0)).xy();
+  } else {
+    def.localAnchorB = b->GetLocalPoint(WorldPoint(connected, Vec3(connectedAnchor)));
+  }
+  float ang = suspension.angle * Mathf::Deg2Rad;
+  def.localAxisA = a->GetLocalVector(b2Vec2(std::cos(ang), std::sin(ang)));
+  def.localAxisA.Normalize();
+  if (suspension.frequency > 0) {
+    b2LinearStiffness(def.stiffness, def.damping, suspension.frequency, std::max(0.f, suspension.dampingRatio), a, b);
+  } else {
+    def.enableLimit = true;  // no spring: the wheel sits fixed on its axle
+    def.lowerTranslation = def.upperTranslation = 0;
+  }
+  def.collideConnected = enableCollision;
+  _appliedMotor = !useMotor;
+  return w.Get().CreateJoint(&def);
+}
+
+void WheelJoint2D::_PreStep(float) {
+  auto* j = static_cast<b2WheelJoint*>(_joint);
+  if (!j) return;
+  float speed = motor.motorSpeed * Mathf::Deg2Rad;
+  float torque = std::max(0.f, motor.maxMotorTorque);
+  if (useMotor != _appliedMotor || speed != _appliedSpeed || torque != _appliedTorque) {
+    j->EnableMotor(useMotor);
+    j->SetMotorSpeed(speed);
+    j->SetMaxMotorTorque(torque);
+    _appliedMotor = useMotor;
+    _appliedSpeed = speed;
+    _appliedTorque = torque;
+  }
+}
+
+float WheelJoint2D::jointSpeed() const {
+  _EnsureCreated();
+  auto* j = static_cast<b2WheelJoint*>(_joint);
+  return j ? j->GetJointAngularSpeed() * Mathf::Rad2Deg : 0.f;
+}
+
+float WheelJoint2D::jointTranslation() const {
+  _EnsureCreated();
+  auto* j = static_cast<b2WheelJoint*>(_joint);
+  return j ? j->GetJointTranslation() : 0.f;
+}
+
+// ---------------------------------------------------------------- FixedJoint2D
+
+PhysicsBody* FixedJoint2D::_Connected() const { return connectedBody.get(); }
+
+b2Joint* FixedJoint2D::_Create(World& w, PhysicsBody* self, PhysicsBody* connected) {
+  b2Body* a = connected ? connected->_body : w.Ground();
+  b2Body* b = self->_body;
+  b2WeldJointDef def;
+  def.Initialize(a, b, b->GetPosition());
+  if (frequency > 0) b2AngularStiffness(def.stiffness, def.damping, frequency, std::max(0.f, dampingRatio), a, b);
+  def.collideConnected = enableCollision;
+  return w.Get().CreateJoint(&def);
+}
+
+}  // namespace engine
