@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Options.h"
+#include "engine/audio/Audio.h"
 #include "engine/automation/Automation.h"
 #include "engine/core/Content.h"
 #include "engine/core/Display.h"
@@ -217,6 +218,12 @@ int App::Main(int argc, const char* const* argv) {
     }
   }
   Display::SetCurrent(display.get());
+  {
+    AudioSettings as;
+    as.headless = headless;
+    Audio::Init(as);
+    Audio::PreloadAll();  // renders every clip on worker threads; music would stall its first play
+  }
   if (display) Automation::SetScreenshot([d = display.get()](const std::string& f) { return d->Screenshot(f); });
 
   AppContext ctx;
@@ -311,6 +318,7 @@ int App::Main(int argc, const char* const* argv) {
   EventLog::Close();
   Display::SetCurrent(nullptr);
   if (display) display->Close();
+  Audio::Shutdown();
   Store::CloseAll();
   SDL_Quit();
   return exitCode;
