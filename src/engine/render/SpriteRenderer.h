@@ -5,11 +5,12 @@
 // (dissolveAmount 0..1, noise threshold with a glowing edge).
 #include <string>
 
+#include "engine/anim/AnimatedProperties.h"
 #include "engine/render/Renderable.h"
 
 namespace engine {
 
-class SpriteRenderer : public RenderComponent {
+class SpriteRenderer : public RenderComponent, public IColorTarget {
  public:
   std::string sprite;
   Color color = Color::white();
@@ -27,6 +28,9 @@ class SpriteRenderer : public RenderComponent {
   bool WorldBounds(Vec2& min, Vec2& max) override;
   void Render(RenderContext& ctx) override;
   unsigned frameCalls() const override { return 0; }
+  // Animation clips key the colour ("color.r" .. "color.a").
+  Color GetAnimatedColor() const override { return color; }
+  void SetAnimatedColor(Color c) override { color = c; }
 
  private:
   void RenderDistortion(RenderContext& ctx, const Sprite& s, Vec2 pos, Vec2 ax, Vec2 ay);
