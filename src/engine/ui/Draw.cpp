@@ -203,8 +203,8 @@ void Image::Draw(UIDrawContext& ctx, const UINode& node) {
       Log::Warning("ui: " + gameObject()->Path() + ": no sprite named \"" + sprite + "\"");
     }
   }
-  if (s && preserveAspect && type != ImageType::Sliced) r = FitAspect(r, s->size);
-  if (type == ImageType::Filled) {
+  if (s && preserveAspect && imageType != ImageType::Sliced) r = FitAspect(r, s->size);
+  if (imageType == ImageType::Filled) {
     float amount = EffectiveFill();
     if (amount <= 0) return;
     if (s && amount >= 1) {
@@ -223,7 +223,7 @@ void Image::Draw(UIDrawContext& ctx, const UINode& node) {
     R.DrawRect(r, c);
     return;
   }
-  if (type == ImageType::Sliced) {
+  if (imageType == ImageType::Sliced) {
     // Borders scale with the object (a pressed button's corners shrink with it).
     R.DrawNineSlice(s, r, c, border > 0 ? border * std::fabs(node.scale.y) : 0);
   } else {

@@ -163,11 +163,17 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
   Vec2 s{1, 1};
   if (!isRoot) {
     Vec3 ls = go->transform.localScale();
-    s = {ls.x * visual, ls.y * visual};
+    s = {ls.x, ls.y};
+  } else {
+    visual = 1;
   }
-  // Own frame -> canvas: q -> parent(P + s * (q - P)).
-  Vec2 scale{pf.scale.x * s.x, pf.scale.y * s.y};
-  Vec2 offset{pf.scale.x * (P.x - s.x * P.x) + pf.offset.x, pf.scale.y * (P.y - s.y * P.y) + pf.offset.y};
+  // Own frame -> canvas: the object's scale about its pivot P, then a widget's press look about
+  // the rectangle's centre C: q -> parent(P + s * (C + v * (q - C) - P)).
+  const Vec2 C{R.x + R.width * 0.5f, R.y + R.height * 0.5f};
+  const float v = visual;
+  Vec2 scale{pf.scale.x * s.x * v, pf.scale.y * s.y * v};
+  Vec2 offset{pf.scale.x * (P.x - s.x * P.x + s.x * (1 - v) * C.x) + pf.offset.x,
+              pf.scale.y * (P.y - s.y * P.y + s.y * (1 - v) * C.y) + pf.offset.y};
   float x0 = R.x * scale.x + offset.x, x1 = (R.x + R.width) * scale.x + offset.x;
   float y0 = R.y * scale.y + offset.y, y1 = (R.y + R.height) * scale.y + offset.y;
   Rect canvasRect{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};

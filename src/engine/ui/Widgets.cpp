@@ -554,7 +554,7 @@ FB_REGISTER_COMPONENT(RectMask) {}
 FB_REGISTER_COMPONENT(Image) {
   GraphicFields(t);
   t.Field("sprite", &Image::sprite)
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::imageType)
       .Field("fillMethod", &Image::fillMethod)
       .Field("fillOrigin", &Image::fillOrigin)
       .Field("fillClockwise", &Image::fillClockwise)

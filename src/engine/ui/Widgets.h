@@ -236,7 +236,7 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 class Image : public Graphic {
  public:
   std::string sprite;
-  ImageType type = ImageType::Simple;
+  ImageType imageType = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
   int fillOrigin = 0;
   bool fillClockwise = true;
