@@ -23,16 +23,20 @@ TEST_F(AnimTest, CurvesInterpolateLinearConstantAndSmooth) {
   EXPECT_FLOAT_EQ(clip->length, 1.f);
 }
 
-TEST_F(AnimTest, ClipsDriveActivationColourScaleAndFloatProperties) {
+TEST_F(AnimTest, ClipsDriveActivationColourScaleFloatsAndEnabledFlags) {
+  AnimProbe* bodyProbe = nullptr;
   Animator* a = Make(R"({
     "clips": {"C": {"length": 2, "curves": [
       {"path": "Body/ArmL", "property": "active", "keys": [[0, true], [1, false]]},
       {"path": "", "property": "color", "keys": [[0, [1, 0, 0, 1]], [2, "#0000ff00"]]},
       {"path": "Body", "property": "scale", "keys": [[0, 1], [2, 3]]},
-      {"path": "", "property": "float.amount", "keys": [[0, 0], [2, 1]]}]}},
+      {"path": "", "property": "float.amount", "keys": [[0, 0], [2, 1]]},
+      {"path": "Body", "property": "enabled.AnimProbe", "keys": [[0, false], [1, true]]}]}},
     "layers": [{"states": [{"name": "A", "clip": "C"}]}]
-  })");
+  })",
+                     [&] { bodyProbe = body->AddComponent<AnimProbe>(); });
   a->Update(0.5f);
+  EXPECT_FALSE(bodyProbe->enabled());
   EXPECT_TRUE(arm->activeSelf());
   EXPECT_NEAR(probe->color.r, 0.75f, 1e-5f);
   EXPECT_NEAR(probe->color.b, 0.25f, 1e-5f);
@@ -42,6 +46,12 @@ TEST_F(AnimTest, ClipsDriveActivationColourScaleAndFloatProperties) {
   EXPECT_NEAR(probe->amount, 0.25f, 1e-5f);
   a->Update(0.5f);
   EXPECT_FALSE(arm->activeSelf()) << "activation steps at its key";
+  EXPECT_TRUE(bodyProbe->enabled());
+  a->Rebind();
+  EXPECT_TRUE(arm->activeSelf());
+  EXPECT_TRUE(bodyProbe->enabled()) << "enabled at rest";
+  EXPECT_EQ(probe->color, Color::white());
+  EXPECT_FLOAT_EQ(probe->amount, 0.f);
 }
 
 TEST_F(AnimTest, RebindRestoresRestPoseDefaultStateAndParameters) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
 
 #include "engine/core/Content.h"
 #include "engine/core/Log.h"
@@ -69,14 +70,11 @@ constexpr double kMaxEventPasses = 4096;
 // ---------------------------------------------------------------- controller and binding
 
 void Animator::SetController(const std::string& name) {
-  auto c = name.empty() ? nullptr : AnimatorController::TryLoad(name);
-  controller.name = c ? name : std::string();
-  SetController(std::move(c));
+  SetController(name.empty() ? nullptr : AnimatorController::TryLoad(name));
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
-  if (c && controller.name.empty()) controller.name = c->name;
-  if (!c) controller.name.clear();
+  controller.name = c ? c->name : std::string();
   controller.asset = std::move(c);
   EnsureInstance();
   if (isActiveAndEnabled()) EnsureBound();
@@ -193,6 +191,27 @@ void Animator::ResolveTargets(bool keepRest) {
       ch.resolved = ptr != nullptr;
       if (ch.resolved && !same) ch.rest = *ptr;
     }
+    for (int b : def.enabled) {
+      Channel& ch = _channels[b];
+      const std::string& typeName = _ctrl->bindings[b].floatName;
+      Component* comp = nullptr;
+      if (go) {
+        for (size_t i = 0; i < go->componentCount() && !comp; ++i) {
+          Component* c = go->componentAt(i);
+          if (c->IsDestroyed()) continue;
+          const ComponentType* ct = c->type() ? c->type() : Registry::Get().Find(std::type_index(typeid(*c)));
+          if (ct && ct->name == typeName) comp = c;
+        }
+        if (!comp && !keepRest)
+          Log::Warning("Animator on '" + self->Path() + "': '" + go->Path() + "' has no " + typeName + " (" +
+                       _ctrl->file + ")");
+      }
+      bool same = sameObject && ch.resolved && ch.comp == comp && ch.ptrAlive && ch.ptrAlive->alive;
+      ch.comp = comp;
+      ch.ptrAlive = comp ? comp->aliveToken() : nullptr;
+      ch.resolved = comp != nullptr;
+      if (ch.resolved && !same) ch.rest = comp->enabled() ? 1.f : 0.f;
+    }
   }
 }
 
@@ -294,8 +313,12 @@ int Animator::layerCount() const {
   const_cast<Animator*>(this)->EnsureInstance();
   return static_cast<int>(_layers.size());
 }
-int Animator::GetLayerIndex(std::string_view layerName) const { return _ctrl ? _ctrl->FindLayer(layerName) : -1; }
+int Animator::GetLayerIndex(std::string_view layerName) const {
+  const_cast<Animator*>(this)->EnsureInstance();
+  return _ctrl ? _ctrl->FindLayer(layerName) : -1;
+}
 std::string Animator::GetLayerName(int layer) const {
+  const_cast<Animator*>(this)->EnsureInstance();
   if (!_ctrl || layer < 0 || layer >= static_cast<int>(_ctrl->layers.size())) return {};
   return _ctrl->layers[layer].name;
 }
@@ -309,8 +332,12 @@ float Animator::GetLayerWeight(int layer) const {
   if (layer < 0 || layer >= static_cast<int>(_layers.size())) return 0.f;
   return _layers[layer].weight;
 }
-bool Animator::HasState(int layer, int stateHash) const { return _ctrl && _ctrl->FindState(layer, stateHash) >= 0; }
+bool Animator::HasState(int layer, int stateHash) const {
+  const_cast<Animator*>(this)->EnsureInstance();
+  return _ctrl && _ctrl->FindState(layer, stateHash) >= 0;
+}
 bool Animator::IsInTransition(int layer) const {
+  const_cast<Animator*>(this)->EnsureInstance();
   return layer >= 0 && layer < static_cast<int>(_layers.size()) && _layers[layer].inTransition;
 }
 
@@ -388,11 +415,13 @@ AnimatorStateInfo Animator::Info(int layer, int state, double time) const {
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
+  const_cast<Animator*>(this)->EnsureInstance();
   if (!_ctrl || layer < 0 || layer >= static_cast<int>(_layers.size())) return {};
   return Info(layer, _layers[layer].state, _layers[layer].time);
 }
 
 AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
+  const_cast<Animator*>(this)->EnsureInstance();
   if (!_ctrl || layer < 0 || layer >= static_cast<int>(_layers.size()) || !_layers[layer].inTransition) return {};
   return Info(layer, _layers[layer].next, _layers[layer].nextTime);
 }
@@ -664,6 +693,8 @@ float Animator::ReadLive(int b) {
     }
     case AnimProperty::Float:
       return *_channels[b].ptr;
+    case AnimProperty::Enabled:
+      return _channels[b].comp->enabled() ? 1.f : 0.f;
   }
   return 0;
 }
@@ -711,6 +742,10 @@ void Animator::Evaluate() {
     for (int b : _ctrl->objects[o].floats) {
       Channel& ch = _channels[b];
       if (ch.ptr && !(ch.ptrAlive && ch.ptrAlive->alive)) ch.resolved = false, ch.ptr = nullptr;
+    }
+    for (int b : _ctrl->objects[o].enabled) {
+      Channel& ch = _channels[b];
+      if (ch.comp && !(ch.ptrAlive && ch.ptrAlive->alive)) ch.resolved = false, ch.comp = nullptr;
     }
   }
   for (Channel& ch : _channels) ch.accSet = false;
@@ -788,9 +823,20 @@ void Animator::Write() {
     for (int b : def.floats)
       if (set(b) && _channels[b].ptr) *_channels[b].ptr = _channels[b].acc;
   }
-  // Activation last: it runs other components' callbacks, which may deactivate this object.
+  // Enabled flags and activation last: they run other components' callbacks, which may change
+  // this animator or deactivate its object.
   AliveTokenPtr alive = aliveToken();
   uint32_t gen = _gen;
+  for (size_t o = 0; o < _targets.size(); ++o)
+    for (int b : _ctrl->objects[o].enabled) {
+      Channel& ch = _channels[b];
+      if (!set(b) || !ch.comp || !(ch.ptrAlive && ch.ptrAlive->alive)) continue;
+      bool on = ch.acc >= 0.5f;
+      if (ch.comp->enabled() != on) {
+        ch.comp->SetEnabled(on);
+        if (!alive->alive || _gen != gen) return;
+      }
+    }
   for (size_t o = 0; o < _targets.size(); ++o) {
     Target& t = _targets[o];
     int b = _ctrl->objects[o].active;

@@ -170,7 +170,8 @@ class Animator : public Component {
     float rest = 0;
     float acc = 0;
     float a = 0, b = 0;
-    float* ptr = nullptr;  // float properties
+    float* ptr = nullptr;       // float properties
+    Component* comp = nullptr;  // enabled flags
     AliveTokenPtr ptrAlive;
     bool resolved = false;
     bool accSet = false, aSet = false, bSet = false;

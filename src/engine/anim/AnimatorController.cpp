@@ -138,7 +138,7 @@ int KeyValues(const Reader& r, const Json& v, const std::string& where, const st
     for (size_t i = 0; i < v.size(); ++i) out[i] = r.Number(v[i], Index(where, i));
     return static_cast<int>(v.size());
   }
-  if (v.is_boolean() && prop == "active") {
+  if (v.is_boolean() && (prop == "active" || prop.rfind("enabled.", 0) == 0)) {
     out[0] = v.get<bool>() ? 1.f : 0.f;
     return 1;
   }
@@ -183,10 +183,14 @@ std::vector<Channel> Channels(const Reader& r, const std::string& prop, int coun
   } else if (head == "float" && !tail.empty()) {
     floatName = tail;
     return {{AnimProperty::Float, 0}};
+  } else if (head == "enabled" && !tail.empty()) {
+    floatName = tail;
+    return {{AnimProperty::Enabled, 0}};
   }
   Fail(r.file, where,
        "unknown property \"" + prop +
-           "\" (position[.x|.y|.z], rotation[.x|.y|.z], scale[.x|.y|.z], color[.r|.g|.b|.a], active, float.<name>)");
+           "\" (position[.x|.y|.z], rotation[.x|.y|.z], scale[.x|.y|.z], color[.r|.g|.b|.a], active, "
+           "enabled.<Component>, float.<name>)");
 }
 
 KeyInterp ParseInterp(const Reader& r, const Json& v, const std::string& where) {
@@ -238,7 +242,7 @@ void ParseCurves(const Reader& r, const Json& j, const std::string& where, Anima
       }
       if (time < 0) Fail(r.file, kw, "key time is negative");
       float v[4] = {0, 0, 0, 0};
-      int n = KeyValues(r, *value, kw, prop.find('.') == std::string::npos ? prop : std::string(), v);
+      int n = KeyValues(r, *value, kw, prop.find('.') == std::string::npos || prefix == "enabled" ? prop : std::string(), v);
       if (ki == 0) {
         channels = Channels(r, prop, n, Join(cw, "property"), floatName);
         out.resize(channels.size());
@@ -253,7 +257,7 @@ void ParseCurves(const Reader& r, const Json& j, const std::string& where, Anima
                              std::to_string(channels.size()));
       }
       if (ki > 0 && time <= out[0].keys.back().time) Fail(r.file, kw, "key times must increase");
-      bool step = channels[0].property == AnimProperty::Active;
+      bool step = channels[0].property == AnimProperty::Active || channels[0].property == AnimProperty::Enabled;
       for (size_t i = 0; i < out.size(); ++i) {
         AnimKey key;
         key.time = time;
@@ -683,6 +687,7 @@ struct ControllerParser {
               case AnimProperty::Color: obj.color[curve.channel] = b; break;
               case AnimProperty::Active: obj.active = b; break;
               case AnimProperty::Float: obj.floats.push_back(b); break;
+              case AnimProperty::Enabled: obj.enabled.push_back(b); break;
             }
           }
           s.curveBindings.push_back(b);

@@ -18,7 +18,7 @@ using Json = nlohmann::json;
 
 enum class AnimWrap : uint8_t { Once, Loop, PingPong };
 enum class KeyInterp : uint8_t { Linear, Constant, Smooth };
-enum class AnimProperty : uint8_t { Position, Rotation, Scale, Active, Color, Float };
+enum class AnimProperty : uint8_t { Position, Rotation, Scale, Active, Color, Float, Enabled };
 
 struct AnimKey {
   float time = 0;
@@ -33,7 +33,7 @@ struct AnimCurve {
   std::string path;        // relative to the animator's object; "" is the object itself
   AnimProperty property = AnimProperty::Position;
   uint8_t channel = 0;     // x, y, z (0..2) or r, g, b, a (0..3)
-  std::string floatName;   // AnimProperty::Float: the property name
+  std::string floatName;   // Float: the property name; Enabled: the component type's name
   std::vector<AnimKey> keys;  // sorted by time, at least one
 
   float Evaluate(float t) const;
@@ -137,6 +137,7 @@ struct AnimBoundObject {
   int color[4] = {-1, -1, -1, -1};
   int active = -1;
   std::vector<int> floats;
+  std::vector<int> enabled;
 };
 
 class AnimatorController {
