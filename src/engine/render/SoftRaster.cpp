@@ -182,7 +182,19 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
       if (ds > 0 && s == sc) {
         // Scan texel columns (cheaper than pixels when magnified), then count the pixels.
         int xe = x0 + 1;
-        const int maxCol = sm.maxS >> 16;
+        // No further than the span's last tap column.
+        const int maxCol = (int)(std::min<int64_t>((int64_t)s + (int64_t)ds * (n - i - 1), sm.maxS) >> 16) + 1;
+#if defined(__SSE2__)
+        {
+          const __m128i va = _mm_set1_epi32((int)ra), vb = _mm_set1_epi32((int)rb);
+          while (xe + 4 <= maxCol) {
+            __m128i ea = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(r0 + xe + 1)), va);
+            __m128i eb = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(r1 + xe + 1)), vb);
+            if (_mm_movemask_epi8(_mm_and_si128(ea, eb)) != 0xffff) break;
+            xe += 4;
+          }
+        }
+#endif
         while (xe <= maxCol && r0[xe + 1] == ra && r1[xe + 1] == rb) ++xe;
         // Pixels whose tap column stays below xe.
         const int64_t end = (int64_t)xe << 16;
@@ -203,7 +215,14 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
           s2 += ds;
         }
       }
-      if (c0) SpanSolid(d + i, k, Tint(c0, tint));
+      if (c0) {
+        const uint32_t c = Tint(c0, tint);
+        if (k <= 4) {
+          for (int j = 0; j < k; ++j) PutOver(d + i + j, c);
+        } else {
+          SpanSolid(d + i, k, c);
+        }
+      }
       i += k;
       s = s2;
       if (col != x0) last = -2;
@@ -221,7 +240,16 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
 
 void SpanSolid(uint32_t* d, int n, uint32_t c) {
   if ((c >> 24) == 255) {
+#if defined(__SSE2__)
+    int i = 0;
+    if (n >= 8) {
+      const __m128i v = _mm_set1_epi32((int)c);
+      for (; i + 4 <= n; i += 4) _mm_storeu_si128((__m128i*)(d + i), v);
+    }
+    for (; i < n; ++i) d[i] = c;
+#else
     std::fill(d, d + n, c);
+#endif
     return;
   }
   if (c == 0) return;
