@@ -1,0 +1,253 @@
+#include <cmath>
+
+#include "PhysicsTestUtil.h"
+
+using namespace engine;
+
+namespace {
+// Remembers the body's velocity at each FixedUpdate (just before the step).
+struct VelocityProbe : Component {
+  Rigidbody* rb = nullptr;
+  Vec3 lastBeforeStep;
+  void FixedUpdate() override { lastBeforeStep = rb->velocity(); }
+};
+}  // namespace
+
+// The relative velocity of an impact is the one before the step resolved it.
+TEST_F(PhysicsTest, ImpactReportsPreStepRelativeVelocity) {
+  for (float height : {2.f, 6.f, 15.f}) {
+    Fresh();
+    Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+    auto* ball = Ball("ball", {0, 0.5f + height}, 0.5f, true);
+    auto* log = ball->AddComponent<ContactLog>();
+    auto* probe = ball->AddComponent<VelocityProbe>();
+    probe->rb = Rb(ball);
+    float seen = 0;
+    for (int i = 0; i < 400 && log->enter == 0; ++i) {
+      Steps(1);
+      seen = probe->lastBeforeStep.y;
+    }
+    ASSERT_EQ(log->enter, 1) << "height " << height;
+    float impact = std::sqrt(2 * 9.81f * height);
+    // Other minus this: the ground's zero minus the falling ball's downward speed, as it was
+    // when the ball reached the ground within its last step (between the speed at the step's
+    // start and that speed plus the step's gravity), not what the solver left.
+    EXPECT_NEAR(log->enterRelative.y, impact, 0.01f * impact) << "height " << height;
+    EXPECT_GE(log->enterRelative.y, -seen - 1e-4f) << "height " << height;
+    EXPECT_LE(log->enterRelative.y, -seen + 9.81f * 0.02f + 1e-4f) << "height " << height;
+    EXPECT_NEAR(log->enterRelative.x, 0, 1e-4f);
+    EXPECT_LT(std::fabs(Rb(ball)->velocity().y), 0.5f * std::fabs(seen));  // the step did resolve it
+    ASSERT_GE(log->enterContacts.size(), 1);
+    EXPECT_NEAR(log->enterContacts[0].point.y, 0, 0.05f);
+    EXPECT_NEAR(log->enterContacts[0].normal.y, 1, 1e-4f);  // from the ground towards the ball
+    EXPECT_EQ(log->lastOtherObject->name, "ground");
+  }
+}
+
+// Stay comes every step while touching, Exit once on separation, on both sides.
+TEST_F(PhysicsTest, StayEveryStepThenExit) {
+  auto* ground = Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+  auto* groundLog = ground->AddComponent<ContactLog>();
+  auto* ball = Ball("ball", {0, 0.5f}, 0.5f, true);
+  auto* log = ball->AddComponent<ContactLog>();
+  Steps(3);
+  ASSERT_EQ(log->enter, 1);
+  int stays = log->stay;
+  Steps(20);
+  EXPECT_EQ(log->stay, stays + 20);
+  EXPECT_EQ(groundLog->stay, log->stay);
+  EXPECT_EQ(log->exit, 0);
+  Rb(ball)->SetVelocity({0, 20, 0});
+  Steps(3);
+  EXPECT_EQ(log->exit, 1);
+  EXPECT_EQ(groundLog->exit, 1);
+  int after = log->stay;
+  Steps(5);
+  EXPECT_EQ(log->stay, after);
+  EXPECT_EQ(log->order.back(), "exit");
+}
+
+// A collider made of several pieces (a capsule) meets the ground as one pair.
+TEST_F(PhysicsTest, CompoundShapeTouchesAsOnePair) {
+  Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+  auto* limb = GameObject::Create("limb");
+  limb->transform.SetPosition({0, 0.3f, 0});
+  auto* cap = limb->AddComponent<CapsuleCollider>();
+  cap->radius = 0.25f;
+  cap->height = 2;
+  cap->direction = 0;  // lying along x: box and both caps touch the ground
+  limb->AddComponent<Rigidbody>();
+  auto* log = limb->AddComponent<ContactLog>();
+  Steps(40);
+  EXPECT_EQ(log->enter, 1);
+  EXPECT_EQ(log->exit, 0);
+}
+
+// A trigger reports enter once, stay every step inside, exit once; triggers do not push.
+TEST_F(PhysicsTest, TriggerStayWhileInside) {
+  Physics::gravity = {0, 0, 0};
+  auto* zone = Box("zone", {0, 0}, {2, 2}, false);
+  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  zone->tag = "WindZone";
+  auto* zoneLog = zone->AddComponent<ContactLog>();
+  auto* ball = Ball("ball", {-3, 0}, 0.25f, true);
+  auto* log = ball->AddComponent<ContactLog>();
+  Physics::SyncTransforms();
+  Rb(ball)->SetVelocity({5, 0, 0});
+  // Inside from x = -1.25 to 1.25: 2.5 units at 0.1 per step.
+  Steps(100);
+  EXPECT_EQ(log->triggerEnter, 1);
+  EXPECT_EQ(log->triggerExit, 1);
+  EXPECT_NEAR(log->triggerStay, 24, 2);
+  EXPECT_EQ(zoneLog->triggerStay, log->triggerStay);
+  EXPECT_EQ(log->enter, 0);
+  EXPECT_NEAR(Rb(ball)->velocity().x, 5, 1e-5f);
+  ASSERT_NE(log->lastOther, nullptr);
+  EXPECT_TRUE(log->lastOther->gameObject()->CompareTag("WindZone"));
+}
+
+// Kinematic bodies meet static triggers too (Box2D pairs nothing between two non-dynamic
+// bodies; the layer finds these itself).
+TEST_F(PhysicsTest, KinematicBodyInStaticTrigger) {
+  auto* zone = Box("zone", {0, 0}, {2, 2}, false);
+  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  auto* block = Box("block", {-3, 0}, {0.5f, 0.5f}, true);
+  Rb(block)->isKinematic = true;
+  auto* log = block->AddComponent<ContactLog>();
+  Steps(2);
+  EXPECT_EQ(log->triggerEnter, 0);
+  block->transform.SetPosition({0, 0, 0});
+  Steps(1);
+  EXPECT_EQ(log->triggerEnter, 1);
+  Steps(5);
+  EXPECT_EQ(log->triggerStay, 5);
+  Rb(block)->MovePosition({4, 0, 0});
+  Steps(2);
+  EXPECT_EQ(log->triggerExit, 1);
+}
+
+// The layer matrix and per-pair ignores keep pairs apart until lifted.
+TEST_F(PhysicsTest, LayerMatrixAndIgnoredPairs) {
+  enum How { kLayers, kPair };
+  for (How how : {kLayers, kPair}) {
+    Fresh();
+    auto* ground = Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+    auto* ball = Ball("ball", {0, 2}, 0.5f, true, 9);
+    auto* other = Ball("other", {3, 2}, 0.5f, true, 9);
+    auto* log = ball->AddComponent<ContactLog>();
+    Physics::SyncTransforms();
+    if (how == kLayers) {
+      Physics::IgnoreLayerCollision(9, 11);
+      EXPECT_TRUE(Physics::GetIgnoreLayerCollision(11, 9));
+    } else {
+      Physics::IgnoreCollision(ball->GetComponent<Collider>(), ground->GetComponent<Collider>());
+      EXPECT_TRUE(Physics::GetIgnoreCollision(ground->GetComponent<Collider>(), ball->GetComponent<Collider>()));
+    }
+    Steps(60);
+    EXPECT_LT(ball->transform.position().y, -0.5f) << how;  // fell through
+    EXPECT_EQ(log->enter, 0) << how;
+    if (how == kLayers)
+      EXPECT_LT(other->transform.position().y, -0.5f);
+    else
+      EXPECT_GT(other->transform.position().y, 0.4f);  // only the named pair is ignored
+    // Lift it with the ball overlapping the ground: they meet again and it is pushed out.
+    ball->transform.SetPosition({0, 0.3f, 0});
+    Rb(ball)->SetVelocity({});
+    if (how == kLayers)
+      Physics::IgnoreLayerCollision(9, 11, false);
+    else
+      Physics::IgnoreCollision(ball->GetComponent<Collider>(), ground->GetComponent<Collider>(), false);
+    Steps(40);
+    EXPECT_EQ(log->enter, 1) << how;
+    EXPECT_NEAR(ball->transform.position().y, 0.5f, 0.05f) << how;
+  }
+}
+
+// Ground rays use the mask 2048: only layer 11 is hit, triggers never.
+TEST_F(PhysicsTest, RaycastLayerMask) {
+  Box("trigger", {0, 8}, {4, 1}, false, 11)->GetComponent<BoxCollider>()->isTrigger = true;
+  Box("part", {0, 6}, {1, 1}, false, 8);
+  Box("default", {0, 4}, {1, 1}, false, 0);
+  auto* ground = Box("ground", {0, 0}, {10, 1}, false, 11);
+  Box("deeper", {0, -3}, {10, 1}, false, 11);
+  struct Case {
+    int mask;
+    const char* expect;
+    float y;
+  } cases[] = {{2048, "ground", 0.5f}, {Physics::AllLayers, "part", 6.5f}, {1 << 0, "default", 4.5f}, {1 << 13, nullptr, 0}};
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    bool got = Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100, c.mask, hit);
+    if (!c.expect) {
+      EXPECT_FALSE(got);
+      EXPECT_EQ(hit.collider, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(got) << c.mask;
+    EXPECT_EQ(hit.collider->gameObject()->name, c.expect) << c.mask;
+    EXPECT_NEAR(hit.point.y, c.y, 1e-4f);
+    EXPECT_NEAR(hit.distance, 10 - c.y, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
+  }
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 9, 2048, hit));  // too short
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 9.6f, 2048, hit));
+  EXPECT_EQ(hit.transform(), &ground->transform);
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 0, 0}, 100, 2048, hit));  // no direction
+}
+
+namespace {
+// On its first contact, deactivates one ball and destroys another (not the one it met).
+struct Vandal : Component {
+  std::vector<GameObject*> balls;
+  std::vector<std::string>* journal = nullptr;
+  bool done = false;
+  void OnCollisionEnter(const Collision& c) override {
+    journal->push_back("ground:enter");
+    if (done) return;
+    done = true;
+    std::vector<GameObject*> others;
+    for (auto* b : balls)
+      if (b != c.gameObject) others.push_back(b);
+    others[0]->SetActive(false);
+    Object::Destroy(others[1]);
+  }
+  unsigned frameCalls() const override { return 0; }
+};
+struct Journal : Component {
+  std::vector<std::string>* journal = nullptr;
+  void OnCollisionEnter(const Collision&) override { journal->push_back(gameObject()->name + ":enter"); }
+  void OnCollisionStay(const Collision&) override { journal->push_back(gameObject()->name + ":stay"); }
+  unsigned frameCalls() const override { return 0; }
+};
+}  // namespace
+
+// Handlers that deactivate or destroy other objects during the dispatch leave the rest of the
+// dispatch safe: those objects hear nothing more.
+TEST_F(PhysicsTest, HandlersMayDeactivateAndDestroyDuringDispatch) {
+  std::vector<std::string> journal;
+  auto* ground = Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+  auto* vandal = ground->AddComponent<Vandal>();
+  vandal->journal = &journal;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = Ball(("ball" + std::to_string(i)).c_str(), {i * 2.f, 0.5f}, 0.5f, true);
+    b->AddComponent<Journal>()->journal = &journal;
+    vandal->balls.push_back(b);
+  }
+  Steps(1);  // all three touch in the first step
+  int ballEnters = 0, groundEnters = 0;
+  for (auto& j : journal) {
+    if (j == "ground:enter") ++groundEnters;
+    else if (j.find(":enter") != std::string::npos) ++ballEnters;
+  }
+  EXPECT_EQ(ballEnters, 1);
+  EXPECT_GE(groundEnters, 1);
+  journal.clear();
+  Steps(3);
+  // Only the untouched ball goes on: three stays each for it and the ground.
+  int stays = 0;
+  for (auto& j : journal)
+    if (j.find(":stay") != std::string::npos) ++stays;
+  EXPECT_EQ(stays, 3);
+  EXPECT_EQ(Physics::activeBodyCount(), 1);
+}

@@ -1,0 +1,226 @@
+#include <cmath>
+
+#include "PhysicsTestUtil.h"
+
+using namespace engine;
+
+namespace {
+// A bar hanging from a hinge at its left end, pinned to the world (or to `to`).
+HingeJoint* Pendulum(GameObject*& bar, Vec2 pivot, float length = 1, Rigidbody* to = nullptr) {
+  bar = GameObject::Create("bar");
+  bar->transform.SetPosition(Vec3(pivot.x + length * 0.5f, pivot.y, 0));
+  bar->AddComponent<BoxCollider>()->size = {length, 0.1f, 1};
+  bar->AddComponent<Rigidbody>();
+  auto* h = bar->AddComponent<HingeJoint>();
+  h->anchor = {-length * 0.5f, 0, 0};
+  if (to) h->connectedBody = to->ref<Rigidbody>();
+  return h;
+}
+}  // namespace
+
+// Limits hold within a small tolerance under gravity and an extra push, both ways.
+TEST_F(PhysicsTest, HingeLimitsHoldUnderLoad) {
+  struct Case {
+    float min, max, push;
+  } cases[] = {{-20, 20, -30}, {-45, 10, 30}, {0, 60, 30}};
+  for (const Case& c : cases) {
+    Fresh();
+    GameObject* bar;
+    auto* h = Pendulum(bar, {0, 0});
+    h->useLimits = true;
+    h->limits = {c.min, c.max};
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < 150; ++i) {
+      bar->GetComponent<Rigidbody>()->AddForceAtPosition({0, c.push, 0}, bar->transform.TransformPoint({0.5f, 0, 0}));
+      Steps(1);
+      lo = std::min(lo, h->angle());
+      hi = std::max(hi, h->angle());
+    }
+    EXPECT_GE(lo, c.min - 2) << c.min << ".." << c.max;
+    EXPECT_LE(hi, c.max + 2) << c.min << ".." << c.max;
+    float end = c.push < 0 ? c.min : c.max;  // pushed into one limit and held there
+    EXPECT_NEAR(h->angle(), end, 2) << c.min << ".." << c.max;
+    Vec3 pivot = bar->transform.TransformPoint({-0.5f, 0, 0});
+    EXPECT_NEAR(pivot.x, 0, 0.01f);
+    EXPECT_NEAR(pivot.y, 0, 0.01f);
+  }
+}
+
+// A spring drives the joint to its target angle; a very stiff one stays stable.
+TEST_F(PhysicsTest, HingeSpringReachesTarget) {
+  struct Case {
+    float spring, damper, target;
+  } cases[] = {{20, 1, 45}, {200, 5, -30}, {100000, 50, 60}};
+  for (const Case& c : cases) {
+    Fresh();
+    Physics::gravity = {0, 0, 0};
+    GameObject* bar;
+    auto* h = Pendulum(bar, {0, 0});
+    h->useSpring = true;
+    h->spring = {c.spring, c.damper, c.target};
+    Steps(250);
+    EXPECT_NEAR(h->angle(), c.target, 1) << c.spring;
+    EXPECT_NEAR(h->velocity(), 0, 5) << c.spring;
+    EXPECT_NEAR(Mathf::DeltaAngle(bar->transform.eulerAngles().z, c.target), 0, 1) << c.spring;
+    // Retargeted while at rest (maybe asleep): it follows.
+    h->spring.targetPosition = 0;
+    Steps(250);
+    EXPECT_NEAR(h->angle(), 0, 1) << c.spring;
+  }
+}
+
+// A motor reaches its target speed; free spin does not brake a faster joint.
+TEST_F(PhysicsTest, HingeMotorReachesSpeed) {
+  Physics::gravity = {0, 0, 0};
+  GameObject* bar;
+  auto* h = Pendulum(bar, {0, 0});
+  h->useMotor = true;
+  h->motor = {180, 50, false};
+  Steps(60);
+  EXPECT_NEAR(h->velocity(), 180, 1.8f);
+  EXPECT_NEAR(bar->GetComponent<Rigidbody>()->angularVelocity().z, 180 * Mathf::Deg2Rad, 0.05f);
+  h->motor.targetVelocity = 90;
+  h->motor.freeSpin = true;
+  Steps(10);
+  EXPECT_GT(h->velocity(), 170);  // coasting, no braking (angular drag only)
+  h->motor.freeSpin = false;
+  Steps(30);
+  EXPECT_NEAR(h->velocity(), 90, 1);
+}
+
+// A joint whose reaction exceeds its break force or torque is destroyed after the step and its
+// object is told once.
+TEST_F(PhysicsTest, BreakForceAndTorqueDestroyAndReportOnce) {
+  struct Case {
+    float breakForce, breakTorque;
+    bool breaks;
+  } cases[] = {{40, INFINITY, true},     // the 10 kg bar weighs 98 N
+               {500, INFINITY, false},
+               {INFINITY, 20, true},     // held level by a limit: 49 Nm at the pivot
+               {INFINITY, 200, false}};
+  for (const Case& c : cases) {
+    Fresh();
+    GameObject* bar;
+    auto* h = Pendulum(bar, {0, 0});
+    bar->GetComponent<Rigidbody>()->mass = 10;
+    h->useLimits = true;
+    h->limits = {0, 0};
+    h->breakForce = c.breakForce;
+    h->breakTorque = c.breakTorque;
+    auto* log = bar->AddComponent<ContactLog>();
+    Steps(30);
+    EXPECT_EQ(log->jointBreaks, c.breaks ? 1 : 0) << c.breakForce << "/" << c.breakTorque;
+    EXPECT_EQ(bar->GetComponent<HingeJoint>() == nullptr, c.breaks);
+    if (c.breaks) {
+      EXPECT_GT(log->breakValue, std::min(c.breakForce, c.breakTorque));
+      EXPECT_LT(bar->transform.position().y, -1.f);  // fell away
+    } else {
+      EXPECT_NEAR(bar->transform.position().y, 0, 0.05f);
+    }
+  }
+}
+
+// A fixed joint holds a heavy body in its pose relative to its partner.
+TEST_F(PhysicsTest, FixedJointHolds) {
+  auto* base = Box("base", {0, 0}, {1, 1}, true);
+  Rb(base)->isKinematic = true;
+  auto* load = Box("load", {1.5f, 0.5f}, {1, 0.5f}, true);
+  Rb(load)->mass = 5;
+  auto* fj = load->AddComponent<FixedJoint>();
+  fj->connectedBody = Rb(base)->ref<Rigidbody>();
+  for (int i = 0; i < 100; ++i) {
+    Rb(base)->MovePosition({i * 0.02f, 0, 0});
+    Steps(1);
+  }
+  Vec3 rel = load->transform.position() - base->transform.position();
+  EXPECT_NEAR(rel.x, 1.5f, 0.02f);
+  EXPECT_NEAR(rel.y, 0.5f, 0.02f);
+  EXPECT_NEAR(Mathf::DeltaAngle(load->transform.eulerAngles().z, 0), 0, 1);
+  // A configurable joint serves the same way.
+  auto* other = Box("other", {base->transform.position().x - 1.5f, 0}, {1, 0.5f}, true);
+  other->AddComponent<ConfigurableJoint>()->connectedBody = Rb(base)->ref<Rigidbody>();
+  Steps(50);
+  EXPECT_NEAR(other->transform.position().x - base->transform.position().x, -1.5f, 0.02f);
+}
+
+namespace {
+struct Chain {
+  GameObject* root;
+  std::vector<GameObject*> links;
+  std::vector<HingeJoint*> hinges;
+};
+// A small limb chain: a kinematic shoulder and three hinged links with limits, springs and a
+// motor, all asymmetric so that a mirror image is told apart from the original.
+Chain MakeChain(Vec3 at, bool turned) {
+  Chain c;
+  c.root = GameObject::Create(turned ? "turned" : "plain");
+  c.root->transform.SetPosition(at);
+  if (turned) c.root->transform.SetEulerAngles({0, 180, 0});
+  auto* shoulder = GameObject::Create("shoulder", &c.root->transform);
+  shoulder->AddComponent<BoxCollider>()->size = {0.4f, 0.4f, 1};
+  shoulder->AddComponent<Rigidbody>()->isKinematic = true;
+  Rigidbody* prev = shoulder->GetComponent<Rigidbody>();
+  float angles[3] = {20, -35, 50};
+  Vec3 joint{0.2f, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    auto* link = GameObject::Create("link" + std::to_string(i), &c.root->transform);
+    float a = angles[i] * Mathf::Deg2Rad;
+    Vec3 dir{std::cos(a), std::sin(a), 0};
+    link->transform.SetLocalPosition(joint + dir * 0.5f);
+    link->transform.SetLocalEulerAngles({0, 0, angles[i]});
+    if (i == 1) {
+      auto* cap = link->AddComponent<CapsuleCollider>();
+      cap->radius = 0.1f;
+      cap->height = 1;
+      cap->direction = 0;
+    } else {
+      link->AddComponent<BoxCollider>()->size = {1, 0.15f, 1};
+    }
+    auto* rb = link->AddComponent<Rigidbody>();
+    rb->mass = 1.f + i;
+    auto* h = link->AddComponent<HingeJoint>();
+    h->connectedBody = prev->ref<Rigidbody>();
+    h->anchor = {-0.5f, 0, 0};
+    h->useLimits = true;
+    h->limits = {-15.f - 10 * i, 40.f + 5 * i};
+    h->useSpring = i != 2;
+    h->spring = {30.f + 10 * i, 0.5f, 25.f - 20 * i};
+    h->useMotor = i == 2;
+    h->motor = {60, 2, false};
+    link->layer = turned ? 21 : 20;
+    shoulder->layer = link->layer;
+    c.links.push_back(link);
+    c.hinges.push_back(h);
+    prev = rb;
+    joint = joint + dir * 1.f;
+  }
+  return c;
+}
+}  // namespace
+
+// The chain turned 180 degrees about the vertical axis moves as the mirror image of the plain
+// one: mirrored positions, equal hinge angles, mirrored spins.
+TEST_F(PhysicsTest, TurnedChainMirrorsThePlainOne) {
+  Physics::IgnoreLayerCollision(20, 21);
+  Chain plain = MakeChain({-10, 5, 0}, false);
+  Chain turned = MakeChain({10, 5, 0}, true);
+  float moved = 0;
+  for (int step = 0; step < 200; ++step) {
+    Steps(1);
+    for (size_t i = 0; i < plain.links.size(); ++i) {
+      Vec3 a = plain.links[i]->transform.position() - Vec3(-10, 5, 0);
+      Vec3 b = turned.links[i]->transform.position() - Vec3(10, 5, 0);
+      ASSERT_NEAR(b.x, -a.x, 1e-3f) << "step " << step << " link " << i;
+      ASSERT_NEAR(b.y, a.y, 1e-3f) << "step " << step << " link " << i;
+      ASSERT_NEAR(turned.hinges[i]->angle(), plain.hinges[i]->angle(), 0.05f) << "step " << step << " link " << i;
+      ASSERT_NEAR(turned.links[i]->GetComponent<Rigidbody>()->angularVelocity().z,
+                  -plain.links[i]->GetComponent<Rigidbody>()->angularVelocity().z, 1e-2f);
+      moved = std::max(moved, std::fabs(plain.hinges[i]->angle()));
+    }
+  }
+  EXPECT_GT(moved, 10.f);  // the chain really swung
+  // The turned links still look turned: their local rotation keeps its z angle, world y is 180.
+  Quat q = turned.links[0]->transform.rotation();
+  Vec3 fwd = q * Vec3(0, 0, 1);
+  EXPECT_NEAR(fwd.z, -1, 1e-4f);
+}
