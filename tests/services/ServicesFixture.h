@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Events.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/services/AdService.h"
@@ -58,7 +59,10 @@ class ServicesTest : public ::testing::Test {
   }
   void Write(const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; }
   void Frames(int n, double dt = 0.1) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().RunFrame(dt);
+    for (int i = 0; i < n; ++i) {
+      engine::Engine::Get().RunFrame(dt);
+      engine::Input::EndFrame();
+    }
   }
   // Runs frames until the real clock has advanced by seconds.
   void Seconds(double s, double dt = 0.1) { Frames(static_cast<int>(s / dt + 0.5), dt); }

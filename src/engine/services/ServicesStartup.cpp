@@ -1,5 +1,7 @@
-// Configures the services when the app starts and stops their workers when it ends.
+// Configures the services when the app starts (save directory, headless flag, the advert
+// overlay) and stops their workers when it ends.
 #include "engine/app/App.h"
+#include "engine/services/AdOverlay.h"
 #include "engine/services/Services.h"
 
 namespace engine {
@@ -9,6 +11,7 @@ struct Hook {
     App::OnStartup([](const AppContext& ctx) {
       Services::Configure(ctx.saveDir, ctx.headless);
       Services::Attach();
+      AdOverlay::Create();
     });
     App::OnShutdown([] { Services::Shutdown(); });
   }
