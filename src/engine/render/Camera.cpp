@@ -61,6 +61,8 @@ void Camera::OnDisable() {
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
+Camera::~Camera() { Camera::OnDisable(); }
+
 const std::vector<Camera*>& Camera::allCameras() {
   auto& v = Cameras();
   // Insertion sort: a handful of cameras, nearly always in order already, and no allocation.

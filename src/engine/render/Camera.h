@@ -65,6 +65,8 @@ class Camera : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override { OnDisable(); }
+  ~Camera() override;
   unsigned frameCalls() const override { return 0; }
 
  private:

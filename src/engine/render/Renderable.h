@@ -68,11 +68,13 @@ class RenderComponent : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  ~RenderComponent() override;
 
   uint32_t renderSerial() const { return _serial; }
 
  private:
   friend class Renderer;
+  void Unlist();
   std::string _layerCache = "\x01";
   int _layerIndex = 1;
   uint32_t _serial = 0;

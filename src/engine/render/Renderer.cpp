@@ -58,7 +58,11 @@ void RenderComponent::OnEnable() {
   v.push_back(this);
 }
 
-void RenderComponent::OnDisable() {
+void RenderComponent::OnDisable() { Unlist(); }
+
+RenderComponent::~RenderComponent() { Unlist(); }
+
+void RenderComponent::Unlist() {
   if (_listIndex < 0) return;
   auto& v = RenderList();
   v[(size_t)_listIndex] = v.back();
@@ -67,7 +71,7 @@ void RenderComponent::OnDisable() {
   _listIndex = -1;
 }
 
-void RenderComponent::OnDestroy() { OnDisable(); }
+void RenderComponent::OnDestroy() { Unlist(); }
 
 // ------------------------------------------------------------------ backends
 

@@ -67,7 +67,6 @@ class FontCache {
   std::unordered_map<uint64_t, std::unique_ptr<SizedFont>> _sized;
   int _page = -1;
   std::unique_ptr<ShelfPacker> _packer;
-  std::vector<uint32_t> _scratch;
 };
 
 // Next UTF-8 code point of s from i (advances i); U+FFFD for bad bytes.
