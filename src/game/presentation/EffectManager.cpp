@@ -1,0 +1,109 @@
+#include "game/presentation/EffectManager.h"
+
+#include <cmath>
+
+#include "engine/core/Registry.h"
+#include "game/presentation/CreateObjectPooling.h"
+#include "game/presentation/ParBloodBreak.h"
+#include "game/presentation/ZoneEffect.h"
+
+using namespace engine;
+
+float EffectManager::BloodAngle(Vec3 dir) { return std::atan2(-dir.y, -dir.x) * Mathf::Rad2Deg; }
+
+void EffectManager::PlayDust(Vec3 pos) {
+  if (auto* p = dusts.get()) p->_ChooseEffect(pos);
+}
+
+void EffectManager::PlayBlood(Vec3 pos, Transform* target, Vec3 dir) {
+  if (auto* p = bloods.get()) p->_ChooseEffect(pos, target, BloodAngle(dir));
+}
+
+void EffectManager::PlayBloodSaw(Vec3 pos, Transform* target, Vec3 dir) {
+  if (auto* p = bloodSaw.get()) p->_ChooseEffect(pos, target, BloodAngle(dir));
+}
+
+void EffectManager::PlayBloodBreak(Vec3 pos, Transform* target, float localAnlge) {
+  if (auto* p = bloodsBreak.get()) p->_ChooseEffectLocal(pos, target, localAnlge);
+}
+
+void EffectManager::PlayGear(Vec3 pos) {
+  if (auto* p = gears.get()) p->_ChooseEffect(pos);
+}
+
+void EffectManager::PlayerParSteam(Vec3 pos) {
+  if (_bPlaySteam) return;
+  _bPlaySteam = true;
+  if (auto* s = parSteam.get()) {
+    s->gameObject()->SetActive(true);
+    s->transform().SetPosition(pos);
+    s->Play();
+  }
+}
+
+void EffectManager::PlayZoneEffect(Vec2 start, Vec2 target, float speed) {
+  for (auto& r : zoneEffects) {
+    ZoneEffect* z = r.get();
+    if (z && !z->bPlay) {
+      z->Play(start, target, speed);
+      return;
+    }
+  }
+}
+
+void EffectManager::Play1Tnt(int id, Vec3 pos, std::function<void()> a) {
+  if (OnPlay1Tnt) OnPlay1Tnt(*this, id, pos, std::move(a));
+}
+
+void EffectManager::InitColor(Color color) {
+  if (auto* p = bloods.get()) p->InitColor(color);
+  if (auto* p = bloodSaw.get()) p->InitColor(color);
+  if (auto* p = bloodsBreak.get()) p->InitColor(color);
+  for (auto& r : parBloodBreaks)
+    if (auto* b = r.get()) b->Init(color);
+}
+
+void EffectManager::ResetPool() {
+  if (auto* s = parSteam.get()) s->Clear();
+  for (auto* list : {&tnt1, &tnt3})
+    for (auto& r : *list)
+      if (auto* g = r.get()) g->SetActive(false);
+  for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get()})
+    if (p) p->ResetPool();
+  for (auto& r : zoneEffects)
+    if (auto* z = r.get()) z->Stop();
+  for (auto& r : parBloodBreaks)
+    if (auto* b = r.get()) b->ResetPool();
+  if (auto* s = parSteam.get()) s->Clear();
+}
+
+void EffectManager::Awake() {
+  if (!Instance) Instance = this;
+  for (auto* list : {&tnt1, &tnt3})
+    for (auto& r : *list)
+      if (auto* g = r.get()) g->SetActive(false);
+  zoneEffects.clear();
+  for (auto* z : GetComponentsInChildren<ZoneEffect>(true)) zoneEffects.push_back(z->ref<ZoneEffect>());
+  parBloodBreaks.clear();
+  for (auto* b : GetComponentsInChildren<ParBloodBreak>(true)) parBloodBreaks.push_back(b->ref<ParBloodBreak>());
+  // Each pool fills itself when it is first active; make sure they are ready even when a pool
+  // object starts inactive.
+  for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get()})
+    if (p) p->khoitao();
+}
+
+void EffectManager::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+FB_REGISTER_COMPONENT(EffectManager) {
+  t.Field("dusts", &EffectManager::dusts);
+  t.Field("bloods", &EffectManager::bloods);
+  t.Field("gears", &EffectManager::gears);
+  t.Field("bloodSaw", &EffectManager::bloodSaw);
+  t.Field("bloodsBreak", &EffectManager::bloodsBreak);
+  t.Field("parSteam", &EffectManager::parSteam);
+  t.Field("tnt1", &EffectManager::tnt1);
+  t.Field("tnt3", &EffectManager::tnt3);
+  t.Operation("ResetPool", &EffectManager::ResetPool);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The single entry point of the particle effects: dust, blood, saw blood, joint-break bursts,
+// gears, the vehicle steam, wind streaks and the explosion pools. Every effect is pre-created
+// and recycled; a request that finds no free effect is dropped.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/render/ParticleSystem.h"
+
+class CreateObjectPooling;
+class ZoneEffect;
+class ParBloodBreak;
+
+class EffectManager : public engine::Component {
+ public:
+  static inline EffectManager* Instance = nullptr;
+
+  engine::Ref<CreateObjectPooling> dusts, bloods, gears, bloodSaw, bloodsBreak;
+  std::vector<engine::Ref<ZoneEffect>> zoneEffects;        // collected from the children at set-up
+  std::vector<engine::Ref<ParBloodBreak>> parBloodBreaks;  // collected from the children at set-up
+  engine::Ref<engine::ParticleSystem> parSteam;
+  // Explosion effect objects, small and large; the explosives drive them.
+  std::vector<engine::Ref<engine::GameObject>> tnt1, tnt3;
+
+  // The explosives fill this in to start an explosion (id, position, callback when it goes off).
+  static inline std::function<void(EffectManager&, int, engine::Vec3, std::function<void()>)> OnPlay1Tnt;
+
+  void PlayDust(engine::Vec3 pos);
+  void PlayBlood(engine::Vec3 pos, engine::Transform* target, engine::Vec3 dir);
+  void PlayBloodSaw(engine::Vec3 pos, engine::Transform* target, engine::Vec3 dir);
+  void PlayBloodBreak(engine::Vec3 pos, engine::Transform* target, float localAnlge);
+  void PlayGear(engine::Vec3 pos);
+  void PlayerParSteam(engine::Vec3 pos);
+  void PlayZoneEffect(engine::Vec2 start, engine::Vec2 target, float speed);
+  void Play1Tnt(int id, engine::Vec3 pos, std::function<void()> a);
+  void InitColor(engine::Color color);
+  void ResetPool();
+
+  bool playedSteam() const { return _bPlaySteam; }
+  // The blood effect's world angle for a hit direction: atan2(-dir.y, -dir.x) in degrees.
+  static float BloodAngle(engine::Vec3 dir);
+
+  void Awake() override;
+  void OnDestroy() override;
+  unsigned frameCalls() const override { return 0; }
+
+ private:
+  bool _bPlaySteam = false;
+};

@@ -1,0 +1,27 @@
+#include "game/scoring/PanelStar.h"
+
+#include "engine/core/Registry.h"
+
+using namespace engine;
+
+void PanelStar::SetRate(float rate) {
+  if (auto* img = imgFill.get()) img->SetFillAmount(rate);
+}
+
+void PanelStar::SetStar(int number) {
+  for (int i = 0; i < number && i < (int)tStars.size(); ++i)
+    if (auto* s = tStars[(size_t)i].get()) s->SetActive(true);
+}
+
+void PanelStar::ResetScene() {
+  for (auto& s : tStars)
+    if (auto* g = s.get()) g->SetActive(false);
+}
+
+FB_REGISTER_COMPONENT(PanelStar) {
+  t.Field("tStars", &PanelStar::tStars);
+  t.Field("imgFill", &PanelStar::imgFill);
+  t.Operation("ResetScene", &PanelStar::ResetScene);
+  t.Operation("SetStar", &PanelStar::SetStar);
+  t.Operation("SetRate", &PanelStar::SetRate);
+}
