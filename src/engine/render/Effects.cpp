@@ -61,10 +61,10 @@ void Renderer::DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 pos
     EffectCache::Variant v;
     const std::vector<uint32_t>* src = _sprites.Pixels(s, level);
     int aw = reg.w + 4, ah = reg.h + 4, x = 0, y = 0;
-    const int size = TextureStore::kAtlasSize;
+    const int W = TextureStore::kAtlasWidth, H = TextureStore::kAtlasHeight;
     if (src && (fx.page < 0 || !fx.packer->Insert(aw, ah, x, y))) {
-      fx.page = _textures.Create(size, size, false, "dissolve");
-      fx.packer = std::make_unique<ShelfPacker>(size, size);
+      fx.page = _textures.Create(W, H, false, "dissolve");
+      fx.packer = std::make_unique<ShelfPacker>(W, H);
       if (!fx.packer->Insert(aw, ah, x, y)) src = nullptr;
     }
     if (src) {
@@ -88,14 +88,14 @@ void Renderer::DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 pos
             auto q8 = [](float v) { return (uint32_t)std::clamp((int)std::lround(v), 0, 255); };
             out = (q8(a * keep) << 24) | (q8(mix(16, e8.r)) << 16) | (q8(mix(8, e8.g)) << 8) | q8(mix(0, e8.b));
           }
-          pg.pixels[(size_t)(y + 2 + j) * size + x + 2 + i] = out;
+          pg.pixels[(size_t)(y + 2 + j) * W + x + 2 + i] = out;
         }
       ++pg.version;
       v.page = fx.page;
-      v.u0 = (x + 1) / (float)size;
-      v.v0 = (y + 1) / (float)size;
-      v.u1 = (x + 3 + reg.w) / (float)size;
-      v.v1 = (y + 3 + reg.h) / (float)size;
+      v.u0 = (x + 1) / (float)W;
+      v.v0 = (y + 1) / (float)H;
+      v.u1 = (x + 3 + reg.w) / (float)W;
+      v.v1 = (y + 3 + reg.h) / (float)H;
     }
     it = fx.variants.emplace(key, v).first;
   }

@@ -230,31 +230,31 @@ void SpriteLibrary::EnsureLevel(int level) {
   std::stable_sort(order.begin(), order.end(), [level](const Entry* a, const Entry* b) {
     return a->sprite.levels[(size_t)level].h > b->sprite.levels[(size_t)level].h;
   });
-  const int size = TextureStore::kAtlasSize;
+  const int W = TextureStore::kAtlasWidth, H = TextureStore::kAtlasHeight;
   int page = -1;
   std::unique_ptr<ShelfPacker> packer;
   for (Entry* e : order) {
     SpriteRegion& r = e->sprite.levels[(size_t)level];
     int aw = r.w + 4, ah = r.h + 4, x = 0, y = 0;
     if (!packer || !packer->Insert(aw, ah, x, y)) {
-      page = _textures.Create(size, size, false, "art level " + std::to_string(level));
+      page = _textures.Create(W, H, false, "art level " + std::to_string(level));
       _levelPages[level].push_back(page);
-      packer = std::make_unique<ShelfPacker>(size, size);
+      packer = std::make_unique<ShelfPacker>(W, H);
       if (!packer->Insert(aw, ah, x, y)) continue;  // cannot happen: art is capped at 1024
     }
     TexturePage& tp = _textures.Page(page);
     const auto& px = e->pixels[(size_t)level];
     for (int j = 0; j < r.h; ++j)
       std::copy(px.begin() + (ptrdiff_t)j * r.w, px.begin() + (ptrdiff_t)(j + 1) * r.w,
-                tp.pixels.begin() + (ptrdiff_t)(y + 2 + j) * size + x + 2);
+                tp.pixels.begin() + (ptrdiff_t)(y + 2 + j) * W + x + 2);
     ++tp.version;
     r.page = page;
     r.x = x + 2;
     r.y = y + 2;
-    r.u0 = (r.x - 1) / (float)size;
-    r.v0 = (r.y - 1) / (float)size;
-    r.u1 = (r.x + r.w + 1) / (float)size;
-    r.v1 = (r.y + r.h + 1) / (float)size;
+    r.u0 = (r.x - 1) / (float)W;
+    r.v0 = (r.y - 1) / (float)H;
+    r.u1 = (r.x + r.w + 1) / (float)W;
+    r.v1 = (r.y + r.h + 1) / (float)H;
     float ppu = e->sprite.ppu[(size_t)level];
     r.margin = {1.f / ppu, 1.f / ppu};
   }

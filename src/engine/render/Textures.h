@@ -33,7 +33,9 @@ class TextureStore {
   float whiteU() const { return _whiteU; }
   float whiteV() const { return _whiteV; }
 
-  static constexpr int kAtlasSize = 2048;
+  // Atlas pages: 2032 wide so that texel rows do not all fall into the same cache sets.
+  static constexpr int kAtlasWidth = 2032;
+  static constexpr int kAtlasHeight = 2048;
   static constexpr int kScratchSize = 1024;
 
  private:
