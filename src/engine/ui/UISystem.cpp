@@ -42,6 +42,14 @@ bool PathEndsWith(const GameObject* go, std::string_view path) {
   return true;
 }
 
+// The system is part of every frame from the start, so that the first canvas never has to add it
+// while the engine walks its systems. The automation hooks are set by Install (the first canvas
+// calls it): the hook slots may not exist yet while static objects are being built.
+const bool g_added = [] {
+  Engine::Get().AddSystem(&UISystem::Get());
+  return true;
+}();
+
 }  // namespace
 
 UISystem& UISystem::Get() {
