@@ -117,3 +117,63 @@ TEST_F(AnimTest, ShippedExamplesLoadAndPlay) {
   }
   EXPECT_GE(n, 2);
 }
+
+// Every node of a valid controller swapped for a value of another kind: the loader either takes
+// it or says what is wrong, and whatever loads also plays.
+TEST_F(AnimTest, NoMalformedControllerEscapesAsAnotherErrorOrCrash) {
+  const Json base = Json::parse(R"({
+    "parameters": [{"name": "go", "type": "trigger"}, {"name": "n", "type": "int", "default": 1},
+                   {"name": "f", "type": "float", "default": 1}, {"name": "b", "type": "bool", "default": true}],
+    "clips": {"C": {"wrap": "pingpong", "length": 1, "curves": [
+        {"path": "Body", "property": "position", "interp": "smooth", "keys": [[0, [0, 0]], {"time": 1, "value": [1, 2], "in": 0, "out": 1}]},
+        {"path": "Body/ArmL", "property": "active", "keys": [[0, true]]},
+        {"path": "", "property": "color", "keys": [[0, "#ff000080"]]}],
+      "events": [{"time": 0.5, "function": "Count", "int": 2}]}},
+    "layers": [
+      {"name": "Base", "defaultState": "A", "states": [
+        {"name": "A", "clip": "C", "speed": 1, "speedParameter": "f", "writeDefaults": true,
+         "transitions": [{"to": "B", "conditions": [{"parameter": "n", "mode": "Greater", "threshold": 1}],
+                          "hasExitTime": true, "exitTime": 0.5, "duration": 0.2, "fixedDuration": false, "offset": 0.1}]},
+        {"name": "B", "clip": {"curves": [{"path": "Body", "property": "rotation.z", "keys": [[0, 5]]}]}}],
+       "anyState": [{"to": "A", "conditions": [{"parameter": "go"}], "canTransitionToSelf": false}]},
+      {"name": "Top", "weight": 0.5, "states": [{"name": "A", "clip": "C"}]}]
+  })");
+  const Json replacements[] = {nullptr, 0, -1, 1e12, 0.5, "", "x", true, Json::array(), Json::object(),
+                               Json::array({1, 2})};
+  std::vector<Json::json_pointer> nodes;
+  std::function<void(const Json&, const Json::json_pointer&)> walk = [&](const Json& j, const Json::json_pointer& at) {
+    nodes.push_back(at);
+    if (j.is_object())
+      for (auto it = j.begin(); it != j.end(); ++it) walk(*it, at / it.key());
+    else if (j.is_array())
+      for (size_t i = 0; i < j.size(); ++i) walk(j[i], at / i);
+  };
+  walk(base, Json::json_pointer());
+  int loaded = 0, rejected = 0;
+  for (auto& at : nodes)
+    for (const Json& r : replacements) {
+      Json j = base;
+      j[at] = r;
+      std::shared_ptr<const AnimatorController> c;
+      try {
+        c = Ctrl(j.dump());
+      } catch (const ContentError& e) {
+        ++rejected;
+        EXPECT_EQ(std::string(e.what()).rfind("test.controller.json: ", 0), 0u) << e.what();
+        continue;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << at.to_string() << " = " << r.dump() << ": " << e.what();
+        continue;
+      }
+      ++loaded;
+      Engine::Get().Reset();
+      Animator* a = Make(c);
+      a->SetInteger("n", 2);
+      a->SetTrigger("go");
+      for (int i = 0; i < 5; ++i) a->Update(0.3f);
+      a->Rebind();
+      a->Update(0.1f);
+    }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(rejected, loaded);
+}
