@@ -16,15 +16,16 @@ using namespace engine;
 
 int main(int argc, char** argv) {
   std::string out = "render_demo.png";
-  bool window = false;
+  bool window = false, softWindow = false;
   int frames = 40, w = 1920, h = 1080;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--window")) window = true;
+    else if (!std::strcmp(argv[i], "--soft-window")) window = softWindow = true;
     else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &w, &h);
     else out = argv[i];
   }
-  auto r = window ? Renderer::CreateWindowed("Flingbody render demo", w, h) : Renderer::CreateOffscreen(w, h);
+  auto r = window ? Renderer::CreateWindowed("Flingbody render demo", w, h, !softWindow) : Renderer::CreateOffscreen(w, h);
   if (!r) return 1;
   std::printf("target: %s\n", r->accelerated() ? "accelerated window" : r->windowed() ? "software window" : "off-screen");
   RenderSystem sys(r.get());

@@ -244,9 +244,16 @@ void SpriteLibrary::EnsureLevel(int level) {
     }
     TexturePage& tp = _textures.Page(page);
     const auto& px = e->pixels[(size_t)level];
-    for (int j = 0; j < r.h; ++j)
-      std::copy(px.begin() + (ptrdiff_t)j * r.w, px.begin() + (ptrdiff_t)(j + 1) * r.w,
-                tp.pixels.begin() + (ptrdiff_t)(y + 2 + j) * W + x + 2);
+    // The art with its edge texels repeated into the two-texel border: art that is opaque up to
+    // its edge (tiles, backdrops) then joins its neighbours without seams, and transparent edges
+    // stay transparent.
+    for (int j = -2; j < r.h + 2; ++j) {
+      const uint32_t* src = px.data() + (size_t)std::clamp(j, 0, r.h - 1) * r.w;
+      uint32_t* dst = tp.pixels.data() + (size_t)(y + 2 + j) * W + x + 2;
+      std::copy(src, src + r.w, dst);
+      dst[-2] = dst[-1] = src[0];
+      dst[r.w] = dst[r.w + 1] = src[r.w - 1];
+    }
     ++tp.version;
     r.page = page;
     r.x = x + 2;
