@@ -61,8 +61,8 @@ TEST_F(AnimTest, EventsCallEveryReceiverOfTheObjectInTimeOrderWithTheirArgument)
 TEST_F(AnimTest, EventsThatChangeTheAnimatorStopTheStepSafely) {
   // A looping clip whose event restarts it, disables the animator or hides its object: one call
   // per step, no runaway and no touching freed state.
-  enum Action { Restart, Rebind, Deactivate, Disable };
-  for (Action act : {Restart, Rebind, Deactivate, Disable}) {
+  enum Action { Restart, Rebind, Deactivate, Disable, Reenter };
+  for (Action act : {Restart, Rebind, Deactivate, Disable, Reenter}) {
     Engine::Get().Reset();
     Animator* a = Make(OneClip("loop", R"([{"time": 0.5, "function": "Hit"}])"));
     probe->onHit = [&, a] {
@@ -71,10 +71,11 @@ TEST_F(AnimTest, EventsThatChangeTheAnimatorStopTheStepSafely) {
         case Rebind: a->Rebind(); break;
         case Deactivate: root->SetActive(false); break;
         case Disable: a->SetEnabled(false); break;
+        case Reenter: a->Update(100.f); break;
       }
     };
     a->Update(10.f);
-    EXPECT_EQ(probe->hits, act == Disable ? 10 : 1) << act;
+    EXPECT_EQ(probe->hits, act == Disable || act == Reenter ? 10 : 1) << act;
     if (act == Restart) {
       EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.f, 1e-6f);
       a->Update(0.6f);

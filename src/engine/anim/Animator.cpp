@@ -435,9 +435,15 @@ bool Animator::Aborted() const {
 }
 
 void Animator::Step(float dt) {
-  if (!gameObject() || !gameObject()->activeInHierarchy()) return;
+  // An event handler that advances this animator again is ignored: the step it is inside goes on.
+  if (_stepping || !gameObject() || !gameObject()->activeInHierarchy()) return;
   EnsureBound();
   if (!_ctrl) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(_stepping);
   // Events may switch the controller or destroy things; keep what this step walks alive.
   std::shared_ptr<const AnimatorController> hold = _ctrl;
   AliveTokenPtr alive = aliveToken();

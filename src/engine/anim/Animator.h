@@ -212,6 +212,7 @@ class Animator : public Component {
   std::vector<uint8_t> _warnedFunctions;
   mutable std::vector<int> _warnedParams;
   bool _bound = false;
+  bool _stepping = false;
   bool _ranEnabled = false;
   int _sysIndex = -1;
   uint32_t _gen = 0;  // bumped by anything that changes the state machine under a running update
