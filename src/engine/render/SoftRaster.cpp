@@ -81,18 +81,22 @@ inline uint32_t Fetch(const Sampler& sm, int32_t s, int32_t t) {
   t = std::clamp(t, 0, sm.maxT);
   const uint32_t* r0 = sm.px + (size_t)(t >> 16) * sm.pitch + (s >> 16);
   const uint32_t* r1 = r0 + sm.pitch;
-  uint32_t a0 = r0[0], a1 = r0[1], b0 = r1[0], b1 = r1[1];
-  if (a0 == a1 && b0 == b1 && a0 == b0) return a0;  // flat area: the common case in flat art
   int fx = (s >> 9) & 127, fy = (t >> 9) & 127;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
+  uint64_t A, B;
+  std::memcpy(&A, r0, 8);
+  std::memcpy(&B, r1, 8);
+  if (A == B && (uint32_t)A == (uint32_t)(A >> 32)) return (uint32_t)A;  // flat: the common case
   const __m128i z = _mm_setzero_si128();
-  __m128i A = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)r0), z);
-  __m128i B = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)r1), z);
-  __m128i C = _mm_add_epi16(A, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(B, A), _mm_set1_epi16((short)fy)), 7));
+  __m128i Av = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)A), z);
+  __m128i Bv = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)B), z);
+  __m128i C = _mm_add_epi16(Av, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(Bv, Av), _mm_set1_epi16((short)fy)), 7));
   __m128i C1 = _mm_unpackhi_epi64(C, C);
   __m128i D = _mm_add_epi16(C, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(C1, C), _mm_set1_epi16((short)fx)), 7));
   return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(D, D));
 #else
+  uint32_t a0 = r0[0], a1 = r0[1], b0 = r1[0], b1 = r1[1];
+  if (a0 == a1 && b0 == b1 && a0 == b0) return a0;
   auto lerp = [](int a, int b, int f) { return a + (((b - a) * f) >> 7); };
   uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) {
