@@ -409,7 +409,9 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const Json& j, const s
     clip->length = r.Number(*l, Join(where, "length"));
     if (clip->length <= 0) Fail(file, Join(where, "length"), "must be above 0");
     for (size_t i = 0; i < clip->events.size(); ++i)
-      if (clip->events[i].time > clip->length) Fail(file, Join(where, "events"), "event \"" + clip->events[i].function + "\" lies after the clip's end");
+      if (clip->events[i].time > clip->length)
+        Fail(file, Join(where, "events"), "event \"" + clip->events[i].function + "\" at " +
+                                              std::to_string(clip->events[i].time) + " s lies after the clip's end");
   } else {
     // A single pose lasts one second, so that exit times and normalised times stay meaningful.
     clip->length = last > 0 ? last : 1.f;
