@@ -141,6 +141,13 @@ TEST_F(HitTest, ConsumedAndOverUI) {
   Push(T::Up, {1500, 900});
   Frame();
   EXPECT_FALSE(UI::ConsumedThisFrame());
+
+  // Two fingers in one frame: one on a button, one on the world.
+  Push(T::Down, shared, 1);
+  Push(T::Down, {1500, 900}, 2);
+  Frame();
+  EXPECT_TRUE(UI::ConsumedThisFrame(1));
+  EXPECT_FALSE(UI::ConsumedThisFrame(2));
 }
 
 TEST_F(HitTest, ListenersAndContentCallsRunInOrder) {

@@ -82,7 +82,9 @@ class UISystem : public EngineSystem {
 
   bool IsPointerOverUI() const;
   bool IsPointerOverUI(Vec2 p) const { return HitNode(p) >= 0; }
-  bool ConsumedThisFrame() const { return _consumed; }
+  bool ConsumedThisFrame() const { return _consumedMask != 0; }
+  // The same for one pointer (0 the mouse, 1.. touch fingers).
+  bool ConsumedThisFrame(int pointerId) const { return (_consumedMask >> ((unsigned)pointerId & 63u)) & 1u; }
 
   // Press distance (canvas pixels) after which a press inside a scroll view becomes a drag.
   float dragThreshold = 10;
@@ -127,7 +129,7 @@ class UISystem : public EngineSystem {
   std::vector<Vec2> _scratch;
   uint32_t _stamp = 0;
   uint64_t _canvasSeq = 0;
-  bool _consumed = false;
+  uint64_t _consumedMask = 0;
   bool _layoutDirty = true;
   RenderSystem* _attached = nullptr;
   int _overlayId = 0;
@@ -142,6 +144,8 @@ class UI {
   static bool IsPointerOverUI(Vec2 canvasPoint) { return UISystem::Get().IsPointerOverUI(canvasPoint); }
   // A pointer event of this frame went to the UI (a press on it, or the move/release of one).
   static bool ConsumedThisFrame() { return UISystem::Get().ConsumedThisFrame(); }
+  // Per pointer, when several fingers are down (one on a button, one on the world).
+  static bool ConsumedThisFrame(int pointerId) { return UISystem::Get().ConsumedThisFrame(pointerId); }
 };
 
 // Builds the widget demo canvas (content/ui/demo.json) under parent; throws ContentError.

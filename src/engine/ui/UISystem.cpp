@@ -301,7 +301,7 @@ UISystem::PointerState* UISystem::StateFor(int id, bool create) {
 }
 
 void UISystem::ProcessPointers() {
-  _consumed = false;
+  _consumedMask = 0;
   const std::vector<PointerEvent>& events = Input::pointerEvents();
   for (size_t i = 0; i < events.size(); ++i) {
     const PointerEvent e = events[i];
@@ -323,7 +323,7 @@ void UISystem::ProcessPointers() {
         st->pressPos = st->lastPos = e.position;
         int hit = HitNode(e.position);
         st->onUI = hit >= 0;
-        if (st->onUI) _consumed = true;
+        if (st->onUI) _consumedMask |= uint64_t(1) << ((unsigned)e.id & 63u);
         bool pressFound = false;
         for (int k = hit; k >= 0; k = _nodes[(size_t)k].parent) {
           const UINode& n = _nodes[(size_t)k];
@@ -344,7 +344,7 @@ void UISystem::ProcessPointers() {
       case PointerEvent::Type::Move: {
         PointerState* st = StateFor(e.id, false);
         if (!st || !st->down) break;  // hovering does nothing
-        if (st->onUI) _consumed = true;
+        if (st->onUI) _consumedMask |= uint64_t(1) << ((unsigned)e.id & 63u);
         st->lastPos = e.position;
         ptr.pressPosition = st->pressPos;
         UIBehaviour* press = st->press.get();
@@ -383,7 +383,7 @@ void UISystem::ProcessPointers() {
       case PointerEvent::Type::Up: {
         PointerState* st = StateFor(e.id, false);
         if (!st || !st->down) break;
-        if (st->onUI) _consumed = true;
+        if (st->onUI) _consumedMask |= uint64_t(1) << ((unsigned)e.id & 63u);
         ptr.pressPosition = st->pressPos;
         Ref<UIBehaviour> press = st->press, drag = st->drag;
         bool dragging = st->dragging;
