@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Builds the game scene's own templates: the attempt controller with its markers and power bar,
+the screens, and the test level. Run from the repository root after make_characters.py."""
+import json, os, importlib.util
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
+RES = os.path.join(ROOT, 'resources')
+ANIM = os.path.join(ROOT, 'animations')
+spec = importlib.util.spec_from_file_location('mc', os.path.join(os.path.dirname(__file__), 'make_characters.py'))
+
+def write_json(p, obj):
+    os.makedirs(os.path.dirname(p), exist_ok=True)
+    with open(p, 'w') as f: f.write(json.dumps(obj, indent=1) + '\n')
+
+def player_angle():
+    import sys
+    sys.argv = ['x']
+    src = open(os.path.join(os.path.dirname(__file__), 'make_characters.py')).read().replace('\nmain()\n', '\n')
+    g = {'__file__': os.path.join(os.path.dirname(__file__), 'make_characters.py'), '__name__': 'mc'}
+    exec(src, g)
+    return g['player_angle']()
+
+STAND_Y = 1.55
+SIM_X, PLAYER_X = -1.45, 0.0
+
+def sprite(name, order=0, layer='Default', color=None, **kw):
+    c = {'type': 'SpriteRenderer', 'sprite': name, 'sortingLayerName': layer, 'sortingOrder': order}
+    if color: c['color'] = color
+    c.update(kw)
+    return c
+
+def attempt_controller():
+    pa = player_angle()
+    return {
+        'name': 'PlayerControlManager',
+        'components': [
+            {'type': 'PlayerControlManager', 'skinContainer': '.', 'cinematic': '.', 'newBar': 'Bar/Needle',
+             'posBar': 'Bar', 'tPosBar': 'PosBar', 'attackPusher': 'AttackPusher', 'playerAngle': '.',
+             'posSim': ['PosSim0', 'PosSim1'], 'posPlayer': ['PosPlayer0', 'PosPlayer1'],
+             'poSe': ['Pose0'],
+             'listIDPartDamages': [[1, 6, 7], [1, 0], [0, 1], [1, 6], [8, 11, 7], [1, 6, 7]],
+             'durationClick': 0.9, 'bSkipCinematic': False},
+            pa,
+            {'type': 'Cinematic', 'fSpeeds': [6, 6], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
+             'par': 'Smoke', 'bntSkip': None},
+            {'type': 'SkinContainer', 'idPefs': ['Ragdoll0'],
+             'idSimPef': ['Pusher0', 'Pusher1', 'Pusher2', 'Pusher3', 'Pusher4', 'Pusher5', 'Pusher6'],
+             'pathPlayer': 'Player/', 'pathSim': 'Sim/'},
+        ],
+        'children': [
+            {'name': 'PosSim0', 'position': [-15, STAND_Y, 0]},
+            {'name': 'PosSim1', 'position': [SIM_X, STAND_Y, 0]},
+            {'name': 'PosPlayer0', 'position': [15, STAND_Y, 0]},
+            {'name': 'PosPlayer1', 'position': [PLAYER_X, STAND_Y, 0]},
+            {'name': 'PosBar', 'position': [-0.72, 4.6, 0]},
+            # The strike direction of the ragdoll: up and away from the pusher.
+            {'name': 'Pose0', 'position': [0, 0, 0],
+             'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 4200}],
+             'children': [{'name': 'End', 'position': [1, 0.72, 0]}]},
+            {'name': 'AttackPusher', 'active': False, 'layer': 8,
+             'components': [{'type': 'Rigidbody', 'mass': 0.4, 'useGravity': False, 'angularDrag': 5},
+                            {'type': 'FixedJoint'}, {'type': 'SphereCollider', 'radius': 0.16},
+                            {'type': 'AttackPusher'}]},
+            {'name': 'Bar', 'position': [-0.72, 4.6, 10],
+             'children': [
+                 {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, 'Foreground')]},
+                 {'name': 'Needle', 'components': [
+                     {'type': 'NewBar', 'animator': '.', 'pivot': 'Pivot'},
+                     {'type': 'Animator', 'controller': 'NewBar', 'keepAnimatorStateOnDisable': True}],
+                  'children': [{'name': 'Pivot', 'components': [sprite('characters/bar/needle', 2, 'Foreground')]}]},
+             ]},
+            {'name': 'Smoke', 'position': [-0.7, 0.4, 0], 'components': [
+                 {'type': 'ParticleSystem', 'sprite': 'fx/dust', 'looping': False, 'playOnAwake': False,
+                  'duration': 0.25, 'rateOverTime': 70, 'startLifetime': 0.5, 'startLifetimeMax': 0.8,
+                  'startSpeed': 2, 'startSpeedMax': 5, 'startSize': 0.5, 'startSizeMax': 1.1, 'angle': 70,
+                  'radius': 0.8, 'drag': 2.5, 'sizeOverLifetime': [0.6, 1, 1.2], 'stopAction': 'None',
+                  'colorOverLifetime': [[1, 1, 1, 0.9], [1, 1, 1, 0.6], [1, 1, 1, 0]],
+                  'sortingLayerName': 'Foreground', 'maxParticles': 64}]},
+        ],
+    }
+
+def bar_controller():
+    return {
+        'parameters': [{'name': 'fSpeed', 'type': 'float', 'default': 1}],
+        'clips': {'Swing': {'wrap': 'loop', 'length': 3.2, 'curves': [
+            {'path': 'Pivot', 'property': 'rotation', 'interp': 'linear',
+             'keys': [[0, 0], [0.8, 45], [1.6, 0], [2.4, -45], [3.2, 0]]}]}},
+        'layers': [{'name': 'Base', 'states': [{'name': 'Swing', 'clip': 'Swing', 'speedParameter': 'fSpeed'}]}],
+    }
+
+# ----------------------------------------------------------------------------- screens
+
+def rect(amin, amax, pivot, pos, size):
+    return {'type': 'UIRect', 'anchorMin': amin, 'anchorMax': amax, 'pivot': pivot,
+            'anchoredPosition': pos, 'sizeDelta': size}
+
+def text(t, size, color='#ffffff', outline=6, **kw):
+    c = {'type': 'Text', 'text': t, 'fontSize': size, 'color': color, 'outline': outline, 'shadowOffset': [0, 5]}
+    c.update(kw)
+    return c
+
+def button(name, r, label, call, sprite_name='ui/button', color='#ffffff', label_size=64, label_color='#ffffff'):
+    return {'name': name, 'components': [r, {'type': 'Image', 'sprite': sprite_name, 'imageType': 'Sliced', 'color': color},
+                                         {'type': 'Button', 'onClick': [call]}],
+            'children': [{'name': 'Label', 'components': [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
+                                                          text(label, label_size, label_color)]}]}
+
+def full():
+    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+
+def gui():
+    strike_call = {'target': '../../..', 'component': 'GUIManager', 'operation': 'Strike'}
+    return {
+        'name': 'GUI',
+        'components': [{'type': 'GUIManager', 'uiHome': 'Canvas/Home', 'uiPlay': 'Canvas/Play', 'uiPlaying': 'Canvas/Playing',
+                        'uiWin': None, 'txtCountdown': 'Canvas/Countdown/Number', '_panelCountDown': 'Canvas/Countdown',
+                        'lineUI': 'Lines', 'lines': [],
+                        'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll']}],
+        'children': [
+            {'name': 'Lines', 'active': True, 'children': [
+                {'name': 'StartPusher', 'position': [-1.45, 4.1, 0]},
+                {'name': 'StartRagdoll', 'position': [0, 4.1, 0]},
+                {'name': 'ToPusher', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
+                                                     'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]},
+                {'name': 'ToRagdoll', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
+                                                      'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]}]},
+            {'name': 'Canvas', 'components': [{'type': 'Canvas', 'sortingOrder': 5}], 'children': [
+                {'name': 'Home', 'components': [full()]},
+                {'name': 'Play', 'active': False, 'components': [full()], 'children': [
+                    button('btnStrike', rect([1, 1], [1, 1], [1, 1], [-90, -80], [360, 360]), 'KICK!',
+                           {'target': '/PlayerControlManager', 'component': 'PlayerControlManager', 'operation': 'OnFinishPress'},
+                           sprite_name='ui/round_button', color='#ff8c42', label_size=84),
+                ]},
+                skip_button(),
+                {'name': 'Playing', 'active': False, 'components': [full()]},
+                {'name': 'Countdown', 'active': False, 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -60], [300, 300]),
+                                                                     {'type': 'Image', 'sprite': 'ui/round_button', 'color': '#2a2438cc'}],
+                 'children': [{'name': 'Number', 'components': [full(), text('3', 200, '#ffd23f', 10)]}]},
+            ]},
+        ],
+    }
+
+def skip_button():
+    return button('btnSkip', rect([1, 0], [1, 0], [1, 0], [-40, 40], [260, 160]), 'SKIP',
+                  {'target': '/PlayerControlManager', 'component': 'Cinematic', 'operation': 'Skip'},
+                  color='#3d9be9', label_size=60)
+
+def test_panel():
+    btns = []
+    for i, v in enumerate([0.2, 0.4, 0.6, 0.8, 1.0]):
+        btns.append(button('btnPower%d' % (i + 1), rect([0, 0.5], [0, 0.5], [0, 0.5], [40 + i * 230, 0], [210, 170]),
+                           '%g' % v, {'target': '../../..', 'component': 'UITest', 'operation': 'Click', 'argument': v},
+                           color='#7d8cab', label_size=64))
+    return {'name': 'UITest', 'components': [{'type': 'UITest', 'panel': 'Canvas/Panel'}],
+            'children': [{'name': 'Canvas', 'components': [{'type': 'Canvas', 'sortingOrder': 20}], 'children': [
+                {'name': 'Panel', 'components': [rect([0.5, 0], [0.5, 0], [0.5, 0], [0, 40], [1220, 250]),
+                                                 {'type': 'Image', 'sprite': 'ui/panel', 'imageType': 'Sliced', 'color': '#fffdf5'}],
+                 'children': btns}]}]}
+
+# ----------------------------------------------------------------------------- the test level
+
+def ground_strip(x0, x1, y_top, name):
+    kids = []
+    for x in range(x0, x1):
+        kids.append({'name': 'g%d' % x, 'position': [x + 0.5, y_top - 0.5, 0],
+                     'components': [sprite('ground/grass_tile', 0, 'Default')]})
+    for x in range(x0, x1, 4):
+        for d in range(3):
+            kids.append({'name': 'd%d_%d' % (x, d), 'position': [x + 2, y_top - 3 - 4 * d, 0], 'scale': [4, 4, 1],
+                         'components': [sprite('ground/dirt_tile', 0, 'Default')]})
+    w = x1 - x0
+    return {'name': name, 'layer': 11, 'position': [0, 0, 0],
+            'components': [{'type': 'BoxCollider', 'size': [w, 6, 1], 'center': [(x0 + x1) / 2, y_top - 3, 0], 'friction': 0.8}],
+            'children': kids}
+
+def crate(name, x, y, s=1.0):
+    return {'name': name, 'position': [x, y, 0], 'scale': [s, s, 1],
+            'components': [sprite('obstacles/crate', 1), {'type': 'BoxCollider', 'size': [1, 1, 1], 'friction': 0.6}]}
+
+def wall(name, x, h):
+    kids = [{'name': 'b%d' % i, 'position': [0, i + 0.5, 0], 'components': [sprite('obstacles/crate', 1)]} for i in range(h)]
+    return {'name': name, 'position': [x, 0, 0], 'layer': 11,
+            'components': [{'type': 'BoxCollider', 'size': [1, h, 1], 'center': [0, h / 2, 0], 'friction': 0.5}],
+            'children': kids}
+
+def bumper(name, x, y):
+    return {'name': name, 'position': [x, y, 0], 'components': [
+        sprite('obstacles/bumper', 1), {'type': 'SphereCollider', 'radius': 0.5, 'bounciness': 0.9, 'friction': 0.1}]}
+
+def saw(name, x, y):
+    return {'name': name, 'layer': 13, 'position': [x, y, 0], 'components': [
+        {'type': 'SphereCollider', 'radius': 0.48, 'friction': 0.2},
+        {'type': 'Animator', 'controller': 'SawSpin'}],
+        'children': [{'name': 'Blade', 'components': [sprite('obstacles/saw', 2)]}]}
+
+def ramp(name, x):
+    return {'name': name, 'position': [x, 0, 0], 'layer': 11, 'components': [
+        sprite('obstacles/ramp', 1),
+        {'type': 'PolygonCollider', 'points': [[-0.96, 0.04], [0.96, 0.04], [0.96, 0.9]], 'friction': 0.4}]}
+
+def background():
+    kids = [{'name': 'Sky', 'position': [30, 12, 20], 'scale': [90, 60, 1],
+             'components': [sprite('bg/sky', -10, 'Background')]}]
+    for i, x in enumerate(range(-30, 100, 7)):
+        kids.append({'name': 'HillFar%d' % i, 'position': [x * 1.0, -0.5, 15], 'scale': [1.2, 1.4, 1],
+                     'components': [sprite('bg/hill_far', -8, 'Background')]})
+    for i, x in enumerate(range(-26, 100, 9)):
+        kids.append({'name': 'Hill%d' % i, 'position': [x + 2.0, -0.6, 12],
+                     'components': [sprite('bg/hill', -6, 'Background')]})
+    for i, (x, y, s) in enumerate([(-8, 14, 1.3), (6, 17, 1.0), (18, 12.5, 1.6), (33, 16, 1.1), (47, 13.5, 1.4),
+                                   (60, 18, 1.2), (72, 14, 1.0), (-18, 18, 1.1)]):
+        kids.append({'name': 'Cloud%d' % i, 'position': [x, y, 10], 'scale': [s, s, 1],
+                     'components': [sprite('bg/cloud', -4, 'Background', color=[1, 1, 1, 0.9])]})
+    return {'name': 'Background', 'children': kids}
+
+def test_level():
+    return {
+        'name': 'TestLevel',
+        'children': [
+            background(),
+            ground_strip(-26, 82, 0, 'Ground'),
+            wall('WallLeft', -22.5, 16),
+            wall('WallRight', 78.5, 22),
+            ramp('Ramp', 12),
+            crate('Crate1', 22, 0.5), crate('Crate2', 23, 0.5), crate('Crate3', 24, 0.5),
+            crate('Crate4', 22.5, 1.5), crate('Crate5', 23.5, 1.5), crate('Crate6', 23, 2.5),
+            bumper('Bumper1', 30, 7.5), bumper('Bumper2', 38, 11), bumper('Bumper3', 52, 6),
+            saw('Saw', 44, 0.45),
+            wall('Pillar', 62.5, 7),
+            crate('Crate7', 70, 0.5), crate('Crate8', 71, 0.5), crate('Crate9', 70.5, 1.5),
+        ],
+    }
+
+def saw_spin():
+    return {'clips': {'Spin': {'wrap': 'loop', 'length': 0.5, 'curves': [
+        {'path': 'Blade', 'property': 'rotation', 'interp': 'linear', 'keys': [[0, 0], [0.5, -360]]}]}},
+        'layers': [{'name': 'Base', 'states': [{'name': 'Spin', 'clip': 'Spin'}]}]}
+
+def game_scene():
+    return {'name': 'Game', 'objects': [
+        {'name': 'Main Camera', 'tag': 'MainCamera', 'position': [10, 8, -10],
+         'components': [{'type': 'Camera', 'orthographicSize': 13, 'backgroundColor': '#8fd3f7'}]},
+        {'name': 'Map', 'template': 'Maps/TestLevel'},
+        {'template': 'Player/AttemptController',
+         'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'}]},
+        gui(),
+        {'template': 'Player/UITest'},
+    ]}
+
+def main():
+    write_json(os.path.join(RES, 'Player', 'AttemptController.json'), attempt_controller())
+    write_json(os.path.join(RES, 'Player', 'UITest.json'), test_panel())
+    write_json(os.path.join(ROOT, 'scenes', 'Game.json'), game_scene())
+    write_json(os.path.join(RES, 'Maps', 'TestLevel.json'), test_level())
+    write_json(os.path.join(ANIM, 'NewBar.controller.json'), bar_controller())
+    write_json(os.path.join(ANIM, 'SawSpin.controller.json'), saw_spin())
+
+main()

@@ -1,0 +1,31 @@
+#pragma once
+// The character factory: template tables of the ragdoll outfits and the pusher skins, and the
+// calls that instantiate them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Registry.h"
+
+class PlayerMovement;
+class PlayerSimulator;
+
+class SkinContainer : public engine::Component {
+ public:
+  std::vector<std::string> idPefs;
+  std::vector<std::string> idSimPef;
+  std::string pathPlayer;
+  std::string pathSim;
+
+  // Filled by the item bar: told the pusher skin id before a pusher is created.
+  static inline std::function<void(int)> onChangeSimSkin;
+
+  // The resource path of a ragdoll / pusher skin id (plain concatenation); empty for a bad id.
+  std::string PlayerPath(int id) const;
+  std::string SimPath(int id) const;
+
+  PlayerMovement* CreatePlayer(int id);
+  PlayerSimulator* CreateSim(int id);
+  unsigned frameCalls() const override { return 0; }
+};

@@ -1,0 +1,51 @@
+#pragma once
+// One body part of the pusher: kinematic and animated while the pusher stands, physical when it
+// is knocked over; while detecting, a touch of the ragdoll tells the pusher.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Registry.h"
+#include "game/core/ModePlay.h"
+
+namespace engine {
+class Rigidbody;
+class HingeJoint;
+class Collider;
+class SpriteRenderer;
+}  // namespace engine
+class PlayerSimulator;
+
+class SimPart : public engine::Component {
+ public:
+  std::vector<engine::SpriteRenderer*> sprsMain;
+  engine::SpriteRenderer* sprHit = nullptr;
+  engine::SpriteRenderer* sprStatus = nullptr;
+  int id = 0;
+  engine::Rigidbody* rg = nullptr;
+  engine::HingeJoint* hingeJoints = nullptr;
+  std::vector<engine::Collider*> colls;
+  bool bDectCollision = false;
+  bool bUntilMode = false;
+  std::function<void()> AttackUntilTarget;
+
+  void Init(PlayerSimulator* pusher, bool create);
+  void Freeze(bool b);
+  void EnableColl(bool b);
+  void ResetSim();
+  void UntilMode(bool b, int idLayer);
+  void ShowHit(bool b);
+  void ApplySorting();
+
+  void Awake() override;
+  void OnCollisionEnter(const engine::Collision& c) override;
+  void OnCollisionStay(const engine::Collision& c) override;
+  unsigned frameCalls() const override { return 0; }
+
+ private:
+  void Touch(const engine::Collision& c);
+  PlayerSimulator* _playerSimulator = nullptr;
+  ModePlay _modePlay = ModePlay::Normal;
+  engine::Vec3 _localPos;
+  engine::Quat _localQua;
+};

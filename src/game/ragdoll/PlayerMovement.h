@@ -1,0 +1,109 @@
+#pragma once
+// The ragdoll as a whole: fourteen CollisionControl parts. It stands animated until the strike,
+// then the parts turn physical and are pushed; in flight it switches the joint springs by posture
+// (lying, rolling, falling, rising), caps the speed, asks for slow motion on violent spins,
+// detects when the body has come to rest and ends the attempt with a 3-2-1 countdown.
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Object.h"
+#include "engine/core/Registry.h"
+
+namespace engine {
+class Animator;
+}
+class CollisionControl;
+class DirectionAddForce;
+class HitAnimConfig;
+struct PartSpring;
+
+class PlayerMovement : public engine::Component {
+ public:
+  static constexpr int kParts = 14;
+
+  std::vector<CollisionControl*> collisionControls;
+  std::vector<float> rgsMass;
+  std::vector<float> rgsAngleDrag;
+  float power = 0;
+  DirectionAddForce* directionI = nullptr;
+  bool _checking = false;
+  bool bDamage = true;
+  engine::Ref<engine::Animator> animator;
+  engine::Ref<engine::GameObject> IKS;
+  engine::Ref<HitAnimConfig> hitAnimConfig;
+  bool bBreaked = false;
+  std::function<void(int)> _cbFly;
+  float animationTime = 1;
+  float maxSpeed = 70;
+  float timer = 3;
+  std::array<bool, kParts> mouteSounds{};
+  bool bAddForceCar = false;
+  bool bIdle = false;
+  bool bWaitCar = false;
+
+  static constexpr int Idle = engine::AnimatorStringToHash("idle");
+  static constexpr int Dance = engine::AnimatorStringToHash("dance");
+
+  void _Start();
+  void _ADDFORCE(const std::vector<int>& listID, float ratioTemp, bool bSlowForced);
+  void _AddForceCar(const std::vector<int>& listID, float ratioTemp, engine::Vec2 direction);
+  void AddForceCar(int id, engine::Vec2 power);
+  void CallCar();
+  void ResetPlayer(std::function<void()> a);
+  void OnAnimator(bool b);
+  void DamageJoint(int id, bool b);
+  void PartBreak(int id);
+  void OnBreakBody(int id);
+  void StartFlyMode(std::function<void(int)> cbFly);
+  void FlyMode(float h, float v, float angle);
+  void StartHole();
+  void ToHole(engine::Vec3 pos, bool b);
+  void OutCheck();
+  bool bDectGround() const;
+
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+  // Rest countdown state, for tests and tools.
+  bool inCheck() const { return _bInCheck; }
+  bool startChecking() const { return _bStartChecking; }
+  bool playingFlight() const { return _bPlaying; }
+  void ApplySpringSet(const std::vector<PartSpring>& set);
+
+ private:
+  void AllKinematic(bool b);
+  void StartCheck();
+  void Recheck();
+  void SlowZ();
+  void _randomAnim();
+  engine::Task delay__AddForceAtPosition(std::vector<int> listID, float x, float y, bool slow);
+  engine::Task IeStartCheck();
+  engine::Task IeToIdle();
+  engine::Task WaitCar();
+  engine::Task _ResetPlayer(std::function<void()> a);
+  engine::Task IeSlowZ();
+
+  float _ratio = 0;
+  bool _bRollDown = false;
+  float _timerDown = 0;
+  bool _bFlyingDown = false;
+  float _timerFlyDown = 0;
+  float _timerAnimDown = 0;
+  bool _bDownFlip = false;
+  bool _bFlyingUp = false;
+  float _timerFlyUp = 0;
+  float _timerAnimUp = 0;
+  bool _bUpFlip = false;
+  bool _bSlowZ = false;
+  bool _bPlaying = false;
+  bool _bStartChecking = false;
+  bool _bInCheck = false;
+  engine::Vec2 _posCheck;
+  float _fDistanceCheck = 1;
+  bool _bSlowForce = false;
+  bool _firstActive = false;
+};

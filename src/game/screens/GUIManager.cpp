@@ -1,0 +1,145 @@
+#include "game/screens/GUIManager.h"
+
+#include "engine/core/Events.h"
+#include "engine/render/Lines.h"
+#include "engine/ui/Widgets.h"
+#include "game/core/BadLogic.h"
+#include "game/core/LevelData.h"
+#include "game/core/PlayerControlManager.h"
+#include "game/ragdoll/PresentationCalls.h"
+
+using namespace engine;
+
+void GUIManager::Awake() {
+  if (!Instance) Instance = this;
+  _bFlip = true;
+  BadLogic::playing = false;
+  BadLogic::UnPauseGame();
+  ShowPlaying(false);
+}
+
+void GUIManager::Start() {
+  disable_txtCountdown();
+  Presentation::MusicOn(true);
+}
+
+void GUIManager::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void GUIManager::ShowHome(bool b) {
+  if (auto* h = uiHome.get()) h->SetActive(b);
+  if (auto* s = btnSinPlayer.get()) s->SetActive(b);
+  if (auto* s = btnSkinSim.get()) s->SetActive(b);
+}
+
+void GUIManager::ShowPlay(bool b) {
+  if (auto* p = uiPlay.get()) p->SetActive(b);
+  if (!b) return;
+  for (size_t i = 0; i < _listNewLevel.size(); ++i)
+    if (_listNewLevel[i]) _listNewLevel[i]();
+  if (auto* l = lineUI.get()) l->SetActive(true);
+  auto* pcm = PlayerControlManager::Instance;
+  if (pcm && pcm->modePlay == ModePlay::Normal) pcm->OnStartPress();
+}
+
+void GUIManager::ShowPlaying(bool b) {
+  if (auto* p = uiPlaying.get()) p->SetActive(b);
+  if (!b) SetLines(true);
+}
+
+void GUIManager::ShowWin(bool b) {
+  if (auto* w = uiWin.get()) w->SetActive(b);
+}
+
+void GUIManager::SetLines(bool on) {
+  for (auto& l : lines)
+    if (auto* r = l.get()) r->gameObject()->SetActive(on);
+}
+
+void GUIManager::OffLine() {
+  if (auto* l = lineUI.get()) l->SetActive(false);
+}
+
+void GUIManager::SetPosButton(Vec3 posSim, Vec3 posPlayer) {
+  if (auto* s = btnSkinSim.get()) s->transform.SetPosition(posSim + Vec3{0, 3, 0});
+  if (auto* s = btnSinPlayer.get()) s->transform.SetPosition(posPlayer + Vec3{0, 3, 0});
+}
+
+void GUIManager::SyncLine(int i, Vec3 pos) {
+  if (i >= static_cast<int>(lines.size()) || i >= static_cast<int>(posStartLine.size())) return;
+  auto* r = lines[i].get();
+  auto* s = posStartLine[i].get();
+  if (!r || !s) return;
+  if (r->positions.size() != 2) r->SetPositionCount(2);
+  r->SetPosition(0, s->position());
+  r->SetPosition(1, pos);
+}
+
+void GUIManager::SyncLineSim(Vec3 pos) { SyncLine(0, pos); }
+void GUIManager::SyncLinePlayer(Vec3 pos) { SyncLine(1, pos); }
+
+void GUIManager::Flip() {
+  _bFlip = !_bFlip;
+  if (auto* pcm = PlayerControlManager::Instance) pcm->Flip(_bFlip);
+}
+
+void GUIManager::_Countdown(const std::string& text) {
+  if (auto* p = _panelCountDown.get()) p->SetActive(true);
+  if (auto* t = txtCountdown.get()) {
+    t->gameObject()->SetActive(true);
+    t->text = text;
+  }
+  if (text != _shownCountdown) {
+    _shownCountdown = text;
+    EventLog::Emit("countdown", {{"text", text}});
+  }
+}
+
+void GUIManager::disable_txtCountdown() {
+  _shownCountdown.clear();
+  if (auto* p = _panelCountDown.get()) p->SetActive(false);
+  if (auto* t = txtCountdown.get()) t->gameObject()->SetActive(false);
+}
+
+void GUIManager::RegisterOnNewLevel(std::function<void()> a) { _listNewLevel.push_back(std::move(a)); }
+
+void GUIManager::OnFinishPress() {
+  ShowHome(false);
+  ShowPlaying(true);
+  if (auto* p = uiPlay.get()) p->SetActive(false);
+  SetLines(false);
+}
+
+void GUIManager::CheckInterNet() {
+  // The connection check belongs to the dialogs; only the count is kept for now.
+  _countCheckInterNet += 1;
+  if (_countCheckInterNet > 1) _countCheckInterNet = 0;
+}
+
+void GUIManager::OnEndGame() {
+  Presentation::ResetSlowMotion();
+  BadLogic::PauseGame();
+  ShowPlaying(false);
+  ShowWin(true);
+  EventLog::Emit("attempt_end", {{"level", LevelData::CurLevel()},
+                                 {"score", Presentation::CurrentScore()},
+                                 {"stars", Presentation::CurrentStars()}});
+}
+
+FB_REGISTER_COMPONENT(GUIManager) {
+  t.Field("uiHome", &GUIManager::uiHome);
+  t.Field("uiPlay", &GUIManager::uiPlay);
+  t.Field("uiPlaying", &GUIManager::uiPlaying);
+  t.Field("uiWin", &GUIManager::uiWin);
+  t.Field("btnSinPlayer", &GUIManager::btnSinPlayer);
+  t.Field("btnSkinSim", &GUIManager::btnSkinSim);
+  t.Field("lineUI", &GUIManager::lineUI);
+  t.Field("lines", &GUIManager::lines);
+  t.Field("posStartLine", &GUIManager::posStartLine);
+  t.Field("txtCountdown", &GUIManager::txtCountdown);
+  t.Field("_panelCountDown", &GUIManager::_panelCountDown);
+  t.Operation("Flip", &GUIManager::Flip);
+  t.Operation("OnEndGame", &GUIManager::OnEndGame);
+  t.Operation("OffLine", &GUIManager::OffLine);
+}
