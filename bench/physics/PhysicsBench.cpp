@@ -1,0 +1,389 @@
+// Physics layer benchmark: one scene built twice, through the engine's components and in raw
+// Box2D, stepped at the game's fixed step. The scene: ragdolls of 14 parts with 13 sprung,
+// limited hinges, 20 static obstacles, and (in the full scene) 100 small bouncing projectiles
+// and 30 kinematic movers. Our side includes the frame loop, the movers' FixedUpdate, contact
+// dispatch to a listener on every body part, and transform write-back; the raw side does the
+// same simulation work by hand (springs, mover velocities, a begin-contact counter).
+//
+// Each benchmark iteration builds the scene afresh (untimed) and times 200 steps (4 s of game
+// time) from it, so sleeping bodies do not flatter either side. The last line printed is
+// "overhead ratio: X.XX" (ours / raw per step, full scene).
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+constexpr int kStepsPerRun = 200;
+
+// ---------------------------------------------------------------- the scene, as data
+
+struct Rng {
+  uint32_t s;
+  float Next() {  // [0, 1)
+    s = s * 1664525u + 1013904223u;
+    return (float)(s >> 8) / 16777216.f;
+  }
+  float Range(float a, float b) { return a + (b - a) * Next(); }
+};
+
+struct BodyDef {
+  Vec2 pos, half;  // box half extents, or radius in half.x for a circle
+  bool circle = false;
+  float mass = 1;
+  Vec2 vel;
+  int parent = -1;  // ragdoll index of the part it hangs from
+  Vec2 anchor;      // world
+  float lo = 0, hi = 0;  // degrees
+  bool kinematic = false;
+  bool isStatic = false;
+  float restitution = 0;
+  int layer = 0;
+};
+
+struct SceneDef {
+  std::vector<BodyDef> bodies;
+  std::vector<int> ragdollStart;  // first body of each ragdoll (14 in a row)
+  std::vector<int> movers;
+  std::vector<Vec2> moverCenter;
+};
+
+void AddRagdoll(SceneDef& s, Vec2 o, Rng& rng) {
+  struct P {
+    float x, y, hx, hy;
+    bool circle;
+    int parent;
+    float ax, ay, lim;
+  } parts[14] = {
+      {0, 1.75f, 0.15f, 0, true, 1, 0, 1.57f, 40},               // 0 head
+      {0, 1.2f, 0.15f, 0.35f, false, -1, 0, 0, 0},                // 1 root
+      {-0.25f, 1.35f, 0.05f, 0.15f, false, 1, -0.25f, 1.5f, 60},  // arm
+      {-0.25f, 1.05f, 0.05f, 0.15f, false, 2, -0.25f, 1.2f, 50},
+      {-0.25f, 0.8f, 0.05f, 0.1f, false, 3, -0.25f, 0.9f, 30},
+      {0.25f, 1.35f, 0.05f, 0.15f, false, 1, 0.25f, 1.5f, 60},    // arm
+      {0.25f, 1.05f, 0.05f, 0.15f, false, 5, 0.25f, 1.2f, 50},
+      {0.25f, 0.8f, 0.05f, 0.1f, false, 6, 0.25f, 0.9f, 30},
+      {-0.1f, 0.66f, 0.06f, 0.18f, false, 1, -0.1f, 0.85f, 45},   // leg
+      {-0.1f, 0.3f, 0.06f, 0.17f, false, 8, -0.1f, 0.48f, 45},
+      {-0.05f, 0.07f, 0.1f, 0.04f, false, 9, -0.1f, 0.12f, 20},
+      {0.1f, 0.66f, 0.06f, 0.18f, false, 1, 0.1f, 0.85f, 45},     // leg
+      {0.1f, 0.3f, 0.06f, 0.17f, false, 11, 0.1f, 0.48f, 45},
+      {0.15f, 0.07f, 0.1f, 0.04f, false, 12, 0.1f, 0.12f, 20},
+  };
+  int first = (int)s.bodies.size();
+  s.ragdollStart.push_back(first);
+  Vec2 kick{rng.Range(-4, 4), rng.Range(2, 8)};
+  for (auto& p : parts) {
+    BodyDef b;
+    b.pos = o + Vec2(p.x, p.y);
+    b.half = {p.hx, p.hy};
+    b.circle = p.circle;
+    b.mass = p.circle ? 1.5f : 0.5f + 4 * p.hx * p.hy * 10;
+    b.vel = kick;
+    b.parent = p.parent < 0 ? -1 : first + p.parent;
+    b.anchor = o + Vec2(p.ax, p.ay);
+    b.lo = -p.lim;
+    b.hi = p.lim * 0.7f;
+    b.layer = 8;
+    s.bodies.push_back(b);
+  }
+}
+
+SceneDef MakeScene(int ragdolls, bool extras) {
+  SceneDef s;
+  Rng rng{12345u + (uint32_t)ragdolls};
+  float half = std::max(30.f, ragdolls * 0.6f + 5);
+  auto wall = [&](Vec2 p, Vec2 h) {
+    BodyDef b;
+    b.pos = p;
+    b.half = h;
+    b.isStatic = true;
+    b.layer = 11;
+    s.bodies.push_back(b);
+  };
+  wall({0, -0.5f}, {half + 1, 0.5f});
+  wall({-half - 0.5f, 10}, {0.5f, 10});
+  wall({half + 0.5f, 10}, {0.5f, 10});
+  wall({0, 20.5f}, {half + 1, 0.5f});
+  for (int i = 0; i < 16; ++i) wall({rng.Range(-half + 2, half - 2), rng.Range(3, 16)}, {rng.Range(0.3f, 1.5f), rng.Range(0.2f, 0.6f)});
+  for (int i = 0; i < ragdolls; ++i) AddRagdoll(s, {-half + 2 + (2 * half - 4) * ((i + 0.5f) / ragdolls), 1.f + (i % 3) * 0.5f}, rng);
+  if (extras) {
+    for (int i = 0; i < 100; ++i) {
+      BodyDef b;
+      b.pos = {rng.Range(-half + 1, half - 1), rng.Range(2, 18)};
+      b.half = {0.08f, 0};
+      b.circle = true;
+      b.mass = 0.05f;
+      float a = rng.Range(0, 6.283f), v = rng.Range(5, 15);
+      b.vel = {v * std::cos(a), v * std::sin(a)};
+      b.restitution = 0.8f;
+      b.layer = 7;
+      s.bodies.push_back(b);
+    }
+    for (int i = 0; i < 30; ++i) {
+      BodyDef b;
+      b.pos = {rng.Range(-half + 3, half - 3), rng.Range(1, 15)};
+      b.half = {0.2f, 0.2f};
+      b.kinematic = true;
+      s.movers.push_back((int)s.bodies.size());
+      s.moverCenter.push_back(b.pos);
+      s.bodies.push_back(b);
+    }
+  }
+  return s;
+}
+
+Vec2 MoverAt(Vec2 center, int i, int step) {
+  float t = step * kDt;
+  return center + Vec2(1.5f * std::sin(3.1416f * t + i), 0.5f * std::cos(2.f * t + i));
+}
+
+constexpr float kSpring = 50, kDamper = 1;
+
+// ---------------------------------------------------------------- raw Box2D
+
+struct Raw final : b2ContactListener {
+  b2World world{{0, -9.81f}};
+  std::vector<b2Body*> bodies;
+  std::vector<b2RevoluteJoint*> joints;
+  std::vector<int> movers;
+  std::vector<Vec2> moverCenter;
+  int begins = 0;
+  int step = 0;
+
+  void BeginContact(b2Contact*) override { ++begins; }
+
+  explicit Raw(const SceneDef& s) {
+    world.SetContactListener(this);
+    for (const BodyDef& d : s.bodies) {
+      b2BodyDef bd;
+      bd.type = d.isStatic ? b2_staticBody : d.kinematic ? b2_kinematicBody : b2_dynamicBody;
+      bd.position = {d.pos.x, d.pos.y};
+      bd.angularDamping = d.isStatic ? 0 : 0.05f;
+      b2Body* b = world.CreateBody(&bd);
+      b2FixtureDef fd;
+      b2CircleShape c;
+      b2PolygonShape p;
+      if (d.circle) {
+        c.m_radius = d.half.x;
+        fd.shape = &c;
+      } else {
+        p.SetAsBox(d.half.x, d.half.y);
+        fd.shape = &p;
+      }
+      fd.density = 1;
+      fd.friction = 0.6f;
+      fd.restitution = d.restitution;
+      b->CreateFixture(&fd);
+      if (bd.type == b2_dynamicBody) {
+        b2MassData md;
+        b->GetMassData(&md);
+        float i0 = md.I - md.mass * b2Dot(md.center, md.center);
+        md.I = i0 * (d.mass / md.mass) + d.mass * b2Dot(md.center, md.center);
+        md.mass = d.mass;
+        b->SetMassData(&md);
+        b->SetLinearVelocity({d.vel.x, d.vel.y});
+      }
+      bodies.push_back(b);
+    }
+    for (size_t i = 0; i < s.bodies.size(); ++i) {
+      const BodyDef& d = s.bodies[i];
+      if (d.parent < 0) continue;
+      b2RevoluteJointDef jd;
+      jd.Initialize(bodies[(size_t)d.parent], bodies[i], {d.anchor.x, d.anchor.y});
+      jd.enableLimit = true;
+      jd.lowerAngle = d.lo * b2_pi / 180;
+      jd.upperAngle = d.hi * b2_pi / 180;
+      joints.push_back(static_cast<b2RevoluteJoint*>(world.CreateJoint(&jd)));
+    }
+    movers = s.movers;
+    moverCenter = s.moverCenter;
+  }
+
+  static float InvI(b2Body* b) {
+    if (b->GetType() != b2_dynamicBody) return 0;
+    b2Vec2 lc = b->GetLocalCenter();
+    float i = b->GetInertia() - b->GetMass() * b2Dot(lc, lc);
+    return i > 0 ? 1 / i : 0;
+  }
+
+  void Step() {
+    for (size_t i = 0; i < movers.size(); ++i) {
+      b2Body* b = bodies[(size_t)movers[i]];
+      Vec2 to = MoverAt(moverCenter[i], (int)i, step + 1);
+      b2Vec2 p = b->GetPosition();
+      b->SetLinearVelocity({(to.x - p.x) / kDt, (to.y - p.y) / kDt});
+    }
+    for (auto* j : joints) {
+      b2Body* a = j->GetBodyA();
+      b2Body* b = j->GetBodyB();
+      float ia = InvI(a), ib = InvI(b);
+      if (ia + ib <= 0) continue;
+      float ieff = 1 / (ia + ib);
+      float x = j->GetJointAngle(), w = j->GetJointSpeed();
+      float w2 = (ieff * w - kDt * kSpring * x) / (ieff + kDt * kDamper + kDt * kDt * kSpring);
+      float imp = ieff * (w2 - w);
+      b->ApplyAngularImpulse(imp, false);
+      a->ApplyAngularImpulse(-imp, false);
+    }
+    world.Step(kDt, 8, 3);
+    ++step;
+  }
+};
+
+// ---------------------------------------------------------------- through the engine
+
+struct PartListener : Component {
+  int hits = 0;
+  void OnCollisionEnter(const Collision& c) override { hits += c.relativeVelocity.sqrMagnitude() > 1 ? 1 : 0; }
+  void OnCollisionStay(const Collision&) override {}
+  unsigned frameCalls() const override { return 0; }
+};
+
+struct Mover : Component {
+  Vec2 center;
+  int index = 0;
+  int step = 0;
+  Rigidbody* rb = nullptr;
+  void FixedUpdate() override { rb->MovePosition(Vec3(MoverAt(center, index, ++step))); }
+  unsigned frameCalls() const override { return kFixedUpdate; }
+};
+
+void BuildOurs(const SceneDef& s) {
+  std::vector<GameObject*> objs;
+  auto* root = GameObject::Create("scene");
+  for (size_t i = 0; i < s.bodies.size(); ++i) {
+    const BodyDef& d = s.bodies[i];
+    auto* go = GameObject::Create("b" + std::to_string(i), &root->transform);
+    go->layer = d.layer;
+    go->transform.SetPosition(Vec3(d.pos));
+    Collider* col;
+    if (d.circle) {
+      auto* c = go->AddComponent<SphereCollider>();
+      c->radius = d.half.x;
+      col = c;
+    } else {
+      auto* c = go->AddComponent<BoxCollider>();
+      c->size = {2 * d.half.x, 2 * d.half.y, 1};
+      col = c;
+    }
+    col->bounciness = d.restitution;
+    if (!d.isStatic) {
+      auto* rb = go->AddComponent<Rigidbody>();
+      rb->mass = d.mass;
+      rb->isKinematic = d.kinematic;
+      rb->SetVelocity(Vec3(d.vel));
+      if (d.layer == 8) go->AddComponent<PartListener>();
+    }
+    objs.push_back(go);
+  }
+  for (size_t i = 0; i < s.bodies.size(); ++i) {
+    const BodyDef& d = s.bodies[i];
+    if (d.parent < 0) continue;
+    auto* h = objs[i]->AddComponent<HingeJoint>();
+    h->connectedBody = objs[(size_t)d.parent]->GetComponent<Rigidbody>()->ref<Rigidbody>();
+    h->anchor = Vec3(d.anchor - d.pos);
+    h->useLimits = true;
+    h->limits = {d.lo, d.hi};
+    h->useSpring = true;
+    h->spring = {kSpring, kDamper, 0};
+  }
+  for (size_t i = 0; i < s.movers.size(); ++i) {
+    auto* m = objs[(size_t)s.movers[i]]->AddComponent<Mover>();
+    m->center = s.moverCenter[i];
+    m->index = (int)i;
+    m->rb = m->GetComponent<Rigidbody>();
+  }
+}
+
+std::map<std::string, double> g_perStepUs;
+
+template <class Build, class StepFn>
+void Measure(benchmark::State& state, const std::string& key, Build&& build, StepFn&& step) {
+  double total = 0;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    auto ctx = build();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kStepsPerRun; ++i) step(ctx);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(secs);
+    total += secs;
+    steps += kStepsPerRun;
+  }
+  double us = total / (double)steps * 1e6;
+  state.counters["us_per_step"] = us;
+  g_perStepUs[key] = us;
+}
+
+void BM_Ours(benchmark::State& state) {
+  int n = (int)state.range(0);
+  bool extras = state.range(1) != 0;
+  SceneDef s = MakeScene(n, extras);
+  Time::fixedDeltaTime = kDt;
+  Measure(
+      state, "ours/" + std::to_string(n) + (extras ? "/full" : ""),
+      [&] {
+        Engine::Get().Reset();
+        Time::fixedDeltaTime = kDt;
+        BuildOurs(s);
+        Engine::Get().RunFrame(0);  // Start() and shape set-up outside the timing
+        return 0;
+      },
+      [](int) { Engine::Get().RunFrame(kDt); });
+  Engine::Get().Reset();
+}
+
+void BM_Raw(benchmark::State& state) {
+  int n = (int)state.range(0);
+  bool extras = state.range(1) != 0;
+  SceneDef s = MakeScene(n, extras);
+  std::unique_ptr<Raw> raw;
+  Measure(
+      state, "raw/" + std::to_string(n) + (extras ? "/full" : ""),
+      [&] {
+        raw = std::make_unique<Raw>(s);
+        return raw.get();
+      },
+      [](Raw* r) { r->Step(); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Raw)->Args({1, 1})->Args({1, 0})->Args({10, 0})->Args({100, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours)->Args({1, 1})->Args({1, 0})->Args({10, 0})->Args({100, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  std::printf("\nper fixed step (us)      raw Box2D      ours     ratio\n");
+  const char* rows[] = {"1/full", "1", "10", "100"};
+  for (const char* r : rows) {
+    auto a = g_perStepUs.find(std::string("raw/") + r);
+    auto b = g_perStepUs.find(std::string("ours/") + r);
+    if (a == g_perStepUs.end() || b == g_perStepUs.end()) continue;
+    std::printf("%-8s ragdoll(s)  %12.1f  %8.1f  %8.2f\n", r, a->second, b->second, b->second / a->second);
+  }
+  auto a = g_perStepUs.find("raw/1/full");
+  auto b = g_perStepUs.find("ours/1/full");
+  double ratio = (a != g_perStepUs.end() && b != g_perStepUs.end() && a->second > 0) ? b->second / a->second : 0;
+  std::printf("overhead ratio: %.2f\n", ratio);
+  return 0;
+}
