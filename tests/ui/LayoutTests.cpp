@@ -1,5 +1,7 @@
 #include "UiFixture.h"
 
+#include "engine/render/Camera.h"
+
 using namespace engine;
 
 namespace {
@@ -102,4 +104,31 @@ TEST_F(UITest, CanvasesSortByOrderThenCreation) {
   EXPECT_EQ(roots, (std::vector<std::string>{"A", "B", "Top"}));
   (void)top;
   (void)b;
+}
+
+TEST_F(UITest, WorldAnchorFollowsTheCamerasView) {
+  auto* camGo = GameObject::Create("Camera");
+  camGo->tag = "MainCamera";
+  auto* cam = camGo->AddComponent<Camera>();
+  cam->orthographicSize = 5;  // 1080 canvas pixels show 10 units: 108 px per unit
+  auto* canvas = MakeCanvas();
+  auto* button = GameObject::Create("SkinButton", &canvas->transform);
+  auto* rect = Place(button, {0, 0}, {0, 0}, {0.5f, 1}, {300, 300}, {200, 100});  // pivot at its bottom
+  auto* label = GameObject::Create("Label", &button->transform);
+  auto* labelRect = Place(label, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 40});
+  auto* anchor = button->AddComponent<WorldAnchor>();
+  button->transform.SetPosition({2, 1, 0});
+  UISystem::Get().Layout();
+  ExpectRect(rect->canvasRect(), 1176 - 100, 432 - 100, 200, 100, "pivot on the world point");
+  ExpectRect(labelRect->canvasRect(), 1076, 332, 200, 40, "children come along");
+
+  camGo->transform.SetPosition({2, 1, -10});  // the camera looks straight at it
+  anchor->offset = {0, -20};
+  UISystem::Get().Layout();
+  EXPECT_NEAR(rect->canvasPivot().x, 960, 1e-3);
+  EXPECT_NEAR(rect->canvasPivot().y, 520, 1e-3);
+
+  anchor->SetEnabled(false);
+  UISystem::Get().Layout();
+  EXPECT_NEAR(rect->canvasPivot().x, 300, 1e-3) << "switched off: back to its anchored place";
 }

@@ -131,6 +131,7 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
   _nodes.emplace_back();
   UIRect* rt = nullptr;
   CanvasGroup* group = nullptr;
+  WorldAnchor* anchor = nullptr;
   bool mask = false;
   float visual = 1;
   UIBehaviour *press = nullptr, *drag = nullptr;
@@ -153,6 +154,8 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
       if (!group) group = cg;
     } else if (dynamic_cast<RectMask*>(ub)) {
       mask = true;
+    } else if (auto* wa = dynamic_cast<WorldAnchor*>(ub)) {
+      if (!anchor) anchor = wa;
     }
     if (!press && ub->IsPressTarget()) {
       press = ub;
@@ -167,6 +170,18 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
     R = rt->Compute(pf.local);
     P = {R.x + rt->pivot.x * R.width, R.y + rt->pivot.y * R.height};
     rt->_layoutAnchoredPos = rt->anchoredPosition;
+  }
+  if (!isRoot && anchor) {
+    Vec2 want;
+    if (anchor->CanvasPoint(go->transform.position(), want)) {
+      want += anchor->offset;
+      Vec2 at{pf.scale.x * P.x + pf.offset.x, pf.scale.y * P.y + pf.offset.y};
+      Vec2 d{(want.x - at.x) / (std::fabs(pf.scale.x) > 1e-6f ? pf.scale.x : 1.f),
+             (want.y - at.y) / (std::fabs(pf.scale.y) > 1e-6f ? pf.scale.y : 1.f)};
+      R.x += d.x;
+      R.y += d.y;
+      P += d;
+    }
   }
   Vec2 s{1, 1};
   if (!isRoot) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Events.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UI.h"
 
 namespace engine {
@@ -188,6 +189,16 @@ void UIRect::SetStretch() {
   anchorMax = {1, 1};
   anchoredPosition = {0, 0};
   sizeDelta = {0, 0};
+}
+
+bool WorldAnchor::CanvasPoint(Vec3 world, Vec2& out) const {
+  Camera* cam = camera.get();
+  if (!cam) cam = Camera::main();
+  if (!cam) return false;
+  Vec3 v = cam->WorldToViewportPoint(world);
+  const Rect& r = cam->rect;
+  out = {(r.x + v.x * r.width) * 1920.f, (1 - (r.y + v.y * r.height)) * 1080.f};
+  return true;
 }
 
 void Canvas::OnEnable() {
@@ -551,6 +562,7 @@ FB_REGISTER_COMPONENT(CanvasGroup) {
       .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 }
 FB_REGISTER_COMPONENT(RectMask) {}
+FB_REGISTER_COMPONENT(WorldAnchor) { t.Field("camera", &WorldAnchor::camera).Field("offset", &WorldAnchor::offset); }
 FB_REGISTER_COMPONENT(Image) {
   GraphicFields(t);
   t.Field("sprite", &Image::sprite)

@@ -28,6 +28,7 @@
 
 namespace engine {
 
+class Camera;
 class Renderer;
 class UISystem;
 struct UINode;
@@ -209,6 +210,18 @@ class CanvasGroup : public UIBehaviour {
 
 // Clips the object's and its descendants' drawing and input to its rectangle (scroll viewports).
 class RectMask : public UIBehaviour {};
+
+// Keeps the object's pivot on the canvas point where a camera sees the object's world position
+// (its Transform position), e.g. a button that stands above a character. The object's own
+// anchored position is ignored while this is enabled; its size and children lay out as usual.
+class WorldAnchor : public UIBehaviour {
+ public:
+  Ref<Camera> camera;  // empty: the main camera
+  Vec2 offset{0, 0};   // canvas pixels added to the point (y down)
+
+  // Canvas point (y down) of a world position as the camera sees it; false without a camera.
+  bool CanvasPoint(Vec3 world, Vec2& out) const;
+};
 
 // ------------------------------------------------------------------ graphics
 
