@@ -19,6 +19,8 @@ using namespace storetest;
 namespace {
 
 std::string Key(int round, int i) { return "r" + std::to_string(round) + "/" + std::to_string(i); }
+// Long enough that a round's writes pass the size at which the redo log starts over.
+std::string Text(int i) { return std::string(300, 't') + std::to_string(i); }
 
 // Child: writes round keys in sequence and reports each index after its write returned.
 [[noreturn]] void Writer(const fs::path& dir, int round, int fd) {
@@ -27,7 +29,7 @@ std::string Key(int round, int i) { return "r" + std::to_string(round) + "/" + s
   if (!s.Open(dir)) _exit(3);
   for (int i = 0;; ++i) {
     if (i % 3 == 2) {
-      s.SetString(Key(round, i), "text " + std::to_string(i));
+      s.SetString(Key(round, i), Text(i));
     } else {
       s.SetInt(Key(round, i), i);
     }
@@ -37,7 +39,7 @@ std::string Key(int round, int i) { return "r" + std::to_string(round) + "/" + s
 }
 
 bool Holds(Store& s, int round, int i) {
-  if (i % 3 == 2) return s.GetString(Key(round, i)) == "text " + std::to_string(i);
+  if (i % 3 == 2) return s.GetString(Key(round, i)) == Text(i);
   return s.GetInt(Key(round, i), -1) == i;
 }
 

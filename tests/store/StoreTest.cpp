@@ -359,10 +359,14 @@ TEST_F(StoreTest, SyncerMakesEveryWriteDurable) {
   s.SetInt("n", 99);
   s.Sync();
   EXPECT_EQ(s.DurableCount(), s.WrittenCount());
-  // Many writes past the checkpoint interval keep working and stay readable.
-  for (int i = 0; i < 2000; ++i) s.SetInt("k" + std::to_string(i % 40), i);
-  s.Sync();
-  EXPECT_EQ(s.GetInt("k39", -1), 1999);
+  // Many writes past the checkpoint interval keep working and stay readable; the redo log is
+  // started over along the way instead of growing with every write.
+  const std::string pad(400, 'p');
+  for (int i = 0; i < 4000; ++i) s.SetString("k" + std::to_string(i % 40), pad + std::to_string(i));
+  EXPECT_LT(fs::file_size(DbPath().string() + ".redo"), 1000000u) << "4000 writes of ~0.5 KB each";
+  s.Close();
+  ASSERT_TRUE(s.Open(dir.path()));
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(s.GetString("k" + std::to_string(k)), pad + std::to_string(3960 + k));
 }
 
 TEST_F(StoreTest, ClosedStoreReadsDefaultsAndDropsWritesWithError) {

@@ -30,11 +30,15 @@
 //     count and drops the applied overlay entries. It polls every 5 ms while writes keep coming
 //     and parks after a second of quiet; only a write that finds it parked wakes it (futex).
 //     Time from a write to the disk: a few ms (the bench measures it), far under 100 ms.
-//   * Reuse. When everything written has been applied, the next write starts the log over at
-//     offset 0 with the next generation; old records of another generation stop the reader.
-//   * Recovery. At open, records past the stored redo position (same generation) or of a newer
-//     generation are replayed in order into SQLite before anything else; a torn or foreign tail
-//     fails its checksum and ends the replay. Then the log is emptied.
+//   * Reuse. There are two log slots (`.redo`, `.redo2`). When everything written has been
+//     applied, the next write starts the current slot over with the next generation. When the
+//     slot passes 256 KB while the syncer lags, the log moves to the other slot, first re-logging
+//     the overlay's unapplied writes there, so neither slot is ever overwritten while it holds
+//     the only copy of a returned write. Records of another generation end a slot.
+//   * Recovery. At open, both slots are read, older generation first; records past the stored
+//     redo position (same generation) or of a newer generation are replayed in order into SQLite
+//     before anything else; a torn or foreign tail fails its checksum and ends a slot. Then the
+//     slots are emptied.
 //   * The syncer also checkpoints the WAL into the database now and then (PASSIVE, its own
 //     connection). Sync() waits for the syncer to catch up; Close() applies what is left, syncs,
 //     empties the log and closes. The log is locked (flock) so that one process owns the store.
@@ -227,6 +231,7 @@ constexpr uint32_t kRedoMagic = 0x31524246;  // "FBR1"
 constexpr size_t kRedoHeader = 12;            // magic, generation, body length
 constexpr size_t kRedoCheck = 16;             // BLAKE2b-128 of header and body
 constexpr uint32_t kMaxRedoBody = 64u << 20;
+constexpr uint64_t kRedoRestartBytes = 256u << 10;  // log size that starts it over even while lagging
 enum RedoOp : uint8_t { kOpPut = 1, kOpErase = 2 };
 
 struct RowHash {
@@ -312,16 +317,20 @@ struct Store::Impl {
   explicit Impl(Kind k) : kind(k) {}
 
   Kind kind;
-  fs::path dir, dbPath, redoPath;
+  fs::path dir, dbPath;
+  fs::path redoPath[2];  // two log slots: the current one and the one before
 
   // Guarded by dbMutex: the reading connection, the redo log's tail and the overlay.
   std::mutex dbMutex;
   sqlite3* db = nullptr;  // the caller's connection (reads)
   sqlite3_stmt* stGet = nullptr;
   sqlite3_stmt* stAll = nullptr;
-  int redoFd = -1;
+  int redoFd[2] = {-1, -1};
+  int redoSlot = 0;
   uint32_t redoGen = 1;
   uint64_t redoTail = 0;
+  bool redoSwapPending = false;
+  uint64_t redoSwapBase = 0;
   uint64_t lastSeq = 0;     // sequence number of the last write
   uint64_t appliedSeq = 0;  // last write committed to SQLite
   std::unordered_map<std::string, Pending, RowHash, std::equal_to<>> overlay;
@@ -625,25 +634,30 @@ struct Store::Impl {
     db = nullptr;
   }
 
-  // Opens and locks the redo log; false (with an error) if another process holds it.
+  // Opens both log slots and locks the first; false (with an error) if another process owns the
+  // store.
   bool OpenRedo() {
-    redoFd = ::open(redoPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (redoFd < 0) {
-      Log::Error(Name() + ": cannot open " + Quote(redoPath.string()) + ": " + std::strerror(errno));
-      return false;
+    for (int i = 0; i < 2; ++i) {
+      redoFd[i] = ::open(redoPath[i].c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (redoFd[i] < 0) {
+        Log::Error(Name() + ": cannot open " + Quote(redoPath[i].string()) + ": " + std::strerror(errno));
+        CloseRedo();
+        return false;
+      }
     }
-    if (::flock(redoFd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(redoFd[0], LOCK_EX | LOCK_NB) != 0) {
       Log::Error(Name() + ": " + Quote(dir.string()) + " is in use by another process");
-      ::close(redoFd);
-      redoFd = -1;
+      CloseRedo();
       return false;
     }
     return true;
   }
 
   void CloseRedo() {
-    if (redoFd >= 0) ::close(redoFd);
-    redoFd = -1;
+    for (int& fd : redoFd) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
   }
 
   bool OpenDatabase() {
@@ -668,10 +682,17 @@ struct Store::Impl {
       std::error_code ec;
       if (fs::exists(wal, ec) && !RenameNoReplace(wal, kept->string() + "-wal")) MoveAside(wal);
       fs::remove(dbPath.string() + "-shm", ec);
-      struct stat st {};
-      if (::fstat(redoFd, &st) == 0 && st.st_size > 0) {
+      bool keepLogs = false;
+      for (int fd : redoFd) {
+        struct stat st {};
+        keepLogs |= ::fstat(fd, &st) == 0 && st.st_size > 0;
+      }
+      if (keepLogs) {
         CloseRedo();
-        if (!RenameNoReplace(redoPath, kept->string() + ".redo")) MoveAside(redoPath);
+        for (int i = 0; i < 2; ++i) {
+          const fs::path to = kept->string() + (i == 0 ? ".redo" : ".redo2");
+          if (!RenameNoReplace(redoPath[i], to)) MoveAside(redoPath[i]);
+        }
         if (!OpenRedo()) return false;
       }
       FsyncDir(dir);
@@ -748,58 +769,85 @@ struct Store::Impl {
     return false;
   }
 
-  // Replays records of the redo log that SQLite does not hold yet, then empties the log.
-  bool Replay() {
-    uint32_t doneGen;
-    uint64_t doneOff;
-    if (!ReadRedoPosition(doneGen, doneOff)) return false;
-    struct stat st {};
-    if (::fstat(redoFd, &st) != 0) return false;
-    std::vector<unsigned char> log(static_cast<size_t>(st.st_size));
-    if (!log.empty() && ::pread(redoFd, log.data(), log.size(), 0) != static_cast<ssize_t>(log.size())) return false;
+  struct RedoRec {
+    bool erase;
+    std::string_view rid, value;
+    uint64_t end;  // offset just past the record
+  };
 
-    struct Rec {
-      bool erase;
-      std::string_view rid, value;
-    };
-    std::vector<Rec> recs;
+  // Reads the valid records at the start of a log slot (one generation; a torn, foreign or older
+  // tail ends it). Returns the generation, 0 when the slot holds none.
+  uint32_t ParseSlot(const std::vector<unsigned char>& log, std::vector<RedoRec>& recs) {
     uint32_t gen = 0;
-    size_t at = 0, end = 0;
+    size_t at = 0;
     while (at + kRedoHeader + kRedoCheck <= log.size()) {
       const unsigned char* p = log.data() + at;
       const uint32_t magic = GetU32(p), g = GetU32(p + 4), body = GetU32(p + 8);
       if (magic != kRedoMagic || body < 3 || body > log.size() - at - kRedoHeader - kRedoCheck) break;
-      if (at == 0) gen = g;
-      if (g != gen) break;
+      if (at != 0 && g != gen) break;
       unsigned char sum[kRedoCheck];
       RedoChecksum(p, kRedoHeader + body, sum);
       if (sodium_memcmp(sum, p + kRedoHeader + body, kRedoCheck) != 0) break;
       const unsigned char* b = p + kRedoHeader;
       const uint16_t ridLen = static_cast<uint16_t>(b[1] | b[2] << 8);
       if (3u + ridLen > body || (b[0] != kOpPut && b[0] != kOpErase)) break;
+      gen = g;
       at += kRedoHeader + body + kRedoCheck;
+      recs.push_back({b[0] == kOpErase, std::string_view(reinterpret_cast<const char*>(b + 3), ridLen),
+                      std::string_view(reinterpret_cast<const char*>(b + 3 + ridLen), body - 3 - ridLen), at});
+    }
+    return gen;
+  }
+
+  // Replays the records of both log slots that SQLite does not hold yet, older generation first,
+  // then empties the logs.
+  bool Replay() {
+    uint32_t doneGen;
+    uint64_t doneOff;
+    if (!ReadRedoPosition(doneGen, doneOff)) return false;
+    std::vector<unsigned char> logs[2];
+    std::vector<RedoRec> recs[2];
+    uint32_t gens[2];
+    for (int i = 0; i < 2; ++i) {
+      struct stat st {};
+      if (::fstat(redoFd[i], &st) != 0) return false;
+      logs[i].resize(static_cast<size_t>(st.st_size));
+      if (!logs[i].empty() &&
+          ::pread(redoFd[i], logs[i].data(), logs[i].size(), 0) != static_cast<ssize_t>(logs[i].size()))
+        return false;
+      gens[i] = ParseSlot(logs[i], recs[i]);
+    }
+    const int first = gens[0] <= gens[1] ? 0 : 1;
+    std::vector<const RedoRec*> todo;
+    uint32_t lastGen = 0;
+    uint64_t lastEnd = 0;
+    for (int i : {first, 1 - first}) {
       // Records up to the stored position of the same generation are in SQLite already; a log
       // of an older generation was applied entirely.
-      if (gen < doneGen || (gen == doneGen && at <= doneOff)) continue;
-      recs.push_back({b[0] == kOpErase, std::string_view(reinterpret_cast<const char*>(b + 3), ridLen),
-                      std::string_view(reinterpret_cast<const char*>(b + 3 + ridLen), body - 3 - ridLen)});
-      end = at;
+      for (const RedoRec& r : recs[i]) {
+        if (gens[i] < doneGen || (gens[i] == doneGen && r.end <= doneOff)) continue;
+        todo.push_back(&r);
+        lastGen = gens[i];
+        lastEnd = r.end;
+      }
     }
-    if (!recs.empty()) {
-      bool ok = Commit(gen, end, [&] {
-        for (const Rec& r : recs)
-          if (!ApplyOne(r.rid, r.erase, r.value)) return false;
+    if (!todo.empty()) {
+      bool ok = Commit(lastGen, lastEnd, [&] {
+        for (const RedoRec* r : todo)
+          if (!ApplyOne(r->rid, r->erase, r->value)) return false;
         return true;
       });
       if (!ok) {
         Log::Error(Name() + ": cannot replay the redo log: " + sqlite3_errmsg(syncDb));
         return false;
       }
-      Log::Info(Name() + ": recovered " + std::to_string(recs.size()) + " write(s) from the redo log");
+      Log::Info(Name() + ": recovered " + std::to_string(todo.size()) + " write(s) from the redo log");
     }
-    // The log's content is in SQLite now (durably: the commit synced). Start it over.
-    if (::ftruncate(redoFd, 0) != 0) return false;
-    redoGen = std::max(doneGen, gen) + 1;
+    // The logs' content is in SQLite now (durably: the commit synced). Start over.
+    for (int fd : redoFd)
+      if (::ftruncate(fd, 0) != 0) return false;
+    redoGen = std::max({doneGen, gens[0], gens[1]}) + 1;
+    redoSlot = 0;
     redoTail = 0;
     return true;
   }
@@ -1008,36 +1056,59 @@ struct Store::Impl {
     return true;
   }
 
+  static void BuildRecord(std::vector<unsigned char>& out, uint32_t gen, bool erase, std::string_view rid,
+                          std::string_view value) {
+    const size_t start = out.size();
+    const size_t body = 3 + rid.size() + value.size();
+    PutU32(out, kRedoMagic);
+    PutU32(out, gen);
+    PutU32(out, static_cast<uint32_t>(body));
+    out.push_back(erase ? kOpErase : kOpPut);
+    out.push_back(static_cast<unsigned char>(rid.size()));
+    out.push_back(static_cast<unsigned char>(rid.size() >> 8));
+    out.insert(out.end(), rid.begin(), rid.end());
+    out.insert(out.end(), value.begin(), value.end());
+    out.resize(out.size() + kRedoCheck);
+    RedoChecksum(out.data() + start, kRedoHeader + body, out.data() + start + kRedoHeader + body);
+  }
+
   // Appends one record to the redo log and the overlay. Caller holds dbMutex.
   bool Append(std::string_view rid, bool erase, std::string_view value, std::string_view key) {
-    if (appliedSeq == lastSeq && redoTail > 0) {
-      // Everything written is in SQLite: start the log over.
-      ++redoGen;
-      redoTail = 0;
-    }
-    const size_t body = 3 + rid.size() + value.size();
-    if (body > kMaxRedoBody || rid.size() > 0xFFFF) {
+    if (3 + rid.size() + value.size() > kMaxRedoBody || rid.size() > 0xFFFF) {
       Log::Error(Name() + ": the value of " + Quote(key) + " is too large to store");
       return false;
     }
     redoBuf.clear();
-    PutU32(redoBuf, kRedoMagic);
-    PutU32(redoBuf, redoGen);
-    PutU32(redoBuf, static_cast<uint32_t>(body));
-    redoBuf.push_back(erase ? kOpErase : kOpPut);
-    redoBuf.push_back(static_cast<unsigned char>(rid.size()));
-    redoBuf.push_back(static_cast<unsigned char>(rid.size() >> 8));
-    redoBuf.insert(redoBuf.end(), rid.begin(), rid.end());
-    redoBuf.insert(redoBuf.end(), value.begin(), value.end());
-    redoBuf.resize(redoBuf.size() + kRedoCheck);
-    RedoChecksum(redoBuf.data(), kRedoHeader + body, redoBuf.data() + kRedoHeader + body);
-    if (!PwriteAll(redoFd, redoBuf.data(), redoBuf.size(), static_cast<off_t>(redoTail))) {
+    // When everything written is in SQLite, the current slot starts over (nothing on it is
+    // needed any more). When it has grown large while the syncer keeps lagging, the log moves to
+    // the other slot, first re-logging every write not yet applied: the current slot is left
+    // untouched until that has returned, so a kill in between still finds every write, and the
+    // other slot held nothing needed (its unapplied writes were re-logged when we left it).
+    const bool inPlace = redoTail > 0 && appliedSeq == lastSeq;
+    const bool swap =
+        !inPlace && (redoSwapPending || redoTail >= std::max<uint64_t>(kRedoRestartBytes, 2 * redoSwapBase));
+    const uint32_t gen = inPlace || swap ? redoGen + 1 : redoGen;
+    const int slot = swap ? 1 - redoSlot : redoSlot;
+    const uint64_t at = inPlace || swap ? 0 : redoTail;
+    if (swap) {
+      for (const auto& [r, p] : overlay)
+        if (r != rid) BuildRecord(redoBuf, gen, p.erase, r, p.value);
+    }
+    BuildRecord(redoBuf, gen, erase, rid, value);
+    if (!PwriteAll(redoFd[slot], redoBuf.data(), redoBuf.size(), static_cast<off_t>(at))) {
       if (!redoErrorLogged) {
         Log::Error(Name() + ": the write of " + Quote(key) + " failed: " + std::strerror(errno));
         redoErrorLogged = true;
       }
+      // A failed move leaves the current slot as it was; try the move again with the next write.
+      redoSwapPending = swap;
       return false;
     }
+    redoGen = gen;
+    redoSlot = slot;
+    redoTail = at;
+    redoSwapPending = false;
+    if (inPlace || swap) redoSwapBase = redoBuf.size();  // what a move carried: grow past it first
     redoErrorLogged = false;
     redoTail += redoBuf.size();
     ++lastSeq;
@@ -1225,11 +1296,14 @@ bool Store::Open(const fs::path& dir) {
   std::unique_lock<std::mutex> lk(m.dbMutex);
   m.dir = dir;
   m.dbPath = dir / (_kind == Kind::Obscured ? kObscuredFile : kPlainFile);
-  m.redoPath = m.dbPath.string() + ".redo";
+  m.redoPath[0] = m.dbPath.string() + ".redo";
+  m.redoPath[1] = m.dbPath.string() + ".redo2";
   m.warnedKeys.clear();
   m.overlay.clear();
   m.warnedNotOpen = m.redoErrorLogged = m.applyErrorLogged = false;
   m.lastSeq = m.appliedSeq = m.checkpointedAt = 0;
+  m.redoSwapPending = false;
+  m.redoSwapBase = 0;
   m.written = 0;
   m.durable = 0;
   auto fail = [&] {
@@ -1243,7 +1317,7 @@ bool Store::Open(const fs::path& dir) {
   if (!m.OpenDatabase()) return fail();
   lk.unlock();
   if (!m.Replay()) {
-    Log::Error(m.Name() + ": cannot recover " + Quote(m.redoPath.string()));
+    Log::Error(m.Name() + ": cannot recover " + Quote(m.redoPath[0].string()));
     lk.lock();
     return fail();
   }
@@ -1258,8 +1332,10 @@ void Store::Close() {
   m.StopSyncer();
   const bool applied = m.ApplyPending();
   std::lock_guard<std::mutex> lk(m.dbMutex);
-  if (applied && m.appliedSeq == m.lastSeq && ::ftruncate(m.redoFd, 0) != 0) {
-    // Harmless: the records are in SQLite and are skipped at the next open.
+  if (applied && m.appliedSeq == m.lastSeq) {
+    // Everything is in SQLite. (A failed truncation is harmless: the records are skipped.)
+    for (int fd : m.redoFd)
+      if (::ftruncate(fd, 0) != 0) break;
   }
   m.CloseDb();
   m.CloseRedo();
