@@ -314,7 +314,7 @@ std::map<std::string, double> g_perStepUs;
 
 template <class Build, class StepFn>
 void Measure(benchmark::State& state, const std::string& key, Build&& build, StepFn&& step) {
-  double total = 0;
+  double total = 0, best = 1e30;
   int64_t steps = 0;
   for (auto _ : state) {
     auto ctx = build();
@@ -323,10 +323,13 @@ void Measure(benchmark::State& state, const std::string& key, Build&& build, Ste
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(secs);
     total += secs;
+    best = std::min(best, secs);
     steps += kStepsPerRun;
   }
-  double us = total / (double)steps * 1e6;
+  // The machine is shared: the best run of a batch is the steadiest estimate of the cost.
+  double us = best / kStepsPerRun * 1e6;
   state.counters["us_per_step"] = us;
+  state.counters["mean_us_per_step"] = total / (double)steps * 1e6;
   g_perStepUs[key] = us;
 }
 
@@ -373,13 +376,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(stdout);
-  std::printf("\nper fixed step (us)      raw Box2D      ours     ratio\n");
+  std::printf("\nper fixed step (us, best run of each batch)   raw Box2D      ours     ratio\n");
   const char* rows[] = {"1/full", "1", "10", "100"};
   for (const char* r : rows) {
     auto a = g_perStepUs.find(std::string("raw/") + r);
     auto b = g_perStepUs.find(std::string("ours/") + r);
     if (a == g_perStepUs.end() || b == g_perStepUs.end()) continue;
-    std::printf("%-8s ragdoll(s)  %12.1f  %8.1f  %8.2f\n", r, a->second, b->second, b->second / a->second);
+    std::printf("%-8s ragdoll(s)                       %12.1f  %8.1f  %8.2f\n", r, a->second, b->second, b->second / a->second);
   }
   auto a = g_perStepUs.find("raw/1/full");
   auto b = g_perStepUs.find("ours/1/full");

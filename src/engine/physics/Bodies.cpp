@@ -45,6 +45,8 @@ void PhysicsBody::OnEnable() {
     _mirrored = pose.mirrored;
     _refRot = t.rotation();
     _refAngle = pose.angle;
+    _refCos = std::cos(pose.angle);
+    _refSin = std::sin(pose.angle);
     _z = t.position().z;
     _lastPos = pose.p;
     _lastAngle = pose.angle;

@@ -83,6 +83,7 @@ class PhysicsBody : public Component {
   float _rotTarget = 0;      // world body angle, radians
   Quat _refRot;              // object world rotation when the body angle was _refAngle
   float _refAngle = 0;
+  float _refCos = 1, _refSin = 0;
   float _z = 0;              // depth of the object, kept on write-back
   uint32_t _syncedVersion = 0;
   Vec2 _lastPos;

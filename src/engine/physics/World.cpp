@@ -260,6 +260,8 @@ void World::Teleport(PhysicsBody* b) {
   float angle = pose.angle + turns * kTwoPi;
   b->_refRot = t.rotation();
   b->_refAngle = angle;
+  b->_refCos = std::cos(angle);
+  b->_refSin = std::sin(angle);
   if (pose.mirrored != b->_mirrored) {
     // Turned over: rebuild its shapes and joints as the mirror image.
     b->_mirrored = pose.mirrored;
@@ -824,7 +826,18 @@ void World::PostStep(float dt) {
     if (!pb->_drivenAncestor && p.x == pb->_lastPos.x && p.y == pb->_lastPos.y && a == pb->_lastAngle) return;
     pb->_lastPos = V(p);
     pb->_lastAngle = a;
-    pb->transform().SetPositionAndRotation(Vec3(p.x, p.y, pb->_z), (RotZ(a - pb->_refAngle) * pb->_refRot).normalized());
+    // Rotation about z by the body's turn since the reference pose (sin/cos of the half angle
+    // from Box2D's own rotation; the transform normalises what it stores).
+    b2Rot r = body->GetTransform().q;
+    float c = r.c * pb->_refCos + r.s * pb->_refSin;  // cos(a - a0)
+    float sn = r.s * pb->_refCos - r.c * pb->_refSin;  // sin(a - a0)
+    Quat turn;
+    float w = std::sqrt(std::max(0.f, 0.5f * (1 + c)));
+    if (w > 1e-3f)
+      turn = {0, 0, 0.5f * sn / w, w};
+    else
+      turn = RotZ(a - pb->_refAngle);
+    pb->transform().SetPositionAndRotation(Vec3(p.x, p.y, pb->_z), turn * pb->_refRot);
     written.push_back(pb);
   };
   for (auto* pb : active)
