@@ -168,11 +168,11 @@ bool AdSettings::FromFile(const std::filesystem::path& file, AdSettings& out, st
   }
   AdSettings s;
   SettingsReader r{root, file.string(), {}};
-  for (auto& [k, v] : root.items()) {
-    (void)v;
-    if (std::find_if(std::begin(kKnownKeys), std::end(kKnownKeys), [&](const char* n) { return k == n; }) ==
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const std::string& key = it.key();
+    if (std::find_if(std::begin(kKnownKeys), std::end(kKnownKeys), [&](const char* n) { return key == n; }) ==
         std::end(kKnownKeys))
-      r.Fail(k, "unknown setting");
+      r.Fail(key, "unknown setting");
   }
   r.PerKind("fill", s.fill, 0, 1);
   r.Number("loadSeconds", s.loadSeconds, 0, 3600);
@@ -457,11 +457,11 @@ void AdService::UpdateScreen(double now) {
   _screen.countdown = _screen.finished ? 0 : static_cast<int>(std::ceil(_screen.length - _screen.elapsed - 1e-4f));
   if (_screen.finished && _screen.kind == AdKind::Rewarded && !_rewardGiven) {
     _rewardGiven = true;
-    const int k = static_cast<int>(AdKind::Rewarded);
-    Post(now, [this, k] {
+    Post(now, [this] {
       AdInfo info = Info(AdKind::Rewarded);
       Emit(AdKind::Rewarded, "reward", true);
-      if (_events[k].onRewardReceived) _events[k].onRewardReceived(info.adUnitIdentifier, AdReward{}, info);
+      auto& ev = _events[static_cast<int>(AdKind::Rewarded)];
+      if (ev.onRewardReceived) ev.onRewardReceived(info.adUnitIdentifier, AdReward{}, info);
     });
   }
 }
@@ -527,10 +527,11 @@ void AdService::ShowBanner(std::string_view adUnitId) {
   _bannerView.visible = _bannerLoaded;
   if (_bannerLoaded && !_bannerImpression) {
     _bannerImpression = true;
-    Post(Now(), [this, k] {
+    Post(Now(), [this] {
       AdInfo info = Info(AdKind::Banner);
       Emit(AdKind::Banner, "revenue", true);
-      if (_events[k].onRevenuePaid) _events[k].onRevenuePaid(info.adUnitIdentifier, info);
+      auto& ev = _events[static_cast<int>(AdKind::Banner)];
+      if (ev.onRevenuePaid) ev.onRevenuePaid(info.adUnitIdentifier, info);
     });
   }
 }
@@ -546,11 +547,11 @@ void AdService::HideBanner(std::string_view adUnitId) {
 
 void AdService::ClickBanner() {
   if (!_bannerView.visible) return;
-  const int k = static_cast<int>(AdKind::Banner);
-  Post(Now(), [this, k] {
+  Post(Now(), [this] {
     AdInfo info = Info(AdKind::Banner);
     Emit(AdKind::Banner, "clicked", true);
-    if (_events[k].onClicked) _events[k].onClicked(info.adUnitIdentifier, info);
+    auto& ev = _events[static_cast<int>(AdKind::Banner)];
+    if (ev.onClicked) ev.onClicked(info.adUnitIdentifier, info);
   });
 }
 
