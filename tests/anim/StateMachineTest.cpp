@@ -273,3 +273,27 @@ TEST_F(AnimTest, UnknownParametersAndWrongTypesWarnOnce) {
   EXPECT_EQ(Count("no parameter"), 1);
   EXPECT_EQ(Count("'i' has another type"), 1);
 }
+
+TEST_F(AnimTest, AFullyOverriddenLayerFiresNoEvents) {
+  // Base and Top key the same channel; Side keys another one and never hides Base.
+  Animator* a = Make(R"({
+    "clips": {
+      "Base": {"curves": [{"path": "Body", "property": "position.x", "keys": [[0, 1]]}], "events": [{"time": 0, "function": "Count", "int": 0}]},
+      "Top": {"curves": [{"path": "Body", "property": "position.x", "keys": [[0, 2]]}], "events": [{"time": 0, "function": "Count", "int": 1}]},
+      "Side": {"curves": [{"path": "Body/ArmL", "property": "position.x", "keys": [[0, 3]]}], "events": [{"time": 0, "function": "Count", "int": 2}]}
+    },
+    "layers": [
+      {"name": "Base", "states": [{"name": "A", "clip": "Base"}]},
+      {"name": "Top", "states": [{"name": "A", "clip": "Top"}]},
+      {"name": "Side", "weight": 1, "states": [{"name": "A", "clip": "Side"}]}]
+  })");
+  using Calls = std::vector<std::string>;
+  for (auto [w, want] : {std::pair{0.f, Calls{"Count:0", "Count:2"}}, std::pair{0.5f, Calls{"Count:0", "Count:1", "Count:2"}},
+                         std::pair{1.f, Calls{"Count:1", "Count:2"}}}) {
+    a->Rebind();
+    a->SetLayerWeight(1, w);
+    probe->calls.clear();
+    a->Update(0.1f);
+    EXPECT_EQ(probe->calls, want) << "Top at weight " << w;
+  }
+}

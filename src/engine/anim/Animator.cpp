@@ -456,6 +456,15 @@ void Animator::Step(float dt) {
   Evaluate();
 }
 
+// A layer fires its events while it shows: its weight above 0 and not hidden under layers at full
+// weight that key everything it keys. Without this a pose layer would fire the same event as the
+// base layer it overrides.
+bool Animator::FiresEvents(int li) const {
+  float w = li == 0 ? 1.f : _layers[li].weight;
+  for (int k : _ctrl->layers[li].coveredBy) w *= 1.f - _layers[k].weight;
+  return w > 0;
+}
+
 float Animator::StateRate(const AnimState& s) const {
   float m = s.speedParameter >= 0 ? _params[s.speedParameter].f : 1.f;
   float r = s.speed * m;
@@ -511,7 +520,7 @@ bool Animator::StartTransition(int li, const AnimTransition* tr, int to, float d
     if (duration <= 0) FinishTransition(ls);
     return true;
   }
-  bool fire = li == 0 || ls.weight > 0;
+  bool fire = FiresEvents(li);
   uint32_t gen = _gen;
   if (!AdvanceState(li, to, ls.nextTime, ls.nextFresh, leftover, fire)) return false;
   if (_gen != gen) return false;
@@ -523,7 +532,7 @@ bool Animator::StartTransition(int li, const AnimTransition* tr, int to, float d
 bool Animator::UpdateLayer(int li, float dt) {
   LayerState& ls = _layers[li];
   const AnimLayer& l = _ctrl->layers[li];
-  bool fire = li == 0 || ls.weight > 0;
+  bool fire = FiresEvents(li);
   uint32_t gen = _gen;
   if (ls.inTransition) {
     // Both states play on; no other transition starts until this one is done.

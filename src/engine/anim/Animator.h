@@ -193,6 +193,7 @@ class Animator : public Component {
                        bool advance);
   void FinishTransition(LayerState& ls);
   float StateRate(const AnimState& s) const;
+  bool FiresEvents(int li) const;
   double Normalized(const AnimState& s, double time) const;
   void Sample(const AnimState& s, double time, bool intoB);
   void Evaluate();

@@ -714,6 +714,15 @@ struct ControllerParser {
                             std::back_inserter(s.defaultBindings));
       }
     }
+    for (size_t l = 0; l < c.layers.size(); ++l) {
+      const auto& mine = c.layers[l].bindings;
+      if (mine.empty()) continue;
+      for (size_t k = l + 1; k < c.layers.size(); ++k) {
+        const auto& theirs = c.layers[k].bindings;
+        if (std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end()))
+          c.layers[l].coveredBy.push_back(static_cast<int>(k));
+      }
+    }
   }
 };
 

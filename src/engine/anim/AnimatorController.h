@@ -118,6 +118,9 @@ struct AnimLayer {
   std::vector<AnimState> states;
   std::vector<AnimTransition> anyState;
   std::vector<int> bindings;  // every binding that a state of this layer keys, sorted
+  // Higher layers that key everything this one keys: at full weight they hide it, and a hidden
+  // layer fires no events.
+  std::vector<int> coveredBy;
 };
 
 // One animated channel of the controller (shared by every clip that keys it).
