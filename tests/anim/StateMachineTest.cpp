@@ -102,15 +102,29 @@ TEST_F(AnimTest, ExitTimeCarriesTheRestOfTheStepIntoTheNextState) {
   EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.05f, 1e-5f);
 }
 
-TEST_F(AnimTest, ExitTimeBelowOneIsCheckedOncePerPass) {
-  Animator* a = Make(TwoStates(R"([{"parameter": "b"}])", R"(, "exitTime": 0.5)"));
-  a->Update(0.6f);  // passes 0.5 while b is false
-  a->SetBool("b", true);
-  a->Update(0.3f);  // 0.9: no exit point crossed
-  EXPECT_EQ(State(a), "A");
-  a->Update(0.7f);  // 1.6: crosses 1.5
-  EXPECT_EQ(State(a), "B");
-  EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.1f, 1e-5f);
+TEST_F(AnimTest, ExitTimeUpToOneIsOfferedEveryPassAboveOneOnce) {
+  // b is false while 0.5, 1.0 and 1.2 go by, then true; the state after reaching 1.6, 2.1, 4.1.
+  struct Case {
+    const char* exitTime;
+    const char* at16;
+    const char* at21;
+    const char* at41;
+  };
+  for (const Case& c : {Case{"0.5", "B", "B", "B"}, Case{"1", "A", "B", "B"}, Case{"1.2", "A", "A", "A"}}) {
+    Engine::Get().Reset();
+    Animator* a = Make(TwoStates(R"([{"parameter": "b"}])", std::string(", \"exitTime\": ") + c.exitTime));
+    a->Update(1.3f);
+    a->SetBool("b", true);
+    a->Update(0.3f);
+    EXPECT_EQ(State(a), c.at16) << c.exitTime;
+    a->Update(0.5f);
+    EXPECT_EQ(State(a), c.at21) << c.exitTime;
+    if (std::string(c.exitTime) == "1") {
+      EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.1f, 1e-5f) << "the rest of the step after 2.0";
+    }
+    a->Update(2.f);
+    EXPECT_EQ(State(a), c.at41) << c.exitTime;
+  }
 }
 
 TEST_F(AnimTest, CrossFadeBlendsKeyedValuesMidway) {

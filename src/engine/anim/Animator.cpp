@@ -51,8 +51,8 @@ float Mix(AnimProperty p, float a, float b, float t) {
 // Exit time e reached while the normalised time went from n0 to n1: where (c).
 bool ExitCrossing(float e, double n0, bool inclusive, double n1, double& c) {
   if (n1 < n0) return false;
-  if (e < 1) {
-    // Checked on every pass: at k + e.
+  if (e <= 1) {
+    // Checked on every pass: at k + e (1: at the end of every pass).
     double k = inclusive ? std::ceil(n0 - e) : std::floor(n0 - e) + 1;
     if (k < 0) k = 0;
     c = k + e;
