@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/anim/Animator.h"
 #include "engine/automation/Automation.h"
 
 using namespace engine;
@@ -359,4 +360,33 @@ TEST_F(UITest, DemoCanvasBuildsAndWorks) {
   // Primary buttons are big enough for a thumb.
   UISystem::Get().Layout();
   EXPECT_GE(demo->transform.Find("PlayButton")->gameObject()->GetComponent<UIRect>()->canvasRect().height, 160);
+}
+
+// Panels pop in through animation clips: scale, group alpha, image colour, fill and position.
+TEST_F(UITest, AnimationClipsDriveWidgets) {
+  auto* canvas = MakeCanvas();
+  auto* panel = Box(canvas, "Panel", 100, 100, 400, 200);
+  panel->SetActive(false);  // as content builds: fields first, then activation
+  auto* rect = panel->GetComponent<UIRect>();
+  auto* group = panel->AddComponent<CanvasGroup>();
+  auto* img = panel->AddComponent<Image>();
+  auto* gauge = GameObject::Create("Gauge", &panel->transform)->AddComponent<Image>();
+  auto* anim = panel->AddComponent<Animator>();
+  anim->controller.asset = AnimatorController::Parse(R"({
+    "clips": {"Pop": {"length": 1, "curves": [
+      {"path": "", "property": "scale", "keys": [[0, 0.5], [1, 1]]},
+      {"path": "", "property": "float.alpha", "keys": [[0, 0], [1, 1]]},
+      {"path": "", "property": "float.anchoredPosition.x", "keys": [[0, 100], [1, 300]]},
+      {"path": "", "property": "color.a", "keys": [[0, 1], [1, 0.5]]},
+      {"path": "Gauge", "property": "float.fillAmount", "keys": [[0, 0], [1, 1]]}]}},
+    "layers": [{"states": [{"name": "Show", "clip": "Pop"}]}]})",
+                                                     "pop.controller.json");
+  panel->SetActive(true);
+  anim->Update(0.5f);
+  EXPECT_NEAR(group->alpha, 0.5f, 1e-5f);
+  EXPECT_NEAR(img->color.a, 0.75f, 1e-5f);
+  EXPECT_NEAR(gauge->fillAmount, 0.5f, 1e-5f);
+  EXPECT_NEAR(rect->anchoredPosition.x, 200, 1e-3f);
+  UISystem::Get().Layout();
+  ExpectRect(rect->canvasRect(), 200, 100, 400 * 0.75f, 200 * 0.75f, "the layout follows the clip");
 }

@@ -170,6 +170,14 @@ Rect UIRect::Compute(const Rect& p) const {
   return {at.x - size.x * pivot.x, at.y - size.y * pivot.y, size.x, size.y};
 }
 
+float* UIRect::AnimatedFloat(std::string_view name) {
+  if (name == "anchoredPosition.x") return &anchoredPosition.x;
+  if (name == "anchoredPosition.y") return &anchoredPosition.y;
+  if (name == "sizeDelta.x") return &sizeDelta.x;
+  if (name == "sizeDelta.y") return &sizeDelta.y;
+  return nullptr;
+}
+
 Vec2 UIRect::canvasPivot() const {
   const Rect& r = canvasRect();
   return {r.x + pivot.x * r.width, r.y + pivot.y * r.height};

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/AnimatedProperties.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
@@ -161,7 +162,7 @@ class UIBehaviour : public Component {
 // top-left and (1, 1) at its bottom-right. With both anchors at one point the object keeps its
 // size (sizeDelta) and sits at anchoredPosition from that point; with anchors apart it stretches
 // with the parent and sizeDelta is added to the anchored span.
-class UIRect : public UIBehaviour {
+class UIRect : public UIBehaviour, public IAnimatedFloats {
  public:
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
@@ -179,6 +180,8 @@ class UIRect : public UIBehaviour {
   void SetStretch();
   // anchoredPosition as the last layout saw it (canvasRect() belongs to it).
   Vec2 layoutAnchoredPosition() const { return _layoutAnchoredPos; }
+  // Clips key "float.anchoredPosition.x" / ".y" and "float.sizeDelta.x" / ".y".
+  float* AnimatedFloat(std::string_view name) override;
 
  private:
   friend class UISystem;
@@ -201,11 +204,13 @@ class Canvas : public UIBehaviour {
 
 // Fades and blocks a whole branch: alpha multiplies every graphic below; interactable false
 // makes every widget below non-interactable; blocksRaycasts false lets presses pass through.
-class CanvasGroup : public UIBehaviour {
+class CanvasGroup : public UIBehaviour, public IAnimatedFloats {
  public:
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;
+  // Clips key "float.alpha".
+  float* AnimatedFloat(std::string_view name) override { return name == "alpha" ? &alpha : nullptr; }
 };
 
 // Clips the object's and its descendants' drawing and input to its rectangle (scroll viewports).
@@ -225,12 +230,16 @@ class WorldAnchor : public UIBehaviour {
 
 // ------------------------------------------------------------------ graphics
 
-class Graphic : public UIBehaviour {
+// Clips key its colour as "color.r" .. "color.a".
+class Graphic : public UIBehaviour, public IColorTarget {
  public:
   Color color = Color::white();
   // Takes presses (an invisible, alpha-0 graphic still does).
   bool raycastTarget = true;
   virtual void Draw(UIDrawContext& ctx, const UINode& node) = 0;
+
+  Color GetAnimatedColor() const override { return color; }
+  void SetAnimatedColor(Color c) override { color = c; }
 
   // Tint applied on top of color by a button's transition (white when none).
   Color tint() const { return _tint; }
@@ -245,8 +254,9 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 // Fill origins: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top; Radial360 0 bottom,
 // 1 right, 2 top, 3 left.
 
-// A sprite (by name, from the art) or, without one, a plain coloured rectangle.
-class Image : public Graphic {
+// A sprite (by name, from the art) or, without one, a plain coloured rectangle. Clips key
+// "float.fillAmount".
+class Image : public Graphic, public IAnimatedFloats {
  public:
   std::string sprite;
   ImageType imageType = ImageType::Simple;
@@ -263,6 +273,7 @@ class Image : public Graphic {
   // fillAmount clamped to 0..1 (NaN as 0).
   float EffectiveFill() const;
   void Draw(UIDrawContext& ctx, const UINode& node) override;
+  float* AnimatedFloat(std::string_view name) override { return name == "fillAmount" ? &fillAmount : nullptr; }
 
  private:
   bool _warned = false;
@@ -272,8 +283,9 @@ class Image : public Graphic {
 // nothing shows. Pure, for drawing and tests.
 void FillPolygon(const Rect& r, FillMethod method, int origin, bool clockwise, float amount, std::vector<Vec2>& out);
 
-// A text label. The font is drawn at the window's real pixel size, so it stays crisp.
-class Text : public Graphic {
+// A text label. The font is drawn at the window's real pixel size, so it stays crisp. Clips key
+// "float.fontSize".
+class Text : public Graphic, public IAnimatedFloats {
  public:
   Text() { raycastTarget = false; }  // labels do not block presses unless asked to
   std::string text;
@@ -292,6 +304,7 @@ class Text : public Graphic {
 
   void SetText(const std::string& t) { text = t; }
   void Draw(UIDrawContext& ctx, const UINode& node) override;
+  float* AnimatedFloat(std::string_view name) override { return name == "fontSize" ? &fontSize : nullptr; }
 };
 
 // ------------------------------------------------------------------ widgets
