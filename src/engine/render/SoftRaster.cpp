@@ -186,12 +186,12 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
       if (ds > 0 && s == sc) {
         // Scan texel columns (cheaper than pixels when magnified), then count the pixels.
         int xe = x0 + 1;
-        // No further than the span's last tap column.
-        const int maxCol = (int)(std::min<int64_t>((int64_t)s + (int64_t)ds * (n - i - 1), sm.maxS) >> 16) + 1;
+        // Up to the span's last tap column (its pair reads one texel further, still on the page).
+        const int maxCol = (int)(std::min<int64_t>((int64_t)s + (int64_t)ds * (n - i - 1), sm.maxS) >> 16);
 #if defined(__SSE2__)
         {
           const __m128i va = _mm_set1_epi32((int)ra), vb = _mm_set1_epi32((int)rb);
-          while (xe + 4 <= maxCol) {
+          while (xe + 3 <= maxCol) {
             __m128i ea = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(r0 + xe + 1)), va);
             __m128i eb = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(r1 + xe + 1)), vb);
             if (_mm_movemask_epi8(_mm_and_si128(ea, eb)) != 0xffff) break;
@@ -309,6 +309,8 @@ void RasterQuad(const RasterTarget& tg, const ClipBox& cb, const TexturePage& pa
   const double fx = v[3].x - p0x, fy = v[3].y - p0y;  // along v
   const double det = ex * fy - ey * fx;
   if (!(std::fabs(det) > 1e-9)) return;  // also rejects NaN
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || !std::isfinite(v[i].u) || !std::isfinite(v[i].v)) return;
   // a, b in [0,1] across the parallelogram: a = Ax x + Ay y + Ac, b likewise.
   const double Ax = fy / det, Ay = -fx / det, Ac = -(p0x * Ax + p0y * Ay);
   const double Bx = -ey / det, By = ex / det, Bc = -(p0x * Bx + p0y * By);
@@ -374,6 +376,8 @@ void RasterTriangle(const RasterTarget& tg, const ClipBox& cb, const TexturePage
   const double ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
   const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
   if (!(std::fabs(area) > 1e-9)) return;
+  for (const Vertex* p : {&A, &B, &C})
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->u) || !std::isfinite(p->v)) return;
   // Barycentric weights of B and C as planes over the screen.
   const double inv = 1.0 / area;
   // wb(x,y) = ((x-ax)*(cy-ay) - (y-ay)*(cx-ax)) / area ; wc(x,y) = ((y-ay)*(bx-ax) - (x-ax)*(by-ay)) / area
