@@ -128,8 +128,8 @@ TEST_F(PhysicsTest, KinematicBodyInStaticTrigger) {
 
 // The layer matrix and per-pair ignores keep pairs apart until lifted.
 TEST_F(PhysicsTest, LayerMatrixAndIgnoredPairs) {
-  enum How { kLayers, kPair };
-  for (How how : {kLayers, kPair}) {
+  enum How { kLayers, kPair, kBodyFlag };
+  for (How how : {kLayers, kPair, kBodyFlag}) {
     Fresh();
     auto* ground = Box("ground", {0, -0.5f}, {20, 1}, false, 11);
     auto* ball = Ball("ball", {0, 2}, 0.5f, true, 9);
@@ -139,9 +139,11 @@ TEST_F(PhysicsTest, LayerMatrixAndIgnoredPairs) {
     if (how == kLayers) {
       Physics::IgnoreLayerCollision(9, 11);
       EXPECT_TRUE(Physics::GetIgnoreLayerCollision(11, 9));
-    } else {
+    } else if (how == kPair) {
       Physics::IgnoreCollision(ball->GetComponent<Collider>(), ground->GetComponent<Collider>());
       EXPECT_TRUE(Physics::GetIgnoreCollision(ground->GetComponent<Collider>(), ball->GetComponent<Collider>()));
+    } else {
+      Rb(ball)->detectCollisions = false;
     }
     Steps(60);
     EXPECT_LT(ball->transform.position().y, -0.5f) << how;  // fell through
@@ -155,8 +157,10 @@ TEST_F(PhysicsTest, LayerMatrixAndIgnoredPairs) {
     Rb(ball)->SetVelocity({});
     if (how == kLayers)
       Physics::IgnoreLayerCollision(9, 11, false);
-    else
+    else if (how == kPair)
       Physics::IgnoreCollision(ball->GetComponent<Collider>(), ground->GetComponent<Collider>(), false);
+    else
+      Rb(ball)->detectCollisions = true;
     Steps(40);
     EXPECT_EQ(log->enter, 1) << how;
     EXPECT_NEAR(ball->transform.position().y, 0.5f, 0.05f) << how;

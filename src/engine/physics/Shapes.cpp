@@ -48,7 +48,7 @@ PhysicsBody* PhysicsShape::_AttachedBody() const {
 }
 
 bool PhysicsShape::_Bounds(Vec2& mn, Vec2& mx) const {
-  _W().Flush();
+  _W().Flush(true);
   bool any = false;
   for (auto* f : _fixtures) {
     const b2Shape* shape = f->GetShape();

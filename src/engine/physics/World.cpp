@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsDebugDraw.h"
 
 namespace engine::physics_detail {
 
@@ -25,6 +27,9 @@ class PhysicsSystem final : public EngineSystem {
     b.Step(dt);
     a.Dispatch();
     b.Dispatch();
+  }
+  void OnFrameBegin() override {
+    if (Input::GetKeyDown(Key::F3)) PhysicsDebugDraw::enabled = !PhysicsDebugDraw::enabled;
   }
   void OnShutdown() override { registered = false; }
   int order() const override { return -100; }
@@ -56,8 +61,8 @@ void SendTo(GameObject* go, Fn&& fn) {
 // Writes a shape's geometry into a body's frame.
 class Builder final : public GeometrySink {
  public:
-  Builder(World& w, b2Body* body, PlanePose frame, PhysicsShape* s)
-      : _w(w), _body(body), _frame(frame), _s(s), _t(s->transform()) {
+  Builder(b2Body* body, PlanePose frame, PhysicsShape* s)
+      : _body(body), _frame(frame), _s(s), _t(s->transform()) {
     Vec3 sc = _t.lossyScale();
     _radiusScale = std::max(std::fabs(sc.x), std::fabs(sc.y));
     _c = std::cos(-frame.angle);
@@ -116,7 +121,6 @@ class Builder final : public GeometrySink {
     _s->_fixtures.push_back(_body->CreateFixture(&def));
     ++count;
   }
-  World& _w;
   b2Body* _body;
   PlanePose _frame;
   PhysicsShape* _s;
@@ -399,7 +403,7 @@ void World::BuildShape(PhysicsShape* s) {
     s->_staticIndex = (int)statics.size();
     statics.push_back(s);
   }
-  Builder builder(*this, target, frame, s);
+  Builder builder(target, frame, s);
   s->_Geometry(builder);
   s->_layer = s->gameObject()->layer;
   s->_wasTrigger = s->isTrigger;
@@ -530,8 +534,8 @@ void World::Forget(PhysicsJoint* j) {
   j->_pending = false;
 }
 
-void World::Flush() {
-  if (pendingShapes.empty() && pendingJoints.empty()) return;
+void World::Flush(bool shapesOnly) {
+  if (pendingShapes.empty() && (shapesOnly || pendingJoints.empty())) return;
   // Objects placed since the last step: bring their bodies there first, so that shapes and
   // anchors land where the objects are.
   for (auto* b : active)
@@ -545,6 +549,7 @@ void World::Flush() {
   pendingShapes.clear();
   for (auto* b : active)
     if (b->_massDirty) ApplyMass(b);
+  if (shapesOnly) return;
   for (size_t i = 0; i < pendingJoints.size(); ++i) {
     PhysicsJoint* j = pendingJoints[i];
     if (!j) continue;
@@ -1009,7 +1014,7 @@ bool World::Raycast(Vec2 origin, Vec2 dir, float maxDistance, int layerMask, b2F
                     Vec2& normal, float& distance) {
   fixture = nullptr;
   if (!world) return false;
-  Flush();
+  Flush(true);
   float len = dir.magnitude();
   if (!(len > 1e-8f) || !(maxDistance > 0)) return false;
   Vec2 d = dir / len;

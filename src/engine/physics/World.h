@@ -87,7 +87,9 @@ struct World final : b2ContactListener, b2ContactFilter {
   // Frame loop.
   void Step(float dt);
   void Dispatch();
-  void Flush();
+  // Builds pending shapes, and pending joints too unless shapesOnly (queries need shapes only;
+  // joints wait for the step so that code adding one can fill its fields first).
+  void Flush(bool shapesOnly = false);
 
   // Bookkeeping from the components.
   void AddActive(PhysicsBody* b);
