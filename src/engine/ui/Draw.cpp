@@ -113,14 +113,13 @@ void UISystem::Draw(Renderer& r) {
   UIDrawContext ctx{r, {}, false, _scratch};
   r.SetCanvasClip({});
   for (const UINode& n : _nodes) {
-    if (!n.hasGraphics || n.alpha <= 0.001f) continue;
-    if (n.clipped && (n.clip.width <= 0 || n.clip.height <= 0)) continue;
+    if (!n.graphic || n.alpha <= 0.001f) continue;
+    // Under a mask, what lies wholly outside it is skipped (the rows of a long list).
+    if (n.clipped && (n.rect.x >= n.clip.x + n.clip.width || n.rect.x + n.rect.width <= n.clip.x ||
+                      n.rect.y >= n.clip.y + n.clip.height || n.rect.y + n.rect.height <= n.clip.y))
+      continue;
     ctx.SetClip(n.clipped, n.clip);
-    GameObject* go = n.go;
-    for (size_t i = 0; i < go->componentCount(); ++i) {
-      auto* g = dynamic_cast<Graphic*>(go->componentAt(i));
-      if (g && g->enabled() && !g->IsDestroyed()) g->Draw(ctx, n);
-    }
+    n.graphic->Draw(ctx, n);
   }
   ctx.SetClip(false, {});
 }

@@ -36,7 +36,7 @@ struct UINode {
   bool interactable = true;
   bool blocksRaycasts = true;
   bool raycastGraphic = false;       // has an enabled raycast-target graphic
-  bool hasGraphics = false;
+  Graphic* graphic = nullptr;        // the first enabled graphic (one per object is drawn)
   UIBehaviour* pressTarget = nullptr;  // first press target on the object
   UIBehaviour* dragTarget = nullptr;
 };

@@ -135,32 +135,41 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
   bool mask = false;
   float visual = 1;
   UIBehaviour *press = nullptr, *drag = nullptr;
-  bool rayGraphic = false, graphics = false;
+  bool rayGraphic = false;
+  Graphic* graphic = nullptr;
+  UIBehaviour* own[8];
+  size_t ownCount = 0;
   for (size_t i = 0; i < go->componentCount(); ++i) {
     auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i));
     if (!ub || ub->IsDestroyed()) continue;
+    if (ownCount < 8) own[ownCount++] = ub;
     ub->_stamp = _stamp;
     ub->_node = idx;
     ub->_parentScale = pf.scale;
-    if (auto* r = dynamic_cast<UIRect*>(ub)) {
-      if (!rt) rt = r;  // layout data counts even when the component is switched off
+    const uint8_t kind = ub->_kind;
+    if (kind == UIBehaviour::kRect) {
+      if (!rt) rt = static_cast<UIRect*>(ub);  // layout data counts even when switched off
       continue;
     }
     if (!ub->enabled()) continue;
-    if (auto* g = dynamic_cast<Graphic*>(ub)) {
-      graphics = true;
-      if (g->raycastTarget) rayGraphic = true;
-    } else if (auto* cg = dynamic_cast<CanvasGroup*>(ub)) {
-      if (!group) group = cg;
-    } else if (dynamic_cast<RectMask*>(ub)) {
-      mask = true;
-    } else if (auto* wa = dynamic_cast<WorldAnchor*>(ub)) {
-      if (!anchor) anchor = wa;
+    switch (kind) {
+      case UIBehaviour::kGraphic:
+        if (!graphic) graphic = static_cast<Graphic*>(ub);
+        if (static_cast<Graphic*>(ub)->raycastTarget) rayGraphic = true;
+        break;
+      case UIBehaviour::kGroup:
+        if (!group) group = static_cast<CanvasGroup*>(ub);
+        break;
+      case UIBehaviour::kMask: mask = true; break;
+      case UIBehaviour::kAnchor:
+        if (!anchor) anchor = static_cast<WorldAnchor*>(ub);
+        break;
+      case UIBehaviour::kSelectable:
+        if (!press) visual = static_cast<Selectable*>(ub)->visualScale();
+        break;
+      default: break;
     }
-    if (!press && ub->IsPressTarget()) {
-      press = ub;
-      if (auto* s = dynamic_cast<Selectable*>(ub)) visual = s->visualScale();
-    }
+    if (!press && ub->IsPressTarget()) press = ub;
     if (!drag && ub->IsDragTarget()) drag = ub;
   }
 
@@ -218,11 +227,15 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
     n.clipped = true;
   }
   n.raycastGraphic = rayGraphic;
-  n.hasGraphics = graphics;
+  n.graphic = graphic;
   n.pressTarget = press;
   n.dragTarget = drag;
-  for (size_t i = 0; i < go->componentCount(); ++i)
-    if (auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i))) ub->_rect = canvasRect;
+  if (ownCount < 8) {
+    for (size_t i = 0; i < ownCount; ++i) own[i]->_rect = canvasRect;
+  } else {
+    for (size_t i = 0; i < go->componentCount(); ++i)
+      if (auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i))) ub->_rect = canvasRect;
+  }
 
   const ParentFrame child{R, scale, offset, n.clip, n.clipped, n.alpha, n.interactable, n.blocksRaycasts};
   for (size_t i = 0; i < go->childCount(); ++i) {

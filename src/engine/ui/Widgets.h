@@ -148,6 +148,9 @@ class UIBehaviour : public Component {
  protected:
   void RegisterTick();
   void UnregisterTick();
+  // What the layout needs to know without casting: set by each kind's constructor.
+  enum Kind : uint8_t { kRect = 1, kGraphic = 2, kGroup = 4, kMask = 8, kAnchor = 16, kSelectable = 32 };
+  uint8_t _kind = 0;
 
  private:
   friend class UISystem;
@@ -164,6 +167,7 @@ class UIBehaviour : public Component {
 // with the parent and sizeDelta is added to the anchored span.
 class UIRect : public UIBehaviour, public IAnimatedFloats {
  public:
+  UIRect() { _kind = kRect; }
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -206,6 +210,7 @@ class Canvas : public UIBehaviour {
 // makes every widget below non-interactable; blocksRaycasts false lets presses pass through.
 class CanvasGroup : public UIBehaviour, public IAnimatedFloats {
  public:
+  CanvasGroup() { _kind = kGroup; }
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;
@@ -214,13 +219,17 @@ class CanvasGroup : public UIBehaviour, public IAnimatedFloats {
 };
 
 // Clips the object's and its descendants' drawing and input to its rectangle (scroll viewports).
-class RectMask : public UIBehaviour {};
+class RectMask : public UIBehaviour {
+ public:
+  RectMask() { _kind = kMask; }
+};
 
 // Keeps the object's pivot on the canvas point where a camera sees the object's world position
 // (its Transform position), e.g. a button that stands above a character. The object's own
 // anchored position is ignored while this is enabled; its size and children lay out as usual.
 class WorldAnchor : public UIBehaviour {
  public:
+  WorldAnchor() { _kind = kAnchor; }
   Ref<Camera> camera;  // empty: the main camera
   Vec2 offset{0, 0};   // canvas pixels added to the point (y down)
 
@@ -233,6 +242,7 @@ class WorldAnchor : public UIBehaviour {
 // Clips key its colour as "color.r" .. "color.a".
 class Graphic : public UIBehaviour, public IColorTarget {
  public:
+  Graphic() { _kind = kGraphic; }
   Color color = Color::white();
   // Takes presses (an invisible, alpha-0 graphic still does).
   bool raycastTarget = true;
@@ -315,6 +325,7 @@ enum class Transition { None = 0, ColorTint = 1, Scale = 2, ColorTintAndScale = 
 // graphic and a short scale-down that pops back on release).
 class Selectable : public UIBehaviour {
  public:
+  Selectable() { _kind = kSelectable; }
   bool interactable = true;
   Transition transition = Transition::ColorTintAndScale;
   // The graphic tinted by the transition; defaults to the first graphic on this object.
