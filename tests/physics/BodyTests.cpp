@@ -159,9 +159,12 @@ TEST_F(PhysicsTest, FieldChangesApplyAtTheNextStep) {
   Steps(1);
   EXPECT_NEAR(rb->velocity().y, -9.81f * 0.02f, 1e-5f);
   rb->isKinematic = true;
+  Steps(1);
+  float y = rb->position().y;
+  rb->SetVelocity({0, 5, 0});
   Steps(3);
-  EXPECT_NEAR(rb->velocity().y, -9.81f * 0.02f, 1e-5f);  // a kinematic body keeps its velocity
-  rb->SetVelocity({});
+  EXPECT_EQ(rb->velocity(), Vec3(0, 0, 0));  // kinematic: no falling, no drifting on a velocity
+  EXPECT_EQ(rb->position().y, y);
   rb->constraints = RigidbodyConstraints::FreezeRotationZ;
   rb->isKinematic = false;
   rb->AddTorque({0, 0, 5}, ForceMode::Impulse);

@@ -126,6 +126,45 @@ TEST_F(PhysicsTest, KinematicBodyInStaticTrigger) {
   EXPECT_EQ(log->triggerExit, 1);
 }
 
+namespace {
+// A hazard that runs (dynamic) only while a trigger overlaps it, kinematic otherwise.
+struct BoxGated : Component {
+  int enters = 0, exits = 0;
+  void OnTriggerEnter(Collider&) override {
+    ++enters;
+    GetComponent<Rigidbody>()->isKinematic = false;
+  }
+  void OnTriggerExit(Collider&) override {
+    ++exits;
+    GetComponent<Rigidbody>()->isKinematic = true;
+  }
+  unsigned frameCalls() const override { return 0; }
+};
+}  // namespace
+
+// Switching a body between kinematic and dynamic inside a trigger keeps the overlap going: no
+// exit and enter again.
+TEST_F(PhysicsTest, BodyTypeSwitchInsideTriggerKeepsThePair) {
+  auto* box = Box("BOX", {0, 0}, {4, 4}, false);
+  box->GetComponent<BoxCollider>()->isTrigger = true;
+  auto* saw = Ball("saw", {0, 0}, 0.5f, true);
+  Rb(saw)->isKinematic = true;
+  Rb(saw)->useGravity = false;
+  auto* gate = saw->AddComponent<BoxGated>();
+  Steps(30);
+  EXPECT_EQ(gate->enters, 1);
+  EXPECT_EQ(gate->exits, 0);
+  EXPECT_FALSE(Rb(saw)->isKinematic);
+  Rb(saw)->isKinematic = true;  // and back: still inside
+  Steps(10);
+  EXPECT_EQ(gate->enters, 1);
+  EXPECT_EQ(gate->exits, 0);
+  saw->transform.SetPosition({10, 0, 0});  // out: exit once, kinematic again
+  Steps(3);
+  EXPECT_EQ(gate->exits, 1);
+  EXPECT_TRUE(Rb(saw)->isKinematic);
+}
+
 // The layer matrix and per-pair ignores keep pairs apart until lifted.
 TEST_F(PhysicsTest, LayerMatrixAndIgnoredPairs) {
   enum How { kLayers, kPair, kBodyFlag };

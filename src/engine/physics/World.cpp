@@ -279,6 +279,7 @@ void World::Teleport(PhysicsBody* b) {
   } else if (V(b->_body->GetPosition()) != pose.p || cur != angle) {
     b->_body->SetTransform(B(pose.p), angle);
   }
+  if (b->_body->IsEnabled()) b->_body->SetAwake(true);
   b->_lastPos = pose.p;
   b->_lastAngle = angle;
 }
@@ -287,11 +288,13 @@ void World::ApplyConfig(PhysicsBody* pb, const BodyConfig& c) {
   b2Body* body = pb->_body;
   const BodyConfig& o = pb->_applied;
   if (c.kinematic != o.kinematic) {
+    // A body turned kinematic stops (it moves only with its object or by move calls); one
+    // turned dynamic keeps the velocity it was given.
     b2Vec2 v = body->GetLinearVelocity();
     float w = body->GetAngularVelocity();
     body->SetType(c.kinematic ? b2_kinematicBody : b2_dynamicBody);
-    body->SetLinearVelocity(v);
-    body->SetAngularVelocity(w);
+    body->SetLinearVelocity(c.kinematic ? b2Vec2_zero : v);
+    body->SetAngularVelocity(c.kinematic ? 0.f : w);
     pb->_massDirty = true;
   }
   if (c.linearDamping != o.linearDamping) body->SetLinearDamping(std::max(0.f, c.linearDamping));
@@ -417,6 +420,7 @@ void World::BuildShape(PhysicsShape* s) {
 }
 
 void World::DestroyFixtures(PhysicsShape* s) {
+  destroying = s;
   // Our own trigger pairs of this shape end with it.
   for (size_t i = 0; i < pairs.size();) {
     if (!pairs[i].contact && (pairs[i].a == s || pairs[i].b == s))
@@ -445,6 +449,7 @@ void World::DestroyFixtures(PhysicsShape* s) {
   }
   s->_fixtures.clear();
   s->_wasTrigger = false;
+  destroying = nullptr;
 }
 
 bool World::TryCreateJoint(PhysicsJoint* j) {
@@ -587,10 +592,22 @@ void World::BeginContact(b2Contact* c) {
   PhysicsShape* a = ShapeOf(fa);
   PhysicsShape* b = ShapeOf(fb);
   if (!a || !b) return;
-  // Shapes made of several fixtures (capsules, cut polygons) touch as one pair.
+  // Shapes made of several fixtures (capsules, cut polygons) touch as one pair; a trigger pair
+  // we tracked ourselves while both bodies were non-dynamic goes on as this contact.
   for (auto& p : pairs)
-    if (p.contact && ((p.a == a && p.b == b) || (p.a == b && p.b == a))) {
-      ++p.touching;
+    if ((p.a == a && p.b == b) || (p.a == b && p.b == a)) {
+      if (p.contact) {
+        ++p.touching;
+      } else {
+        p.contact = c;
+        p.fa = fa;
+        p.fb = fb;
+        p.a = a;
+        p.b = b;
+        p.touching = 1;
+        p.handover = false;
+        --manualPairs;
+      }
       return;
     }
   Pair p;
@@ -621,6 +638,16 @@ void World::EndContact(b2Contact* c) {
     bool same = p.contact == c || (a && b && ((p.a == a && p.b == b) || (p.a == b && p.b == a)));
     if (!same) continue;
     if (--p.touching <= 0) {
+      b2Body* ba = c->GetFixtureA()->GetBody();
+      b2Body* bb = c->GetFixtureB()->GetBody();
+      if (p.trigger && destroying != p.a && destroying != p.b && ba->IsEnabled() && bb->IsEnabled() &&
+          ba->GetType() != b2_dynamicBody && bb->GetType() != b2_dynamicBody) {
+        // A body turned kinematic: Box2D drops the pair, we go on tracking it ourselves.
+        p.contact = nullptr;
+        p.touching = 1;
+        ++manualPairs;
+        return;
+      }
       EndPair(i);
       return;
     }
@@ -662,9 +689,13 @@ void World::ManualTriggers() {
     }
     b2Body* ba = p.fa->GetBody();
     b2Body* bb = p.fb->GetBody();
-    bool keep = p.a && p.b && ba->IsEnabled() && bb->IsEnabled() && ba->GetType() != b2_dynamicBody &&
-                bb->GetType() != b2_dynamicBody && Collides(p.a, p.b) &&
+    bool keep = p.a && p.b && ba->IsEnabled() && bb->IsEnabled() && Collides(p.a, p.b) &&
                 b2TestOverlap(p.fa->GetShape(), 0, p.fb->GetShape(), 0, ba->GetTransform(), bb->GetTransform());
+    if (keep && (ba->GetType() == b2_dynamicBody || bb->GetType() == b2_dynamicBody)) {
+      // A body turned dynamic: Box2D takes the pair over at its next contact update.
+      keep = !p.handover;
+      p.handover = true;
+    }
     if (keep)
       ++i;
     else
@@ -766,6 +797,9 @@ void World::PreStep(float dt) {
         body->SetTransform(tp, ta);
       }
       pb->_hasMoveTarget = pb->_hasRotTarget = false;
+    } else if (c.kinematic && (body->GetAngularVelocity() != 0 || body->GetLinearVelocity() != b2Vec2_zero)) {
+      body->SetLinearVelocity(b2Vec2_zero);  // kinematic bodies do not drift on a set velocity
+      body->SetAngularVelocity(0);
     }
     if (pb->_force.x != 0 || pb->_force.y != 0 || pb->_torque != 0) {
       body->ApplyForceToCenter(B(pb->_force), true);

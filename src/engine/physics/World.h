@@ -37,6 +37,7 @@ struct Pair {
   bool trigger = false;
   bool fresh = true;  // Enter not yet dispatched
   int touching = 1;   // fixture contacts of the two shapes that touch
+  bool handover = false;  // our pair waiting for Box2D to take it over (a body turned dynamic)
 };
 
 enum EventType : uint8_t { kEnter = 0, kStay = 1, kExit = 2 };
@@ -66,6 +67,7 @@ struct World final : b2ContactListener, b2ContactFilter {
   float lastDt = 0.02f;
   int triggerFixtures = 0;
   int manualPairs = 0;
+  PhysicsShape* destroying = nullptr;  // shape whose fixtures are being removed
 
   std::vector<PhysicsBody*> active;  // enabled bodies
   std::vector<PhysicsBody*> nested;  // enabled bodies under another body, shallow first
