@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "ServicesFixture.h"
+#include "engine/automation/Automation.h"
 #include "engine/core/Content.h"
 #include "engine/core/Object.h"
 #include "engine/render/RenderSystem.h"
@@ -134,4 +135,41 @@ TEST_F(OverlayTest, PlaceholderAndBannerArePainted) {
   EXPECT_TRUE(dark(pixel(240, 14))) << std::hex << pixel(240, 14);      // the banner is covered too
 
   Engine::Get().RemoveSystem(&rs);
+}
+
+// The automation script drives the placeholder as a player would.
+TEST_F(OverlayTest, ScriptTapsTheCloseControl) {
+  Start(R"({"adSeconds": 2, "interstitialCloseAfter": 2, "loadSeconds": 0})");
+  struct Case {
+    const char* script;
+    AdKind kind;
+    int exit;
+    const char* last;  // last ad event
+  } cases[] = {
+      {"wait-event ad kind=rewarded action=displayed\nwait 2.1\ntap btnAdClose\nwait-event ad action=hidden ok=true\n",
+       AdKind::Rewarded, kScriptDone, "ad rewarded hidden ok"},
+      {"wait-event ad action=displayed\ntap btnAdClose\n", AdKind::Interstitial, kScriptNoWidget,
+       "ad interstitial revenue ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Engine::Get().Reset();  // clears a previous quit, and the scene with it
+    AdOverlay::Create();
+    const char* unit = c.kind == AdKind::Rewarded ? kVideo : kInter;
+    ads.Load(c.kind, unit);
+    Frames(1);
+    ads.Show(c.kind, unit);
+    ScriptRunner runner(ParseScript(c.script));
+    runner.timeoutSeconds = 10;
+    Engine::Get().AddSystem(&runner);
+    for (int i = 0; i < 600 && !Engine::Get().quitRequested(); ++i) Frames(1, 1.0 / 60);
+    Engine::Get().RemoveSystem(&runner);
+    EXPECT_EQ(Engine::Get().exitCode(), c.exit);
+    EXPECT_EQ(events.back(), c.last);
+    if (ads.screen().showing) {
+      Seconds(2.1);
+      ads.Close();
+      Frames(1);
+    }
+  }
 }
