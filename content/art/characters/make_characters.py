@@ -208,7 +208,7 @@ def sprite_name(prefix, part):
 RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.9, 0.32, 0.3, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.32, 0.3, 0.9, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_ADRAG = [1.0, 0.5, 0.6, 0.6, 0.6, 0.6, 0.8, 0.8, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6]
-LIMIT = [35, 60, 25, 22, 25, 22, 45, 50, 35, 30, 20, 35, 30, 20]
+LIMIT = [30, 50, 22, 20, 22, 20, 38, 42, 30, 26, 18, 30, 26, 18]
 LIMITS = [(-40, 30), (0, 0), (-110, 170), (-5, 145), (-110, 170), (-5, 145), (-25, 25), (-30, 30),
           (-40, 115), (-135, 5), (-30, 35), (-40, 115), (-135, 5), (-30, 35)]
 
@@ -245,7 +245,8 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
     for i in range(14):
         name, parent, off, art, artoff, col = R[i]
         x, y, r = pose[i]
-        comps = [{'type': 'Rigidbody', 'mass': RAG_MASS[i] if ragdoll else RAG_MASS[i] * 1.3,
+        # The pusher is much heavier than the ragdoll: a knock-over throws it back, not away.
+        comps = [{'type': 'Rigidbody', 'mass': RAG_MASS[i] if ragdoll else RAG_MASS[i] * 10,
                   'drag': 0.05, 'angularDrag': RAG_ADRAG[i], 'isKinematic': True}]
         if parent >= 0:
             comps.append({'type': 'HingeJoint', 'connectedBody': '../' + R[parent][0], 'axis': [0, 0, 1],

@@ -21,6 +21,8 @@ def player_angle():
     return g['player_angle']()
 
 STAND_Y = 1.55
+TEST_LEVEL_SCORE = 100
+TEST_LEVEL_STARS = [0.3, 0.6, 0.9]
 SIM_X, PLAYER_X = -1.45, 0.0
 
 def sprite(name, order=0, layer='Default', color=None, **kw):
@@ -38,7 +40,7 @@ def attempt_controller():
              'posBar': 'Bar', 'tPosBar': 'PosBar', 'attackPusher': 'AttackPusher', 'playerAngle': '.',
              'posSim': ['PosSim0', 'PosSim1'], 'posPlayer': ['PosPlayer0', 'PosPlayer1'],
              'poSe': ['Pose0'],
-             'listIDPartDamages': [[1, 6, 7], [1, 0], [0, 1], [1, 6], [8, 11, 7], [1, 6, 7]],
+             'listIDPartDamages': [[1, 0, 6, 7], [1, 0], [0, 1], [1, 6], [8, 11, 7], [1, 6, 7]],
              'durationClick': 0.9, 'bSkipCinematic': False},
             pa,
             {'type': 'Cinematic', 'fSpeeds': [6, 6], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
@@ -55,7 +57,7 @@ def attempt_controller():
             {'name': 'PosBar', 'position': [-0.72, 4.6, 0]},
             # The strike direction of the ragdoll: up and away from the pusher.
             {'name': 'Pose0', 'position': [0, 0, 0],
-             'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 4200}],
+             'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 6500}],
              'children': [{'name': 'End', 'position': [1, 0.72, 0]}]},
             {'name': 'AttackPusher', 'active': False, 'layer': 8,
              'components': [{'type': 'Rigidbody', 'mass': 0.4, 'useGravity': False, 'angularDrag': 5},
@@ -224,9 +226,9 @@ def test_level():
             ramp('Ramp', 12),
             crate('Crate1', 22, 0.5), crate('Crate2', 23, 0.5), crate('Crate3', 24, 0.5),
             crate('Crate4', 22.5, 1.5), crate('Crate5', 23.5, 1.5), crate('Crate6', 23, 2.5),
-            bumper('Bumper1', 30, 7.5), bumper('Bumper2', 38, 11), bumper('Bumper3', 52, 6),
-            saw('Saw', 44, 0.45),
-            wall('Pillar', 62.5, 7),
+            bumper('Bumper1', 45, 13), bumper('Bumper2', 40.5, 6.5), bumper('Bumper3', 28, 16),
+            saw('Saw', 48.2, 0.45),
+            wall('Tower', 50.5, 28),
             crate('Crate7', 70, 0.5), crate('Crate8', 71, 0.5), crate('Crate9', 70.5, 1.5),
         ],
     }
@@ -238,8 +240,14 @@ def saw_spin():
 
 def game_scene():
     return {'name': 'Game', 'objects': [
-        {'name': 'Main Camera', 'tag': 'MainCamera', 'position': [10, 8, -10],
-         'components': [{'type': 'Camera', 'orthographicSize': 13, 'backgroundColor': '#8fd3f7'}]},
+        # The camera rests at the scene start over the two characters, the level opening to the right.
+        {'template': 'Managers/Camera', 'position': [10, 8, 0]},
+        {'template': 'Managers/SlowMotion'},
+        {'template': 'Managers/Sound'},
+        {'template': 'Managers/Effects'},
+        # The test level's own reference score and star thresholds.
+        {'template': 'Managers/Score', 'components': [{'type': 'ScoreManager', 'maxScoreLevels': [TEST_LEVEL_SCORE],
+                                                       'rateStars': TEST_LEVEL_STARS}]},
         {'name': 'Map', 'template': 'Maps/TestLevel'},
         {'template': 'Player/AttemptController',
          'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'}]},

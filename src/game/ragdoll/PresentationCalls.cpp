@@ -32,7 +32,8 @@ void AddScore([[maybe_unused]] int part, [[maybe_unused]] int points) {
   if (auto* s = ScoreManager::Instance) {
     int before = s->curScore;
     s->SetScore(points);
-    EventLog::Emit("points", {{"part", part}, {"points", s->curScore - before}, {"score", s->curScore}});
+    int added = s->curScore - before;
+    if (added != 0) EventLog::Emit("points", {{"part", part}, {"points", added}, {"score", s->curScore}});
   }
 #endif
 }

@@ -1,0 +1,209 @@
+// One full strong-strike attempt of the real game (the shipped scenes and content), headless, run
+// twice: with rendering off (as the headless game runs) and with the software renderer drawing
+// every frame at 1280x720. Each run is a child process of this one: the game binary's own
+// start-up, a strike at the top of the bar, the flight and the rest countdown.
+//
+// Prints per run the real-time factor (game seconds simulated per wall second), the frame cost
+// median and p99, and the heap allocations during the flight. The last line is
+//   real-time factor: X
+// for the run with rendering off.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/app/App.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Events.h"
+#include "engine/core/Time.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+
+// ---- allocation counter
+static std::atomic<long> g_allocs{0};
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Times every frame from the start of its first phase to the end of its last.
+struct FrameTimer : EngineSystem {
+  double start = 0;
+  long allocStart = 0;
+  bool inAttempt = false;   // from the game scene's first frame to the end of the attempt
+  bool inFlight = false;    // from one second after the strike to the end of the attempt
+  double strikeTime = -1;
+  std::vector<double> frameMs;
+  double gameSeconds = 0, wallMs = 0;
+  long flightAllocs = 0;
+  long flightFrames = 0, flightFramesWithAllocs = 0;
+  struct Begin : EngineSystem {
+    FrameTimer* t = nullptr;
+    void OnFrameBegin() override {
+      t->start = NowMs();
+      t->allocStart = g_allocs.load();
+    }
+    int order() const override { return -100000; }
+  } begin;
+  void OnFrameEnd() override {
+    double ms = NowMs() - start;
+    long allocs = g_allocs.load() - allocStart;
+    if (inAttempt) {
+      frameMs.push_back(ms);
+      gameSeconds += Time::deltaTime;
+      wallMs += ms;
+    }
+    if (strikeTime >= 0 && !inFlight && Time::unscaledTime >= strikeTime + 1.0) inFlight = true;
+    if (inFlight && inAttempt) {
+      ++flightFrames;
+      flightAllocs += allocs;
+      if (allocs) ++flightFramesWithAllocs;
+    }
+  }
+  int order() const override { return 100000; }
+};
+
+FrameTimer g_timer;
+bool g_render = false;
+std::unique_ptr<Renderer> g_renderer;
+std::unique_ptr<RenderSystem> g_renderSystem;
+
+int RunChild(bool render, const std::string& dir) {
+  g_render = render;
+  g_timer.begin.t = &g_timer;
+  App::OnStartup([](const AppContext&) {
+    if (g_render) {
+      g_renderer = Renderer::CreateOffscreen(1280, 720);
+      if (g_renderer) {
+        g_renderSystem = std::make_unique<RenderSystem>(g_renderer.get());
+        g_renderSystem->present = false;
+        Engine::Get().AddSystem(g_renderSystem.get());
+      }
+    }
+    Engine::Get().AddSystem(&g_timer.begin);
+    Engine::Get().AddSystem(&g_timer);
+    EventLog::AddListener([](std::string_view type, const EventField* f, size_t n, std::string_view) {
+      if (type == "scene") {
+        for (size_t i = 0; i < n; ++i)
+          if (f[i].key == "index" && f[i].i == 1) g_timer.inAttempt = true;
+      } else if (type == "strike") {
+        g_timer.strikeTime = Time::unscaledTime;
+      } else if (type == "attempt_end") {
+        g_timer.inAttempt = false;
+      }
+    });
+  });
+  App::OnShutdown([] {
+    if (g_renderSystem) Engine::Get().RemoveSystem(g_renderSystem.get());
+    Engine::Get().RemoveSystem(&g_timer);
+    Engine::Get().RemoveSystem(&g_timer.begin);
+    g_renderSystem.reset();
+    g_renderer.reset();
+  });
+  std::string script = dir + "/strike.script";
+  {
+    std::ofstream s(script);
+    s << "wait-event scene index=1\nwait-bar 0.95\ntap btnStrike\nwait-event attempt_end\n";
+  }
+  std::string save = dir + "/save";
+  std::vector<std::string> args = {"flingbody", "--headless", "--save-dir", save, "--script", script, "--seed", "7",
+                                   "--frame-time", "0.0166666666666667"};
+  std::vector<const char*> argv;
+  for (auto& a : args) argv.push_back(a.c_str());
+  int rc = App::Main(static_cast<int>(argv.size()), argv.data());
+  std::vector<double> ms = g_timer.frameMs;
+  std::sort(ms.begin(), ms.end());
+  auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
+  double factor = g_timer.wallMs > 0 ? g_timer.gameSeconds / (g_timer.wallMs / 1000.0) : 0;
+  std::printf("RESULT %s rc=%d frames=%zu game=%.2f wall=%.1f factor=%.1f median=%.3f p99=%.3f flightFrames=%ld "
+              "flightAllocs=%ld framesWithAllocs=%ld\n",
+              render ? "on" : "off", rc, ms.size(), g_timer.gameSeconds, g_timer.wallMs, factor, pct(0.5), pct(0.99),
+              g_timer.flightFrames, g_timer.flightAllocs, g_timer.flightFramesWithAllocs);
+  return rc;
+}
+
+struct Result {
+  bool ok = false;
+  int rc = -1;
+  size_t frames = 0;
+  double game = 0, wall = 0, factor = 0, median = 0, p99 = 0;
+  long flightFrames = 0, flightAllocs = 0, framesWithAllocs = 0;
+};
+
+Result RunMode(const char* self, const char* mode) {
+  Result r;
+  std::string cmd = std::string("\"") + self + "\" --child " + mode + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char line[1024];
+  while (std::fgets(line, sizeof line, p)) {
+    char which[8] = {0};
+    if (std::sscanf(line,
+                    "RESULT %7s rc=%d frames=%zu game=%lf wall=%lf factor=%lf median=%lf p99=%lf flightFrames=%ld "
+                    "flightAllocs=%ld framesWithAllocs=%ld",
+                    which, &r.rc, &r.frames, &r.game, &r.wall, &r.factor, &r.median, &r.p99, &r.flightFrames,
+                    &r.flightAllocs, &r.framesWithAllocs) == 11)
+      r.ok = true;
+  }
+  pclose(p);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+    char tmpl[] = "/tmp/attempt_bench.XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) return 1;
+    int rc = RunChild(std::strcmp(argv[2], "on") == 0, dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
+  }
+  Result off = RunMode(argv[0], "off");
+  Result on = RunMode(argv[0], "on");
+  auto show = [](const char* name, const Result& r) {
+    if (!r.ok) {
+      std::printf("%s: the attempt did not run to its end\n", name);
+      return;
+    }
+    std::printf("%s: %zu frames, %.2f game s in %.1f ms of frames (exit %d): real-time factor %.1f; frame cost median "
+                "%.3f ms, p99 %.3f ms; flight: %ld frames, %ld heap allocations in %ld of them\n",
+                name, r.frames, r.game, r.wall, r.rc, r.factor, r.median, r.p99, r.flightFrames, r.flightAllocs,
+                r.framesWithAllocs);
+  };
+  show("rendering off", off);
+  show("software rendering 1280x720", on);
+  std::printf("real-time factor: %.1f\n", off.ok ? off.factor : 0.0);
+  return off.ok && on.ok ? 0 : 1;
+}
