@@ -2,6 +2,7 @@
 
 #include "PhysicsTestUtil.h"
 #include "engine/core/Content.h"
+#include "engine/physics/PhysicsDebugDraw.h"
 
 using namespace engine;
 
@@ -251,4 +252,53 @@ TEST_F(PhysicsTest, ContentFieldsAndErrors) {
   }
   EXPECT_NE(err.find("bad.json"), std::string::npos) << err;
   EXPECT_NE(err.find("limits"), std::string::npos) << err;
+}
+
+// Turning an object about the vertical axis after its body exists mirrors its shapes.
+TEST_F(PhysicsTest, TurningAnObjectMirrorsItsShapes) {
+  auto* go = GameObject::Create("turnable");
+  auto* box = go->AddComponent<BoxCollider>();
+  box->center = {1, 0, 0};
+  auto* rb = go->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  Steps(1);
+  auto hitAt = [](float x) { return Physics::Raycast({x, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers); };
+  EXPECT_TRUE(hitAt(1));
+  EXPECT_FALSE(hitAt(-1));
+  go->transform.SetEulerAngles({0, 180, 0});
+  Steps(1);
+  EXPECT_FALSE(hitAt(1));
+  EXPECT_TRUE(hitAt(-1));
+  // Its written-back rotation keeps the turn.
+  EXPECT_NEAR((go->transform.rotation() * Vec3(1, 0, 0)).x, -1, 1e-4f);
+}
+
+namespace {
+struct CountingDraw : PhysicsDebugDraw {
+  int lines = 0, circles = 0;
+  Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  void Line(Vec2 a, Vec2 b, Color) override {
+    ++lines;
+    for (Vec2 p : {a, b}) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  void Circle(Vec2, float, Color) override { ++circles; }
+};
+}  // namespace
+
+// The debug view emits shapes, joints and contact points as lines and circles.
+TEST_F(PhysicsTest, DebugDrawShowsShapesJointsAndContacts) {
+  Box("ground", {0, -0.5f}, {10, 1}, false);
+  Ball("ball", {2, 0.5f}, 0.5f, true);
+  auto* a = Box("a", {-2, 3}, {1, 0.2f}, true);
+  a->AddComponent<HingeJoint>()->anchor = {-0.5f, 0, 0};
+  Steps(5);
+  CountingDraw shapes, all;
+  PhysicsDebugDraw::DrawWorld(shapes, 0, PhysicsDebugDraw::kShapes);
+  PhysicsDebugDraw::DrawWorld(all, 0, PhysicsDebugDraw::kAll);
+  EXPECT_EQ(shapes.lines, 4 + 4 + 1);  // two boxes and the ball's radius line
+  EXPECT_EQ(shapes.circles, 1);
+  EXPECT_GT(all.lines, shapes.lines);      // joint lines and contact normals
+  EXPECT_GT(all.circles, shapes.circles);  // contact points
+  EXPECT_NEAR(shapes.lo.x, -5, 1e-3f);
+  EXPECT_NEAR(shapes.hi.x, 5, 1e-3f);
 }
