@@ -81,3 +81,13 @@ TEST_F(AnalyticsTest, BadSettingsWarnAndAStoppedCheckNeverCallsBack) {
   EXPECT_EQ(calls.load(), 0);
   EXPECT_FALSE(analytics.IsReady());
 }
+
+TEST_F(AnalyticsTest, TheLogIsKeptToABoundedSize) {
+  Write("analytics.log", std::string((1 << 20) + 10, 'x'));
+  Write("analytics.json", R"({"checkSeconds": 0})");
+  StartCheck();
+  Frames(1);
+  ASSERT_TRUE(analytics.LogEvent("clickSkip_4", "Count", 1));
+  EXPECT_EQ(std::filesystem::file_size(dir / "analytics.log.1"), (1u << 20) + 10);
+  EXPECT_EQ(ReadFile(dir / "analytics.log"), "{\"event\":\"clickSkip_4\",\"param\":\"Count\",\"value\":1}\n");
+}

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* kSettingsFile = "analytics.json";
 constexpr const char* kLogFile = "analytics.log";
 constexpr size_t kMaxNameLength = 100;
+// The log is kept under this size: a longer one becomes analytics.log.1 (replacing the last).
+constexpr uintmax_t kMaxLogBytes = 1 << 20;
 
 struct Check {
   std::thread thread;
@@ -43,6 +46,7 @@ struct State {
   std::atomic<bool> ready{false};
   std::optional<AnalyticsSettings> overrideSettings;
   std::FILE* log = nullptr;
+  uintmax_t logBytes = 0;
   bool logFailed = false;
 };
 
@@ -126,8 +130,21 @@ bool Analytics::LogEvent(std::string_view name, std::string_view parameterName, 
     return false;
   }
   State& st = S();
+  if (st.log && st.logBytes >= kMaxLogBytes) {
+    std::fclose(st.log);
+    st.log = nullptr;
+  }
   if (!st.log && !st.logFailed && !Services::saveDir().empty()) {
     auto path = Services::saveDir() / kLogFile;
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size >= kMaxLogBytes) {
+      auto old = path;
+      old += ".1";
+      std::filesystem::rename(path, old, ec);
+      size = 0;
+    }
+    st.logBytes = ec ? 0 : size;
     st.log = std::fopen(path.string().c_str(), "ab");
     if (!st.log) {
       st.logFailed = true;
@@ -143,6 +160,7 @@ bool Analytics::LogEvent(std::string_view name, std::string_view parameterName, 
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), st.log);
     std::fflush(st.log);
+    st.logBytes += line.size();
   }
   EventLog::Emit("analytics", {{"name", name}, {"value", value}});
   return true;
