@@ -371,6 +371,33 @@ TEST_F(RenderTest, HeadlessPictureShowsSpritesAtTheirProjectedPositionsInEveryCa
   EXPECT_EQ(png.size(), px.size());
 }
 
+TEST_F(RenderTest, ACameraSkipsItsClearOnlyUnderAnOpaqueBackdropCoveringTheView) {
+  auto r = Offscreen(320, 180);
+  Camera* cam = MakeCamera({0, 0, -10}, 2, {0, 0, 1, 1}, Color::FromHex(0x88ccff));
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  // A backdrop larger than the view: nothing of the clear colour shows.
+  SpriteRenderer* back = MakeSprite("test/blue", {0, 0, 0}, "Background", 0, 0, 10);
+  Frame(*r, px, w, h);
+  EXPECT_TRUE(Near(At(px, w, 2, 2), {0, 0, 255}));
+  // Turned by 30 degrees its box still spans the view but its corners do not: the clear shows.
+  back->transform().SetLocalEulerAngles({0, 0, 30});
+  back->transform().SetLocalScale({5, 5, 1});
+  Frame(*r, px, w, h);
+  Vec2 corner = PixelOf(*r, *cam, {-3.5f, 1.95f, 0});
+  EXPECT_TRUE(Near(At(px, w, (int)corner.x, (int)corner.y), {0x88, 0xcc, 0xff}));
+  // See-through, or gone: the clear is back.
+  back->transform().SetLocalEulerAngles({0, 0, 0});
+  back->transform().SetLocalScale({10, 10, 1});
+  back->color = {1, 1, 1, 0.5f};
+  Frame(*r, px, w, h);
+  Rgb half = At(px, w, 2, 2);
+  EXPECT_TRUE(Near(half, {0x44, 0x66, 0xff}, 8)) << half.r << " " << half.g << " " << half.b;
+  back->SetEnabled(false);
+  Frame(*r, px, w, h);
+  EXPECT_TRUE(Near(At(px, w, 2, 2), {0x88, 0xcc, 0xff}));
+}
+
 TEST_F(RenderTest, LetterboxesTheCanvasIntoOtherShapes) {
   auto r = Offscreen(400, 400);  // square: bars above and below
   MakeCamera({0, 0, -10}, 5, {0, 0, 1, 1}, Color::white());

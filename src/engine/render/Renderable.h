@@ -64,6 +64,9 @@ class RenderComponent : public Component {
   // World-space box for culling; false when there is nothing to draw.
   virtual bool WorldBounds(Vec2& min, Vec2& max) = 0;
   virtual void Render(RenderContext& ctx) = 0;
+  // True when this draws opaque pixels over the camera's whole view (the camera then skips its
+  // clear, which this would hide anyway).
+  virtual bool CoversView(RenderContext&) { return false; }
 
   void OnEnable() override;
   void OnDisable() override;

@@ -344,6 +344,7 @@ void Renderer::BeginFrame() {
   _stats = {};
   _scratchUsed = 0;
   _canvasClip = _canvas;
+  _canvasCovered = false;
 }
 
 int Renderer::AcquireScratchPage() {
@@ -381,16 +382,6 @@ void Renderer::RenderCameras() {
     ctx.viewMax = {ctx.projection.position.x + hw, ctx.projection.position.y + hh};
     ctx.level = SpriteLibrary::LevelFor(ctx.scale);
     _sprites.EnsureLevel(ctx.level);
-    if (cam->clearFlags == CameraClearFlags::SolidColor) {
-      Color bg = cam->backgroundColor;
-      bg.a = 1;
-      Vec2 p[4] = {{(float)ctx.clip.x, (float)ctx.clip.y},
-                   {(float)(ctx.clip.x + ctx.clip.w), (float)ctx.clip.y},
-                   {(float)(ctx.clip.x + ctx.clip.w), (float)(ctx.clip.y + ctx.clip.h)},
-                   {(float)ctx.clip.x, (float)(ctx.clip.y + ctx.clip.h)}};
-      _list.Quad(0, true, ctx.clip, p, _textures.whiteU(), _textures.whiteV(), _textures.whiteU(),
-                 _textures.whiteV(), Premultiply(bg));
-    }
     _sortBuf.clear();
     for (RenderComponent* rc : items) {
       if (!rc->isActiveAndEnabled()) continue;
@@ -412,6 +403,20 @@ void Renderer::RenderCameras() {
     }
     std::sort(_sortBuf.begin(), _sortBuf.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    const bool fullCanvas = ctx.clip == _canvas;
+    bool covered = !_sortBuf.empty() && _sortBuf.front().second->CoversView(ctx);
+    if (cam->clearFlags == CameraClearFlags::SolidColor && !covered) {
+      Color bg = cam->backgroundColor;
+      bg.a = 1;
+      Vec2 p[4] = {{(float)ctx.clip.x, (float)ctx.clip.y},
+                   {(float)(ctx.clip.x + ctx.clip.w), (float)ctx.clip.y},
+                   {(float)(ctx.clip.x + ctx.clip.w), (float)(ctx.clip.y + ctx.clip.h)},
+                   {(float)ctx.clip.x, (float)(ctx.clip.y + ctx.clip.h)}};
+      _list.Quad(0, true, ctx.clip, p, _textures.whiteU(), _textures.whiteV(), _textures.whiteU(),
+                 _textures.whiteV(), Premultiply(bg));
+      covered = true;
+    }
+    if (covered && fullCanvas) _canvasCovered = true;
     for (auto& [key, rc] : _sortBuf) {
       rc->Render(ctx);
       ++_stats.drawn;
@@ -429,16 +434,8 @@ void Renderer::EndFrame() {
   }
   b.EnsureFrame(_targetW, _targetH);
   RasterTarget t{b.frame.data(), b.frameW, b.frameH, b.frameW};
-  // Black bars around the canvas; the canvas itself is cleared too unless the first thing drawn
-  // is an opaque fill of all of it (a camera's clear).
-  bool covered = false;
-  if (!_list.batches.empty()) {
-    const DrawBatch& first = _list.batches.front();
-    const Vertex* v = _list.vertices.data() + first.firstVertex;
-    covered = first.kind == PrimKind::Quads && first.solid && first.vertexCount >= 4 && v[0].color.a == 255 &&
-              first.clip == _canvas && v[0].x <= _canvas.x && v[0].y <= _canvas.y &&
-              v[2].x >= _canvas.x + _canvas.w && v[2].y >= _canvas.y + _canvas.h;
-  }
+  // Black bars around the canvas; the canvas itself is cleared too unless a camera painted all of it.
+  const bool covered = _canvasCovered;
   if (!covered) {
     SoftRaster::FillThreaded(t, 0xff000000u, _rasterThreads);
   } else {

@@ -105,6 +105,9 @@ class Renderer {
   void SetRasterThreads(int n) { _rasterThreads = n < 1 ? 1 : n; }
   int rasterThreads() const { return _rasterThreads; }
 
+  // The art level for a sprite drawn with these axes (scaled-up art gets finer levels).
+  int SpriteLevel(const RenderContext& ctx, Vec2 axisX, Vec2 axisY) const;
+
   // The art detail level chosen for a number of target pixels per world unit.
   int ArtLevel(float pixelsPerUnit) const { return SpriteLibrary::LevelFor(pixelsPerUnit); }
   // A scratch page for picture grabs (distortion); one per use in a frame, recycled each frame.
@@ -115,7 +118,6 @@ class Renderer {
  private:
   Renderer();
   void UpdateCanvas();
-  int SpriteLevel(const RenderContext& ctx, Vec2 ax, Vec2 ay) const;
   void LoadDefaultAssets();
   float TextLayout(void* font, std::string_view text, float wrapPx, std::vector<std::pair<size_t, size_t>>& lines,
                    std::vector<float>& widths);
@@ -135,6 +137,7 @@ class Renderer {
   std::vector<int> _scratchPages;
   int _scratchUsed = 0;
   int _rasterThreads = 1;
+  bool _canvasCovered = false;  // a camera painted the whole canvas this frame
   struct EffectCache {
     struct Variant {
       int page = -1;

@@ -74,6 +74,21 @@ void SpriteRenderer::RenderDistortion(RenderContext& ctx, const Sprite& s, Vec2 
                                distortionStrength);
 }
 
+bool SpriteRenderer::CoversView(RenderContext& ctx) {
+  const Sprite* s = spriteAsset();
+  if (!s || color.a < 1 || dissolveAmount > 0 || distortionStrength > 0) return false;
+  Vec2 pos, ax, ay;
+  PlaneAxes(transform(), pos, ax, ay);
+  if (ax.y != 0 || ay.x != 0 || ax.x == 0 || ay.y == 0) return false;  // turned: not a plain rectangle
+  const SpriteRegion& reg = ctx.renderer->sprites().Region(*s, ctx.renderer->SpriteLevel(ctx, ax, ay));
+  if (!reg.opaque) return false;
+  Vec2 lo = s->min(), hi = s->max();
+  float x0 = pos.x + ax.x * lo.x, x1 = pos.x + ax.x * hi.x, y0 = pos.y + ay.y * lo.y, y1 = pos.y + ay.y * hi.y;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  return x0 <= ctx.viewMin.x && x1 >= ctx.viewMax.x && y0 <= ctx.viewMin.y && y1 >= ctx.viewMax.y;
+}
+
 void SpriteRenderer::Render(RenderContext& ctx) {
   const Sprite* s = spriteAsset();
   if (!s || color.a <= 0) return;

@@ -27,6 +27,7 @@ class SpriteRenderer : public RenderComponent, public IColorTarget {
 
   bool WorldBounds(Vec2& min, Vec2& max) override;
   void Render(RenderContext& ctx) override;
+  bool CoversView(RenderContext& ctx) override;
   unsigned frameCalls() const override { return 0; }
   // Animation clips key the colour ("color.r" .. "color.a").
   Color GetAnimatedColor() const override { return color; }

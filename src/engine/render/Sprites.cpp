@@ -203,6 +203,7 @@ bool SpriteLibrary::Rasterise(Entry& e, int level) {
   }
   SDL_UnlockSurface(argb);
   SpriteRegion& r = s.levels[(size_t)level];
+  r.opaque = std::all_of(px.begin(), px.end(), [](uint32_t c) { return (c >> 24) == 255; });
   r.w = argb->w;
   r.h = argb->h;
   s.ppu[(size_t)level] = scale * 100.f;

@@ -24,6 +24,7 @@ struct SpriteRegion {
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // normalised, margin included
   int x = 0, y = 0, w = 0, h = 0;        // texels of the art (margin excluded)
   Vec2 margin;                           // world size of the one-texel margin
+  bool opaque = false;                   // every texel of the art is fully opaque
 };
 
 struct Sprite {
