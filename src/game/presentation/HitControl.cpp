@@ -6,6 +6,8 @@ using namespace engine;
 
 void HitControl::OnEnable() {
   if (auto* p = pars.get()) {
+    // A fresh start even when the last play was cut short by a reset.
+    p->Stop();
     p->Clear();
     p->Play();
   }

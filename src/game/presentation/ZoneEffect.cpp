@@ -42,5 +42,5 @@ void ZoneEffect::Update() {
 
 FB_REGISTER_COMPONENT(ZoneEffect) {
   t.Field("bPlay", &ZoneEffect::bPlay);
-  t.Field("_trailRenderer", &ZoneEffect::_trailRenderer);
+  t.Field("trailRenderer", &ZoneEffect::_trailRenderer);  // "_" keys are content comments
 }

@@ -123,7 +123,8 @@ FB_REGISTER_COMPONENT(ScoreManager) {
   t.Field("txtScore", &ScoreManager::txtScore);
   t.Field("txtBestScore", &ScoreManager::txtBestScore);
   t.Field("rateStars", &ScoreManager::rateStars);
-  t.Field("_panelStar", &ScoreManager::_panelStar);
+  // Content keys starting with an underscore are comments, so the gauge goes by "panelStar".
+  t.Field("panelStar", &ScoreManager::_panelStar);
   t.Field("maxScoreLevels", &ScoreManager::maxScoreLevels);
   t.Operation("SetScore", &ScoreManager::SetScore);
   t.Operation("ResetScore", &ScoreManager::ResetScore);
