@@ -380,9 +380,10 @@ TEST_F(RenderTest, ACameraSkipsItsClearOnlyUnderAnOpaqueBackdropCoveringTheView)
   SpriteRenderer* back = MakeSprite("test/blue", {0, 0, 0}, "Background", 0, 0, 10);
   Frame(*r, px, w, h);
   EXPECT_TRUE(Near(At(px, w, 2, 2), {0, 0, 255}));
-  // Turned by 30 degrees its box still spans the view but its corners do not: the clear shows.
-  back->transform().SetLocalEulerAngles({0, 0, 30});
-  back->transform().SetLocalScale({5, 5, 1});
+  // A long band turned by 45 degrees: its unturned extents would span the view (7.1 x 4 units),
+  // but the view's corners stay open and show the clear.
+  back->transform().SetLocalEulerAngles({0, 0, 45});
+  back->transform().SetLocalScale({20, 6, 1});
   Frame(*r, px, w, h);
   Vec2 corner = PixelOf(*r, *cam, {-3.5f, 1.95f, 0});
   EXPECT_TRUE(Near(At(px, w, (int)corner.x, (int)corner.y), {0x88, 0xcc, 0xff}));
