@@ -169,12 +169,23 @@ struct Raw final : b2ContactListener {
 
   explicit Raw(const SceneDef& s) {
     world.SetContactListener(this);
-    for (const BodyDef& d : s.bodies) {
-      b2BodyDef bd;
-      bd.type = d.isStatic ? b2_staticBody : d.kinematic ? b2_kinematicBody : b2_dynamicBody;
-      bd.position = {d.pos.x, d.pos.y};
-      bd.angularDamping = d.isStatic ? 0 : 0.05f;
-      b2Body* b = world.CreateBody(&bd);
+    // Built in the order the engine layer builds it (moving bodies as their components come
+    // up, then each collider in object order, a static body for those without one), so that
+    // both sides run the very same simulation.
+    bodies.assign(s.bodies.size(), nullptr);
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < s.bodies.size(); ++i) {
+        const BodyDef& d = s.bodies[i];
+        if (d.isStatic != (pass == 1)) continue;
+        b2BodyDef bd;
+        bd.type = d.isStatic ? b2_staticBody : d.kinematic ? b2_kinematicBody : b2_dynamicBody;
+        bd.position = {d.pos.x, d.pos.y};
+        bd.angularDamping = d.isStatic ? 0 : 0.05f;
+        if (!d.isStatic && !d.kinematic) bd.linearVelocity = {d.vel.x, d.vel.y};
+        bodies[i] = world.CreateBody(&bd);
+      }
+    for (size_t i = 0; i < s.bodies.size(); ++i) {
+      const BodyDef& d = s.bodies[i];
       b2FixtureDef fd;
       b2CircleShape c;
       b2PolygonShape p;
@@ -182,23 +193,26 @@ struct Raw final : b2ContactListener {
         c.m_radius = d.half.x;
         fd.shape = &c;
       } else {
-        p.SetAsBox(d.half.x, d.half.y);
+        b2Vec2 v[4] = {{-d.half.x, -d.half.y}, {d.half.x, -d.half.y}, {d.half.x, d.half.y}, {-d.half.x, d.half.y}};
+        p.Set(v, 4);
         fd.shape = &p;
       }
       fd.density = 1;
       fd.friction = 0.6f;
       fd.restitution = d.restitution;
-      b->CreateFixture(&fd);
-      if (bd.type == b2_dynamicBody) {
-        b2MassData md;
-        b->GetMassData(&md);
-        float i0 = md.I - md.mass * b2Dot(md.center, md.center);
-        md.I = i0 * (d.mass / md.mass) + d.mass * b2Dot(md.center, md.center);
-        md.mass = d.mass;
-        b->SetMassData(&md);
-        b->SetLinearVelocity({d.vel.x, d.vel.y});
-      }
-      bodies.push_back(b);
+      bodies[i]->CreateFixture(&fd);
+    }
+    for (size_t i = 0; i < s.bodies.size(); ++i) {
+      const BodyDef& d = s.bodies[i];
+      b2Body* b = bodies[i];
+      if (b->GetType() != b2_dynamicBody) continue;
+      b->ResetMassData();
+      b2MassData md;
+      b->GetMassData(&md);
+      float i0 = md.I - md.mass * b2Dot(md.center, md.center);
+      md.I = i0 * (d.mass / md.mass) + d.mass * b2Dot(md.center, md.center);
+      md.mass = d.mass;
+      b->SetMassData(&md);
     }
     for (size_t i = 0; i < s.bodies.size(); ++i) {
       const BodyDef& d = s.bodies[i];
@@ -206,8 +220,8 @@ struct Raw final : b2ContactListener {
       b2RevoluteJointDef jd;
       jd.Initialize(bodies[(size_t)d.parent], bodies[i], {d.anchor.x, d.anchor.y});
       jd.enableLimit = true;
-      jd.lowerAngle = d.lo * b2_pi / 180;
-      jd.upperAngle = d.hi * b2_pi / 180;
+      jd.lowerAngle = d.lo * (b2_pi / 180);
+      jd.upperAngle = d.hi * (b2_pi / 180);
       joints.push_back(static_cast<b2RevoluteJoint*>(world.CreateJoint(&jd)));
     }
     movers = s.movers;
@@ -226,7 +240,7 @@ struct Raw final : b2ContactListener {
       b2Body* b = bodies[(size_t)movers[i]];
       Vec2 to = MoverAt(moverCenter[i], (int)i, step + 1);
       b2Vec2 p = b->GetPosition();
-      b->SetLinearVelocity({(to.x - p.x) / kDt, (to.y - p.y) / kDt});
+      b->SetLinearVelocity((1.f / kDt) * (b2Vec2(to.x, to.y) - p));
     }
     for (auto* j : joints) {
       b2Body* a = j->GetBodyA();
@@ -265,7 +279,9 @@ struct Mover : Component {
 
 void BuildOurs(const SceneDef& s) {
   std::vector<GameObject*> objs;
+  // Built inactive and switched on at the end, as content is.
   auto* root = GameObject::Create("scene");
+  root->SetActive(false);
   for (size_t i = 0; i < s.bodies.size(); ++i) {
     const BodyDef& d = s.bodies[i];
     auto* go = GameObject::Create("b" + std::to_string(i), &root->transform);
@@ -286,7 +302,6 @@ void BuildOurs(const SceneDef& s) {
       auto* rb = go->AddComponent<Rigidbody>();
       rb->mass = d.mass;
       rb->isKinematic = d.kinematic;
-      rb->SetVelocity(Vec3(d.vel));
       if (d.layer == 8) go->AddComponent<PartListener>();
     }
     objs.push_back(go);
@@ -308,6 +323,9 @@ void BuildOurs(const SceneDef& s) {
     m->index = (int)i;
     m->rb = m->GetComponent<Rigidbody>();
   }
+  root->SetActive(true);
+  for (size_t i = 0; i < s.bodies.size(); ++i)
+    if (auto* rb = objs[i]->GetComponent<Rigidbody>(); rb && !s.bodies[i].kinematic) rb->SetVelocity(Vec3(s.bodies[i].vel));
 }
 
 std::map<std::string, double> g_perStepUs;
@@ -370,12 +388,42 @@ void BM_Raw(benchmark::State& state) {
 BENCHMARK(BM_Raw)->Args({1, 1})->Args({1, 0})->Args({10, 0})->Args({100, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours)->Args({1, 1})->Args({1, 0})->Args({10, 0})->Args({100, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Both sides must simulate the same thing for the comparison to mean anything.
+double RawChecksum(const SceneDef& s) {
+  Raw r(s);
+  for (int i = 0; i < kStepsPerRun; ++i) r.Step();
+  double sum = 0;
+  for (auto* b : r.bodies) sum += b->GetPosition().x * 3 + b->GetPosition().y * 7;
+  return sum;
+}
+double OurChecksum(const SceneDef& s) {
+  Engine::Get().Reset();
+  Time::fixedDeltaTime = kDt;
+  BuildOurs(s);
+  Engine::Get().RunFrame(0);
+  for (int i = 0; i < kStepsPerRun; ++i) Engine::Get().RunFrame(kDt);
+  double sum = 0;
+  GameObject* root = Object::Find("scene");
+  for (int i = 0; i < root->transform.childCount(); ++i) {
+    auto* rb = root->transform.GetChild(i)->gameObject()->GetComponent<Rigidbody>();
+    Vec3 p = rb ? rb->position() : root->transform.GetChild(i)->position();
+    sum += p.x * 3 + p.y * 7;
+  }
+  Engine::Get().Reset();
+  return sum;
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(stdout);
+  for (int n : {1, 10}) {
+    SceneDef s = MakeScene(n, n == 1);
+    std::printf("same simulation on both sides (%d ragdoll%s): position checksums %.6f / %.6f\n", n,
+                n == 1 ? " + extras" : "s", RawChecksum(s), OurChecksum(s));
+  }
   std::printf("\nper fixed step (us, best run of each batch)   raw Box2D      ours     ratio\n");
   const char* rows[] = {"1/full", "1", "10", "100"};
   for (const char* r : rows) {

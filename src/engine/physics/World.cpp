@@ -62,15 +62,20 @@ void SendTo(GameObject* go, Fn&& fn) {
 class Builder final : public GeometrySink {
  public:
   Builder(b2Body* body, PlanePose frame, PhysicsShape* s)
-      : _body(body), _frame(frame), _s(s), _t(s->transform()) {
-    Vec3 sc = _t.lossyScale();
-    _radiusScale = std::max(std::fabs(sc.x), std::fabs(sc.y));
+      : _body(body), _s(s), _t(s->transform()) {
+    _scale = _t.lossyScale();
+    _rot = _t.rotation();
+    Vec3 p = _t.position();
+    _offset = {p.x - frame.p.x, p.y - frame.p.y};  // exactly zero for a shape on the body's object
+    _radiusScale = std::max(std::fabs(_scale.x), std::fabs(_scale.y));
     _c = std::cos(-frame.angle);
     _sn = std::sin(-frame.angle);
   }
+  // Object-local point to the body's frame, relative to the object's origin first so that
+  // shapes far from the world origin keep their exact size.
   b2Vec2 ToBody(Vec3 local) const {
-    Vec3 w = _t.TransformPoint(local);
-    float dx = w.x - _frame.p.x, dy = w.y - _frame.p.y;
+    Vec3 w = _rot * Vec3::Scale(_scale, local);
+    float dx = w.x + _offset.x, dy = w.y + _offset.y;
     return {_c * dx - _sn * dy, _sn * dx + _c * dy};
   }
   void Circle(Vec3 localCenter, float localRadius) override {
@@ -122,9 +127,11 @@ class Builder final : public GeometrySink {
     ++count;
   }
   b2Body* _body;
-  PlanePose _frame;
   PhysicsShape* _s;
   const Transform& _t;
+  Vec3 _scale;
+  Quat _rot;
+  Vec2 _offset;
   float _radiusScale = 1, _c = 1, _sn = 0;
 };
 
@@ -823,7 +830,7 @@ void World::PreStep(float dt) {
   }
   if (needFind) FindNewContacts();
   for (auto* j : joints)
-    if (!j->_broken) j->_PreStep(dt);
+    if (!j->_broken && j->_joint->GetBodyA()->IsEnabled() && j->_joint->GetBodyB()->IsEnabled()) j->_PreStep(dt);
 }
 
 void World::PostStep(float dt) {
@@ -831,6 +838,7 @@ void World::PostStep(float dt) {
   for (auto* j : joints) {
     if (j->_broken || !j->_joint) continue;
     if (std::isinf(j->breakForce) && std::isinf(j->breakTorque)) continue;
+    if (!j->_joint->GetBodyA()->IsEnabled() || !j->_joint->GetBodyB()->IsEnabled()) continue;
     float f = j->_joint->GetReactionForce(inv).Length();
     float t = std::fabs(j->_joint->GetReactionTorque(inv)) + std::fabs(j->_extraTorque);
     j->_lastForce = f;
