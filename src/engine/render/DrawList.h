@@ -86,10 +86,13 @@ class DrawList {
   void Quad(int page, bool solid, const IRect& clip, const Vec2 p[4], float u0, float v0, float u1,
             float v1, Rgba8 c) {
     DrawBatch& b = Batch(PrimKind::Quads, page, solid, clip);
-    vertices.push_back({p[0].x, p[0].y, c, u0, v0});
-    vertices.push_back({p[1].x, p[1].y, c, u1, v0});
-    vertices.push_back({p[2].x, p[2].y, c, u1, v1});
-    vertices.push_back({p[3].x, p[3].y, c, u0, v1});
+    size_t n = vertices.size();
+    vertices.resize(n + 4);
+    Vertex* v = vertices.data() + n;
+    v[0] = {p[0].x, p[0].y, c, u0, v0};
+    v[1] = {p[1].x, p[1].y, c, u1, v0};
+    v[2] = {p[2].x, p[2].y, c, u1, v1};
+    v[3] = {p[3].x, p[3].y, c, u0, v1};
     b.vertexCount += 4;
   }
 

@@ -11,12 +11,14 @@ namespace engine {
 
 void PlaneAxes(const Transform& t, Vec2& position, Vec2& axisX, Vec2& axisY) {
   Vec3 p = t.position();
-  Quat r = t.rotation();
+  Quat q = t.rotation();
   Vec3 s = t.lossyScale();
   position = {p.x, p.y};
-  Vec3 ax = r * Vec3{s.x, 0, 0}, ay = r * Vec3{0, s.y, 0};
-  axisX = {ax.x, ax.y};
-  axisY = {ay.x, ay.y};
+  // The first two columns of the rotation matrix, in the picture plane.
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, wz = q.w * q.z;
+  axisX = {(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x};
+  axisY = {2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y};
 }
 
 const Sprite* SpriteRenderer::spriteAsset() {
@@ -48,6 +50,11 @@ bool SpriteRenderer::WorldBounds(Vec2& mn, Vec2& mx) {
   if (!s) return false;
   Vec2 pos, ax, ay;
   PlaneAxes(transform(), pos, ax, ay);
+  // Kept for the Render call that follows in the same camera pass.
+  _pos = pos;
+  _ax = ax;
+  _ay = ay;
+  _axesFresh = true;
   Vec2 lo = s->min(), hi = s->max();
   if (flipX) ax = -ax;
   if (flipY) ay = -ay;
@@ -92,8 +99,9 @@ bool SpriteRenderer::CoversView(RenderContext& ctx) {
 void SpriteRenderer::Render(RenderContext& ctx) {
   const Sprite* s = spriteAsset();
   if (!s || color.a <= 0) return;
-  Vec2 pos, ax, ay;
-  PlaneAxes(transform(), pos, ax, ay);
+  Vec2 pos = _pos, ax = _ax, ay = _ay;
+  if (!_axesFresh) PlaneAxes(transform(), pos, ax, ay);
+  _axesFresh = false;
   if (distortionStrength > 0) RenderDistortion(ctx, *s, pos, ax, ay);
   if (dissolveAmount > 0)
     ctx.renderer->DrawSpriteDissolved(ctx, *s, pos, ax, ay, color, flipX, flipY, dissolveAmount, dissolveEdgeColor);

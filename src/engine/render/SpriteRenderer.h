@@ -38,6 +38,8 @@ class SpriteRenderer : public RenderComponent, public IColorTarget {
   std::string _spriteCache = "\x01";
   const Sprite* _sprite = nullptr;
   const void* _library = nullptr;
+  Vec2 _pos, _ax, _ay;
+  bool _axesFresh = false;
 };
 
 // Axes of a transform in the picture plane: world = position + axisX * x + axisY * y.
