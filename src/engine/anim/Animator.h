@@ -7,7 +7,9 @@
 // Layers are evaluated bottom to top; a higher layer overrides what lies below by its weight
 // (the base layer's weight is always 1). A state with writeDefaults puts every channel that its
 // layer keys elsewhere, but it does not, back to the rest value. An empty state (no clip) leaves
-// everything alone.
+// everything alone. A layer fires its clip events only while it shows (weight above 0 and not
+// hidden under full-weight layers that key everything it keys); while a cross-fade runs, both
+// states fire theirs, and no other transition of that layer starts.
 //
 // The animation system advances every enabled animator after the frame's timed tasks, by the
 // game's frame time (or the real one in UnscaledTime mode). Update(dt) advances by hand, also
