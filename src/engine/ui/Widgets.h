@@ -239,7 +239,8 @@ class WorldAnchor : public UIBehaviour {
 
 // ------------------------------------------------------------------ graphics
 
-// Clips key its colour as "color.r" .. "color.a".
+// Something drawn in the object's rectangle. One graphic per object is drawn (the first enabled
+// one); labels of buttons live in child objects. Clips key its colour as "color.r" .. "color.a".
 class Graphic : public UIBehaviour, public IColorTarget {
  public:
   Graphic() { _kind = kGraphic; }
