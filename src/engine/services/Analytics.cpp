@@ -48,6 +48,18 @@ struct State {
   std::FILE* log = nullptr;
   uintmax_t logBytes = 0;
   bool logFailed = false;
+  // A program that never shut the services down still ends cleanly.
+  ~State() {
+    for (auto& c : checks) {
+      {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        c->cancelled = true;
+        c->cv.notify_all();
+      }
+      if (c->thread.joinable()) c->thread.join();
+    }
+    if (log) std::fclose(log);
+  }
 };
 
 State& S() {

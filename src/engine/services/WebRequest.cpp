@@ -43,6 +43,12 @@ struct State {
   std::vector<std::shared_ptr<Job>> jobs;  // main thread only; transfers and timed answers
   std::optional<WebRequest::Settings> overrideSettings;
   uint64_t serial = 0;
+  // A program that never shut the services down still ends cleanly.
+  ~State() {
+    for (auto& j : jobs) j->cancel.store(true);
+    for (auto& j : jobs)
+      if (j->thread.joinable()) j->thread.join();
+  }
 };
 
 State& S() {

@@ -16,7 +16,7 @@
 //   {"mode": "online"}   every http(s) request succeeds with "status" (200) and "body" ("")
 //   "latencySeconds"     how long the offline and online answers take, in frame-loop real time
 // FB_NET_OFFLINE=1 in the environment forces "offline" (headless tests on a machine without a
-// connection). The file is read once, at the first request after Configure or Reset.
+// connection). The file is read at each request.
 #include <functional>
 #include <string>
 #include <string_view>
