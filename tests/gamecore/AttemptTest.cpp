@@ -1,0 +1,199 @@
+// The attempt in the real game scene (shipped content), driven frame by frame: the strike's force
+// split between the root part and the others, and the rest countdown with its interruptions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Events.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/store/Store.h"
+#include "game/core/BadLogic.h"
+#include "game/core/Cinematic.h"
+#include "game/core/NewBar.h"
+#include "game/core/PlayerControlManager.h"
+#include "game/ragdoll/CollisionControl.h"
+#include "game/ragdoll/DirectionAddForce.h"
+#include "game/ragdoll/PlayerMovement.h"
+
+using namespace engine;
+
+namespace {
+
+struct Seen {
+  std::string type, text;
+  double t;
+};
+
+class Attempt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Get().Reset();
+    Log::SetQuiet(true);
+    _dir = std::filesystem::temp_directory_path() / ("gamecore_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(_dir);
+    ASSERT_TRUE(Store::OpenAll(_dir));
+    Content::SetRoot(FB_GAME_CONTENT_DIR);
+    _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
+      Seen s{std::string(type), "", Time::unscaledTime};
+      for (size_t i = 0; i < n; ++i)
+        if (f[i].key == "text") s.text = std::string(f[i].s);
+      events.push_back(s);
+    });
+    SceneManager::LoadScene(1);
+    Frames(1);
+    pcm = PlayerControlManager::Instance;
+    ASSERT_NE(pcm, nullptr);
+    ASSERT_NE(pcm->cinematic.get(), nullptr);
+    pcm->cinematic->Skip();
+    Frames(2);
+    ASSERT_NE(pcm->playerMovement, nullptr);
+  }
+  void TearDown() override {
+    EventLog::RemoveListener(_listener);
+    Engine::Get().Reset();
+    Store::CloseAll();
+    std::error_code ec;
+    std::filesystem::remove_all(_dir, ec);
+    BadLogic::UnPauseGame();
+    BadLogic::playing = false;
+    Log::SetQuiet(false);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::Get().RunFrame(1.0 / 60);
+  }
+  std::vector<Seen> Of(const std::string& type) const {
+    std::vector<Seen> out;
+    for (auto& e : events)
+      if (e.type == type) out.push_back(e);
+    return out;
+  }
+  Rigidbody* Body(int part) const { return pcm->playerMovement->collisionControls[part]->Rgbr; }
+  // Lets the standing ragdoll collapse on the spot: physical, no damage, no push.
+  void Collapse() { pcm->playerMovement->_ADDFORCE({}, 0.f, false); }
+  // Runs until the rest check (re)starts; returns its real start time.
+  double UntilCheckStarts(int maxFrames = 1200) {
+    bool was = pcm->playerMovement->startChecking();
+    for (int i = 0; i < maxFrames; ++i) {
+      Frames(1);
+      bool now = pcm->playerMovement->startChecking();
+      if (now && !was) return Time::unscaledTime;
+      was = now;
+    }
+    ADD_FAILURE() << "the rest check never started";
+    return 0;
+  }
+
+  PlayerControlManager* pcm = nullptr;
+  std::vector<Seen> events;
+  std::filesystem::path _dir;
+  int _listener = 0;
+};
+
+TEST_F(Attempt, StrikePushesTheRootTenTimesHarderThanEveryOtherPart) {
+  pcm->PowerTest(1.0f);
+  PlayerMovement* pm = pcm->playerMovement;
+  // Frame by frame until the push is pending (it acts in the next physics step).
+  bool pushed = false;
+  for (int i = 0; i < 600 && !pushed; ++i) {
+    Frames(1);
+    pushed = Body(1)->_force.x != 0 || Body(1)->_force.y != 0;
+  }
+  ASSERT_TRUE(pushed) << "the strike never pushed the ragdoll";
+  DirectionAddForce* d = pm->directionI;
+  ASSERT_NE(d, nullptr);
+  Vec2 root = Body(1)->_force;
+  EXPECT_NEAR(root.x, pm->power * d->Direction.x, 1e-2f * pm->power);
+  EXPECT_NEAR(root.y, pm->power * d->Direction.y, 1e-2f * pm->power);
+  for (int i = 0; i < PlayerMovement::kParts; ++i) {
+    if (i == 1) continue;
+    SCOPED_TRACE(testing::Message() << "part " << i);
+    EXPECT_NEAR(Body(i)->_force.x * 10, root.x, 1e-3f * std::abs(root.x));
+    EXPECT_NEAR(Body(i)->_force.y * 10, root.y, 1e-3f * std::abs(root.y));
+  }
+  // A second hit moment in the same attempt pushes nothing more.
+  Frames(2);
+  pcm->CallAdForce(0);
+  Frames(1);
+  EXPECT_EQ(Body(1)->_force.x, 0.f);
+}
+
+TEST_F(Attempt, RestCountdownShowsThreeTwoOneAndEndsAfterThreePointNineSeconds) {
+  BadLogic::playing = true;
+  Collapse();
+  double start = UntilCheckStarts();
+  // Keep the earliest start: the check may have restarted while the body settled.
+  events.clear();
+  for (int i = 0; i < 400 && Of("attempt_end").empty(); ++i) {
+    Frames(1);
+    if (!pcm->playerMovement->startChecking() && Of("attempt_end").empty()) {
+      start = UntilCheckStarts();
+      events.clear();
+    }
+  }
+  auto cd = Of("countdown");
+  auto end = Of("attempt_end");
+  ASSERT_EQ(end.size(), 1u);
+  ASSERT_EQ(cd.size(), 3u);
+  EXPECT_EQ(cd[0].text, "3");
+  EXPECT_EQ(cd[1].text, "2");
+  EXPECT_EQ(cd[2].text, "1");
+  const double frame = 1.0 / 60 + 1e-9;
+  EXPECT_NEAR(cd[0].t - start, 1.5, frame);
+  EXPECT_NEAR(cd[1].t - start, 2.0, frame);
+  EXPECT_NEAR(cd[2].t - start, 3.0, frame);
+  EXPECT_NEAR(end[0].t - start, 3.9, frame);
+  EXPECT_FALSE(BadLogic::playing);
+  EXPECT_TRUE(BadLogic::pause) << "the end of the attempt pauses the game";
+}
+
+TEST_F(Attempt, PausingStopsTheCountdownAndItStartsOverAfterwards) {
+  BadLogic::playing = true;
+  Collapse();
+  // Wait for a countdown that reaches "3", then pause for two seconds.
+  for (int i = 0; i < 1200 && Of("countdown").empty(); ++i) Frames(1);
+  ASSERT_FALSE(Of("countdown").empty());
+  BadLogic::PauseGame();
+  Frames(120);
+  EXPECT_TRUE(Of("attempt_end").empty()) << "no end while paused";
+  EXPECT_FALSE(pcm->playerMovement->startChecking());
+  BadLogic::UnPauseGame();
+  events.clear();
+  double restart = UntilCheckStarts();
+  for (int i = 0; i < 400 && Of("attempt_end").empty(); ++i) Frames(1);
+  auto end = Of("attempt_end");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_NEAR(end[0].t - restart, 3.9, 1.0 / 60 + 1e-9) << "counted again from 3.5";
+}
+
+TEST_F(Attempt, MovingAwayFromTheRestPointAbandonsTheCountdown) {
+  BadLogic::playing = true;
+  Collapse();
+  for (int i = 0; i < 1200; ++i) {
+    Frames(1);
+    auto cd = Of("countdown");
+    if (!cd.empty() && cd.back().text == "2") break;
+  }
+  ASSERT_FALSE(Of("countdown").empty());
+  ASSERT_EQ(Of("countdown").back().text, "2");
+  // A shove carries the body well beyond one unit.
+  for (auto* p : pcm->playerMovement->collisionControls) p->Rgbr->SetVelocity({12, 14, 0});
+  Frames(12);
+  EXPECT_FALSE(pcm->playerMovement->startChecking()) << "the shove ends the running countdown";
+  EXPECT_TRUE(Of("attempt_end").empty());
+  events.clear();
+  double restart = UntilCheckStarts();
+  for (int i = 0; i < 600 && Of("attempt_end").empty(); ++i) Frames(1);
+  auto cd = Of("countdown");
+  ASSERT_FALSE(Of("attempt_end").empty()) << "a new countdown ends the attempt";
+  ASSERT_GE(cd.size(), 3u);
+  EXPECT_EQ(cd[cd.size() - 3].text, "3");
+  EXPECT_GT(Of("attempt_end")[0].t - restart, 3.9 - 1.0 / 60);
+}
+
+}  // namespace
