@@ -7,6 +7,8 @@
 // (origin top-left, y down, 1920 x 1080).
 //
 // Per frame:  BeginFrame(); RenderCameras(); ...canvas drawing...; EndFrame(); Present();
+// On the GPU path EndFrame only queues the commands; Present flushes them and shows the picture.
+// The software rasteriser draws with a few threads (SetRasterThreads, FB_RENDER_THREADS).
 #include <memory>
 #include <string>
 #include <string_view>
