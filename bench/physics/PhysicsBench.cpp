@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -328,66 +329,64 @@ void BuildOurs(const SceneDef& s) {
     if (auto* rb = objs[i]->GetComponent<Rigidbody>(); rb && !s.bodies[i].kinematic) rb->SetVelocity(Vec3(s.bodies[i].vel));
 }
 
-std::map<std::string, double> g_perStepUs;
+struct Result {
+  double rawUs = 0, oursUs = 0, ratio = 0;  // best run of each side; median of paired ratios
+};
+std::map<std::string, Result> g_results;
 
-template <class Build, class StepFn>
-void Measure(benchmark::State& state, const std::string& key, Build&& build, StepFn&& step) {
-  double total = 0, best = 1e30;
-  int64_t steps = 0;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
+// Each iteration runs the same scene both ways, one right after the other, so that the load of
+// a shared machine hits both alike; the ratio is the median of the paired runs.
+void BM_Step(benchmark::State& state) {
+  int n = (int)state.range(0);
+  bool extras = state.range(1) != 0;
+  SceneDef s = MakeScene(n, extras);
+  double bestRaw = 1e30, bestOurs = 1e30;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    auto ctx = build();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kStepsPerRun; ++i) step(ctx);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(secs);
-    total += secs;
-    best = std::min(best, secs);
-    steps += kStepsPerRun;
+    double tRaw, tOurs;
+    {
+      Raw raw(s);
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kStepsPerRun; ++i) raw.Step();
+      tRaw = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      benchmark::DoNotOptimize(raw.begins);
+    }
+    {
+      Engine::Get().Reset();
+      Time::fixedDeltaTime = kDt;
+      BuildOurs(s);
+      Engine::Get().RunFrame(0);  // Start() outside the timing
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kStepsPerRun; ++i) Engine::Get().RunFrame(kDt);
+      tOurs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      Engine::Get().Reset();
+    }
+    state.SetIterationTime(tOurs);
+    bestRaw = std::min(bestRaw, tRaw);
+    bestOurs = std::min(bestOurs, tOurs);
+    ratios.push_back(tOurs / tRaw);
   }
-  // The machine is shared: the best run of a batch is the steadiest estimate of the cost.
-  double us = best / kStepsPerRun * 1e6;
-  state.counters["us_per_step"] = us;
-  state.counters["mean_us_per_step"] = total / (double)steps * 1e6;
-  g_perStepUs[key] = us;
-}
-
-void BM_Ours(benchmark::State& state) {
-  int n = (int)state.range(0);
-  bool extras = state.range(1) != 0;
-  SceneDef s = MakeScene(n, extras);
-  Time::fixedDeltaTime = kDt;
-  Measure(
-      state, "ours/" + std::to_string(n) + (extras ? "/full" : ""),
-      [&] {
-        Engine::Get().Reset();
-        Time::fixedDeltaTime = kDt;
-        BuildOurs(s);
-        Engine::Get().RunFrame(0);  // Start() and shape set-up outside the timing
-        return 0;
-      },
-      [](int) { Engine::Get().RunFrame(kDt); });
-  Engine::Get().Reset();
-}
-
-void BM_Raw(benchmark::State& state) {
-  int n = (int)state.range(0);
-  bool extras = state.range(1) != 0;
-  SceneDef s = MakeScene(n, extras);
-  std::unique_ptr<Raw> raw;
-  Measure(
-      state, "raw/" + std::to_string(n) + (extras ? "/full" : ""),
-      [&] {
-        raw = std::make_unique<Raw>(s);
-        return raw.get();
-      },
-      [](Raw* r) { r->Step(); });
+  Result r{bestRaw / kStepsPerRun * 1e6, bestOurs / kStepsPerRun * 1e6, Median(ratios)};
+  state.counters["raw_us_per_step"] = r.rawUs;
+  state.counters["ours_us_per_step"] = r.oursUs;
+  state.counters["ratio"] = r.ratio;
+  g_results[std::to_string(n) + (extras ? "/full" : "")] = r;
 }
 
 }  // namespace
 
-BENCHMARK(BM_Raw)->Args({1, 1})->Args({1, 0})->Args({10, 0})->Args({100, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Ours)->Args({1, 1})->Args({1, 0})->Args({10, 0})->Args({100, 0})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step)->Args({1, 1})->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Args({1, 0})->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Args({10, 0})->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Args({100, 0})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+namespace {
 // Both sides must simulate the same thing for the comparison to mean anything.
 double RawChecksum(const SceneDef& s) {
   Raw r(s);
@@ -412,6 +411,7 @@ double OurChecksum(const SceneDef& s) {
   Engine::Get().Reset();
   return sum;
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -424,17 +424,16 @@ int main(int argc, char** argv) {
     std::printf("same simulation on both sides (%d ragdoll%s): position checksums %.6f / %.6f\n", n,
                 n == 1 ? " + extras" : "s", RawChecksum(s), OurChecksum(s));
   }
-  std::printf("\nper fixed step (us, best run of each batch)   raw Box2D      ours     ratio\n");
+  std::printf("\nper fixed step, us (best of the runs)        raw Box2D      ours   ratio (median of pairs)\n");
   const char* rows[] = {"1/full", "1", "10", "100"};
-  for (const char* r : rows) {
-    auto a = g_perStepUs.find(std::string("raw/") + r);
-    auto b = g_perStepUs.find(std::string("ours/") + r);
-    if (a == g_perStepUs.end() || b == g_perStepUs.end()) continue;
-    std::printf("%-8s ragdoll(s)                       %12.1f  %8.1f  %8.2f\n", r, a->second, b->second, b->second / a->second);
+  const char* names[] = {"1 ragdoll + 20 static + 100 shots + 30 movers", "1 ragdoll + 20 static",
+                         "10 ragdolls + 20 static", "100 ragdolls + 20 static"};
+  for (int i = 0; i < 4; ++i) {
+    auto it = g_results.find(rows[i]);
+    if (it == g_results.end()) continue;
+    std::printf("%-46s %9.1f %9.1f   %.2f\n", names[i], it->second.rawUs, it->second.oursUs, it->second.ratio);
   }
-  auto a = g_perStepUs.find("raw/1/full");
-  auto b = g_perStepUs.find("ours/1/full");
-  double ratio = (a != g_perStepUs.end() && b != g_perStepUs.end() && a->second > 0) ? b->second / a->second : 0;
-  std::printf("overhead ratio: %.2f\n", ratio);
+  auto full = g_results.find("1/full");
+  std::printf("overhead ratio: %.2f\n", full == g_results.end() ? 0.0 : full->second.ratio);
   return 0;
 }

@@ -294,3 +294,23 @@ TEST_F(PhysicsTest, HandlersMayDeactivateAndDestroyDuringDispatch) {
   EXPECT_EQ(stays, 3);
   EXPECT_EQ(Physics::activeBodyCount(), 1);
 }
+
+// A collider on a child object reports to its own object and to its body's object, once each.
+TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndItsBody) {
+  Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+  auto* body = GameObject::Create("body");
+  body->transform.SetPosition({0, 1, 0});
+  body->AddComponent<Rigidbody>();
+  auto* bodyLog = body->AddComponent<ContactLog>();
+  auto* foot = GameObject::Create("foot", &body->transform);
+  foot->transform.SetLocalPosition({0.5f, -0.5f, 0});
+  foot->AddComponent<SphereCollider>()->radius = 0.25f;
+  auto* footLog = foot->AddComponent<ContactLog>();
+  Steps(40);
+  EXPECT_EQ(footLog->enter, 1);
+  EXPECT_EQ(bodyLog->enter, 1);
+  EXPECT_EQ(footLog->stay, bodyLog->stay);
+  // The body carries the child's shape: the foot moved with it.
+  EXPECT_NEAR(foot->transform.position().y, 0.25f, 0.05f);
+  EXPECT_EQ(foot->GetComponent<Collider>()->attachedRigidbody(), body->GetComponent<Rigidbody>());
+}
