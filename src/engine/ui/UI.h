@@ -131,6 +131,7 @@ class UISystem : public EngineSystem {
   uint64_t _canvasSeq = 0;
   uint64_t _consumedMask = 0;
   bool _layoutDirty = true;
+  bool _hooked = false;
   RenderSystem* _attached = nullptr;
   int _overlayId = 0;
 };

@@ -62,9 +62,11 @@ void UISystem::Install() {
   Engine::Get().AddSystem(&s);
   Automation::SetTapResolver([](std::string_view path) { return UISystem::Get().TapPoint(path); });
   Automation::SetJoystickDriver([](bool active, float h) { Joystick::Drive(active, h); });
+  s._hooked = true;
 }
 
 void UISystem::OnShutdown() {
+  _hooked = false;
   _attached = nullptr;
   _overlayId = 0;
   for (auto& p : _pointers) p = PointerState{};
@@ -309,6 +311,7 @@ void UISystem::AttachRenderer() {
 }
 
 void UISystem::OnFrameBegin() {
+  if (!_hooked) Install();
   AttachRenderer();
   Layout();
   ProcessPointers();
