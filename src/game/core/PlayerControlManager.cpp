@@ -128,6 +128,7 @@ void PlayerControlManager::OnFinishPress() {
   Presentation::MusicOn(false);
   Presentation::Click();
   BadLogic::playing = true;
+  _strikeRealTime = Time::unscaledTime;
   auto* gui = GUIManager::Instance;
   if (modePlay == ModePlay::Normal) {
     Presentation::CameraStart();
@@ -187,6 +188,7 @@ void PlayerControlManager::PowerTest(float a) {
   ShowBar(false);
   SetSimAttack(1);
   ApplyQuantised(a);
+  _strikeRealTime = Time::unscaledTime;
   TaskUtil::Schedule(this, [this] {
     if (auto* b = newBar.get()) b->Show(false, 0);
     BadLogic::playing = true;
@@ -296,6 +298,7 @@ void PlayerControlManager::FixOnSkip() {
 
 void PlayerControlManager::ResetScene() {
   countCancel = 0;
+  _strikeRealTime = -1;
   bUntilSim = false;
   BadLogic::playing = false;
   if (auto* ap = attackPusher.get()) ap->ResetAttack();

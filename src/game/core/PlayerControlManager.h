@@ -100,6 +100,8 @@ class PlayerControlManager : public engine::Component {
     bool carBreakLose;
   };
   static Power Quantise(float r);
+  // Real time of the current attempt's strike (negative before it).
+  double strikeRealTime() const { return _strikeRealTime; }
 
   void Awake() override;
   void Start() override;
@@ -114,4 +116,5 @@ class PlayerControlManager : public engine::Component {
   bool _bAddForceed = false;
   bool _bFlipPlayer = false;
   bool _bSlowStrike = false;
+  double _strikeRealTime = -1;
 };

@@ -1,6 +1,9 @@
 #include "game/screens/GUIManager.h"
 
+#include <cmath>
+
 #include "engine/core/Events.h"
+#include "engine/core/Time.h"
 #include "engine/render/Lines.h"
 #include "engine/ui/Widgets.h"
 #include "game/core/BadLogic.h"
@@ -122,9 +125,13 @@ void GUIManager::OnEndGame() {
   BadLogic::PauseGame();
   ShowPlaying(false);
   ShowWin(true);
+  // The flight: real seconds from the strike to this end.
+  auto* pcm = PlayerControlManager::Instance;
+  double flight = pcm && pcm->strikeRealTime() >= 0 ? Time::unscaledTime - pcm->strikeRealTime() : 0.0;
   EventLog::Emit("attempt_end", {{"level", LevelData::CurLevel()},
                                  {"score", Presentation::CurrentScore()},
-                                 {"stars", Presentation::CurrentStars()}});
+                                 {"stars", Presentation::CurrentStars()},
+                                 {"flight", std::round(flight * 100.0) / 100.0}});
 }
 
 FB_REGISTER_COMPONENT(GUIManager) {
