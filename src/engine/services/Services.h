@@ -14,7 +14,8 @@ namespace engine {
 
 class Services {
  public:
-  // Save directory for settings and logs; headless runs never start outside programs.
+  // Save directory for settings and logs; headless runs never start outside programs. Until
+  // this is called the services have no save directory (defaults, no log file) and act headless.
   static void Configure(const std::filesystem::path& saveDir, bool headless);
   static const std::filesystem::path& saveDir();
   static bool headless();
