@@ -46,6 +46,35 @@ TEST_F(PhysicsTest, HingeLimitsHoldUnderLoad) {
   }
 }
 
+// A bouncy limit sends the joint back the way it came; a dead one holds it there.
+TEST_F(PhysicsTest, HingeLimitBounciness) {
+  for (float bounciness : {0.f, 0.8f}) {
+    Fresh();
+    Physics::gravity = {0, 0, 0};
+    GameObject* bar;
+    auto* h = Pendulum(bar, {0, 0});
+    h->useLimits = true;
+    h->limits = {-10, 10, bounciness, 1};
+    bar->GetComponent<Rigidbody>()->angularDrag = 0;
+    Steps(1);
+    bar->GetComponent<Rigidbody>()->SetAngularVelocity({0, 0, 3});
+    Steps(1);
+    float in = h->velocity();  // into the upper limit
+    ASSERT_GT(in, 20);
+    float lowest = 0;
+    for (int i = 0; i < 20; ++i) {
+      Steps(1);
+      lowest = std::min(lowest, h->velocity());
+    }
+    if (bounciness > 0)
+      EXPECT_NEAR(lowest, -bounciness * in, 0.05f * in) << "bounced back";
+    else
+      EXPECT_GT(lowest, -5.f) << "no bounce";
+    EXPECT_LE(h->angle(), 12.f);
+    EXPECT_GE(h->angle(), -12.f);
+  }
+}
+
 // A spring drives the joint to its target angle; a very stiff one stays stable.
 TEST_F(PhysicsTest, HingeSpringReachesTarget) {
   struct Case {

@@ -110,6 +110,7 @@ void HingeJoint::_PreStep(float dt) {
     j->SetMaxMotorTorque(st.torque);
     _appliedState = st;
   }
+  _speedBefore = s * j->GetJointSpeed();
   bool springOn = useSpring && !useMotor && (spring.spring > 0 || spring.damper > 0);
   b2Body* a = j->GetBodyA();
   b2Body* b = j->GetBodyB();
@@ -136,6 +137,31 @@ void HingeJoint::_PreStep(float dt) {
   b->ApplyAngularImpulse(impulse, false);
   a->ApplyAngularImpulse(-impulse, false);
   _extraTorque = impulse / dt;
+}
+
+// A limit with bounciness sends the joint back: when the step ended at a limit that the joint
+// was running into faster than bounceMinVelocity, the relative spin becomes -bounciness times
+// the speed it came in with.
+void HingeJoint::_PostStep(float) {
+  auto* j = static_cast<b2RevoluteJoint*>(_joint);
+  if (!j || !useLimits || !(limits.bounciness > 0)) return;
+  float s = _Sign();
+  float theta = s * j->GetJointAngle() * Mathf::Rad2Deg;
+  float lo = std::min(limits.min, limits.max), hi = std::max(limits.min, limits.max);
+  constexpr float kAt = 0.5f;  // degrees
+  float in = _speedBefore * Mathf::Rad2Deg;
+  bool bounce = (theta <= lo + kAt && in < -limits.bounceMinVelocity) || (theta >= hi - kAt && in > limits.bounceMinVelocity);
+  if (!bounce) return;
+  b2Body* a = j->GetBodyA();
+  b2Body* b = j->GetBodyB();
+  if (b->GetType() != b2_dynamicBody) return;
+  // This body swings back about the pivot, relative to the connected body.
+  b2Vec2 pivot = j->GetAnchorB();
+  float wRel = s * -std::min(limits.bounciness, 1.f) * _speedBefore;
+  float wA = a->GetAngularVelocity();
+  b2Vec2 r = b->GetWorldCenter() - pivot;
+  b->SetLinearVelocity(a->GetLinearVelocityFromWorldPoint(pivot) + b2Cross(wRel, r));
+  b->SetAngularVelocity(wA + wRel);
 }
 
 float HingeJoint::angle() const {

@@ -168,8 +168,8 @@ class PolygonCollider : public Collider {
 
 struct JointLimits {
   float min = 0, max = 0;  // degrees
-  float bounciness = 0;
-  float bounceMinVelocity = 0.2f;
+  float bounciness = 0;    // 0..1: share of the joint speed kept, reversed, when a limit is hit
+  float bounceMinVelocity = 0.2f;  // degrees/s below which a limit does not bounce
   float contactDistance = 0;
 };
 struct JointSpring {
@@ -205,9 +205,11 @@ class HingeJoint : public PhysicsJoint {
   PhysicsBody* _Connected() const override;
   b2Joint* _Create(physics_detail::World& w, PhysicsBody* self, PhysicsBody* connected) override;
   void _PreStep(float dt) override;
+  void _PostStep(float dt) override;
 
  private:
   float _Sign() const;
+  float _speedBefore = 0;  // joint speed (this joint's sign) before the step
   struct Applied {
     bool useLimits = false, useMotor = false;
     float lower = 0, upper = 0, speed = 0, torque = 0;

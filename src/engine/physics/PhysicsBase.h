@@ -180,6 +180,8 @@ class PhysicsJoint : public Component {
   virtual b2Joint* _Create(physics_detail::World& w, PhysicsBody* self, PhysicsBody* connected) = 0;
   // Before each step: apply changed settings, springs and the like.
   virtual void _PreStep(float /*dt*/) {}
+  // After each step (limit bounces and the like).
+  virtual void _PostStep(float /*dt*/) {}
   const int _worldKind;
   b2Joint* _joint = nullptr;
   PhysicsBody* _self = nullptr;

@@ -848,6 +848,8 @@ void World::PostStep(float dt) {
       broken.push_back(j);
     }
   }
+  for (auto* j : joints)
+    if (!j->_broken && j->_joint && j->_joint->GetBodyA()->IsEnabled() && j->_joint->GetBodyB()->IsEnabled()) j->_PostStep(dt);
   written.clear();
   auto writeBack = [&](PhysicsBody* pb) {
     b2Body* body = pb->_body;
