@@ -95,10 +95,10 @@ TEST_F(AdTest, InterstitialEventOrderAndCloseRule) {
   Frames(1);
   EXPECT_EQ(seen, (std::vector<std::string>{"interstitial loaded", "interstitial displayed", "interstitial revenue",
                                             "interstitial clicked", "interstitial hidden"}));
-  EXPECT_EQ(events, (std::vector<std::string>{"ad interstitial load ok", "ad interstitial loaded ok",
-                                              "ad interstitial show ok", "ad interstitial displayed ok",
-                                              "ad interstitial revenue ok", "ad interstitial clicked ok",
-                                              "ad interstitial hidden ok"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"ad interstitial load ok", "ad interstitial loaded ok", "ad interstitial show ok",
+                                      "ad interstitial displayed ok", "ad interstitial revenue ok",
+                                      "ad interstitial clicked ok", "ad interstitial hidden ok"}));
   // Used up: a new load is needed.
   EXPECT_FALSE(ads.IsReady(AdKind::Interstitial, kInter));
   ads.Show(AdKind::Interstitial, kInter);
@@ -195,8 +195,9 @@ TEST_F(AdTest, DisplayFailuresEndTheShowWithoutHidden) {
   ads.Show(AdKind::Rewarded, kVideo);
   ads.Show(AdKind::Interstitial, kInter);
   Frames(1);
-  EXPECT_EQ(seen, (std::vector<std::string>{"rewarded loaded", "interstitial loaded", "rewarded displayed",
-                                            "rewarded revenue", "interstitial display_failed FullscreenAdAlreadyShowing"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"rewarded loaded", "interstitial loaded", "rewarded displayed",
+                                      "rewarded revenue", "interstitial display_failed FullscreenAdAlreadyShowing"}));
   EXPECT_TRUE(ads.IsReady(AdKind::Interstitial, kInter));  // still there for later
 }
 
@@ -291,11 +292,13 @@ TEST_F(AdTest, MalformedSettingsNameFileAndFieldAndKeepDefaults) {
 TEST_F(AdTest, BuildSettingsHaveTheServiceFormat) {
   std::string key = AdBuildSettings::SdkKey();
   EXPECT_EQ(key.size(), 86u);
-  EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '-' || c == '_'; }));
+  EXPECT_TRUE(std::all_of(key.begin(), key.end(),
+                          [](char c) { return std::isalnum((unsigned char)c) || c == '-' || c == '_'; }));
   for (AdKind k : {AdKind::Interstitial, AdKind::Rewarded, AdKind::Banner}) {
     std::string unit = AdBuildSettings::AdUnit(k);
     EXPECT_EQ(unit.size(), 16u);
-    EXPECT_TRUE(std::all_of(unit.begin(), unit.end(), [](char c) { return std::isdigit((unsigned char)c) || (c >= 'a' && c <= 'f'); }));
+    EXPECT_TRUE(std::all_of(unit.begin(), unit.end(),
+                            [](char c) { return std::isdigit((unsigned char)c) || (c >= 'a' && c <= 'f'); }));
   }
   EXPECT_NE(std::string(AdBuildSettings::AdUnit(AdKind::Interstitial)), AdBuildSettings::AdUnit(AdKind::Rewarded));
 }

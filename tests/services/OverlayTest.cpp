@@ -69,7 +69,7 @@ TEST_F(OverlayTest, InterstitialBlocksTheGameAndClosesOnlyAfterItsDelay) {
   ads.Show(AdKind::Interstitial, kInter);
   Frames(1);
   EXPECT_TRUE(ScreenActive());
-  EXPECT_FALSE(UISystem::Get().TapPoint("btnGame"));   // covered by the backdrop
+  EXPECT_FALSE(UISystem::Get().TapPoint("btnGame"));     // covered by the backdrop
   EXPECT_FALSE(UISystem::Get().TapPoint("btnAdClose"));  // not yet interactable
   // A tap in the middle lands on the advert, not on the game.
   Input::PushPointer({PointerEvent::Type::Down, {960, 540}, 0});
@@ -122,8 +122,8 @@ TEST_F(OverlayTest, PlaceholderAndBannerArePainted) {
   ads.ShowBanner(kBanner);
   Frames(2);
   // 1920x1080 canvas at a quarter: the 728x100 strip spans x 149..331, y 2..27.
-  EXPECT_TRUE(bright(pixel(320, 14))) << std::hex << pixel(320, 14);  // the strip, beside its text
-  EXPECT_FALSE(bright(pixel(20, 14))) << std::hex << pixel(20, 14);   // not across the whole width
+  EXPECT_TRUE(bright(pixel(320, 14))) << std::hex << pixel(320, 14);   // the strip, beside its text
+  EXPECT_FALSE(bright(pixel(20, 14))) << std::hex << pixel(20, 14);    // not across the whole width
   EXPECT_FALSE(bright(pixel(240, 40))) << std::hex << pixel(240, 40);  // nor below it
 
   ads.Load(AdKind::Interstitial, kInter);

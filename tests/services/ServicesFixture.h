@@ -1,6 +1,5 @@
 #pragma once
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,9 +25,8 @@ class ServicesTest : public ::testing::Test {
     engine::Services::Shutdown();
     engine::Engine::Get().Reset();
     engine::Services::Attach();
-    dir = std::filesystem::temp_directory_path() /
-          ("fb-services-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("fb-services-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     engine::Services::Configure(dir, true);

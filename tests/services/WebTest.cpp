@@ -153,9 +153,13 @@ TEST_F(WebTest, RealRequestsAgainstALocalServer) {
 TEST_F(WebTest, OtherSchemesAndMalformedAddressesFailWithoutARequest) {
   LocalServer server;
   const std::string port = std::to_string(server.port);
-  const std::string bad[] = {"file:///etc/passwd", "ftp://127.0.0.1:" + port + "/", "gopher://127.0.0.1:" + port,
-                             "127.0.0.1:" + port + "/ok", "http://127.0.0.1:" + port + "/ok x",
-                             "javascript:alert(1)", ""};
+  const std::string bad[] = {"file:///etc/passwd",
+                             "ftp://127.0.0.1:" + port + "/",
+                             "gopher://127.0.0.1:" + port,
+                             "127.0.0.1:" + port + "/ok",
+                             "http://127.0.0.1:" + port + "/ok x",
+                             "javascript:alert(1)",
+                             ""};
   std::vector<Result> results(std::size(bad));
   for (size_t i = 0; i < std::size(bad); ++i) WebRequest::Get(bad[i], 5, Into(results[i]));
   for (auto& r : results) EXPECT_FALSE(r.called);
@@ -218,13 +222,30 @@ TEST_F(WebTest, ResetCancelsRunningRequestsWithoutCallingThem) {
 TEST(WebAddress, OnlyPlainHttpAndHttpsAddresses) {
   const char* good[] = {"https://example.com/", "http://example.com", "HTTPS://Example.com/a?b=1&c=2#frag",
                         "http://127.0.0.1:8080/p%20q", "https://example.com/a;b=$(id)"};
-  const char* bad[] = {"", "file:///etc/passwd", "ftp://example.com/", "javascript:alert(1)",
-                       "data:text/html,hi", "https://", "https:///path", "https://?q", "example.com",
-                       " https://example.com", "-https://example.com", "https://example.com/ b",
-                       "https://example.com/\nb", "https://example.com/\r\nX: y", "https://example.com/\tb",
-                       "https://example.com/\"; rm -rf ~", "https://example.com/'x'", "https://example.com/`id`",
-                       "https://example.com/<script>", "https://example.com\\evil", "https://example.com/%zz",
-                       "https://example.com/%2", "https://exa mple.com/", "https://example.com/\xc3\xa9",
+  const char* bad[] = {"",
+                       "file:///etc/passwd",
+                       "ftp://example.com/",
+                       "javascript:alert(1)",
+                       "data:text/html,hi",
+                       "https://",
+                       "https:///path",
+                       "https://?q",
+                       "example.com",
+                       " https://example.com",
+                       "-https://example.com",
+                       "https://example.com/ b",
+                       "https://example.com/\nb",
+                       "https://example.com/\r\nX: y",
+                       "https://example.com/\tb",
+                       "https://example.com/\"; rm -rf ~",
+                       "https://example.com/'x'",
+                       "https://example.com/`id`",
+                       "https://example.com/<script>",
+                       "https://example.com\\evil",
+                       "https://example.com/%zz",
+                       "https://example.com/%2",
+                       "https://exa mple.com/",
+                       "https://example.com/\xc3\xa9",
                        "mailto:a@example.com"};
   for (const char* u : good) EXPECT_TRUE(IsWebAddress(u)) << u;
   for (const char* u : bad) EXPECT_FALSE(IsWebAddress(u)) << u;

@@ -191,9 +191,9 @@ GameObject* AdOverlay::Create() {
   discImage->raycastTarget = false;
   Text* number = Label(Stretch("AdCountdownText", disc), "", "Bold", 60, Color::white(), TextAnchor::MiddleCenter);
 
-  Text* hint = Label(Node("AdNoRewardHint", screen, {0.5f, 1}, {0.5f, 1}, {0, -60}, {1200, 60}),
-                     "Closing now gives no reward", "Medium", 38, Color{0.85f, 0.87f, 0.92f, 1},
-                     TextAnchor::MiddleCenter);
+  Text* hint =
+      Label(Node("AdNoRewardHint", screen, {0.5f, 1}, {0.5f, 1}, {0, -60}, {1200, 60}), "Closing now gives no reward",
+            "Medium", 38, Color{0.85f, 0.87f, 0.92f, 1}, TextAnchor::MiddleCenter);
   hint->gameObject()->SetActive(false);
 
   GameObject* closeGo = Node("btnAdClose", screen, {1, 0}, {1, 0}, {-40, 40}, {260, 120});

@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <type_traits>
-
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "engine/core/Events.h"
 #include "engine/core/Log.h"
@@ -110,18 +109,32 @@ struct SettingsReader {
   }
 };
 
-const char* const kKnownKeys[] = {"fill", "loadSeconds", "loadJitterSeconds", "initSeconds", "failCodes",
-                                  "failFirstLoads", "displayFail", "failFirstShows", "adSeconds",
-                                  "interstitialCloseAfter", "rewardedCloseAfter", "autoClose",
-                                  "bannerRetrySeconds", "revenue", "seed"};
+const char* const kKnownKeys[] = {"fill",
+                                  "loadSeconds",
+                                  "loadJitterSeconds",
+                                  "initSeconds",
+                                  "failCodes",
+                                  "failFirstLoads",
+                                  "displayFail",
+                                  "failFirstShows",
+                                  "adSeconds",
+                                  "interstitialCloseAfter",
+                                  "rewardedCloseAfter",
+                                  "autoClose",
+                                  "bannerRetrySeconds",
+                                  "revenue",
+                                  "seed"};
 
 }  // namespace
 
 const char* AdKindName(AdKind kind) {
   switch (kind) {
-    case AdKind::Interstitial: return "interstitial";
-    case AdKind::Rewarded: return "rewarded";
-    case AdKind::Banner: return "banner";
+    case AdKind::Interstitial:
+      return "interstitial";
+    case AdKind::Rewarded:
+      return "rewarded";
+    case AdKind::Banner:
+      return "banner";
   }
   return "interstitial";
 }
@@ -193,7 +206,9 @@ bool AdSettings::FromFile(const std::filesystem::path& file, AdSettings& out, st
       for (size_t i = 0; i < it->size(); ++i) {
         const auto& v = (*it)[i];
         AdErrorCode c{};
-        std::string text = v.is_string() ? v.get<std::string>() : v.is_number_integer() ? std::to_string(v.get<int64_t>()) : "";
+        std::string text = v.is_string()           ? v.get<std::string>()
+                           : v.is_number_integer() ? std::to_string(v.get<int64_t>())
+                                                   : "";
         if (!ParseAdErrorCode(text, c)) {
           r.Fail("failCodes[" + std::to_string(i) + "]", "unknown error code (e.g. \"NoFill\", \"NetworkError\", 204)");
           break;

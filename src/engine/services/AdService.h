@@ -94,21 +94,21 @@ struct AdEvents {
 
 // ads.json. Every key is optional; a missing key keeps its default.
 struct AdSettings {
-  float fill[kAdKindCount] = {1, 1, 1};     // chance that a load finds an advert
-  float loadSeconds = 0.5f;                  // time from a load request to its result
-  float loadJitterSeconds = 0;               // plus a random [0, jitter]
-  float initSeconds = 0.25f;                 // time from Initialize to the initialised callback
+  float fill[kAdKindCount] = {1, 1, 1};                        // chance that a load finds an advert
+  float loadSeconds = 0.5f;                                    // time from a load request to its result
+  float loadJitterSeconds = 0;                                 // plus a random [0, jitter]
+  float initSeconds = 0.25f;                                   // time from Initialize to the initialised callback
   std::vector<AdErrorCode> failCodes = {AdErrorCode::NoFill};  // codes of failed loads, in turn
-  int failFirstLoads[kAdKindCount] = {0, 0, 0};  // that many loads fail before fill applies
-  float displayFail[kAdKindCount] = {0, 0, 0};   // chance that a show fails to display
-  int failFirstShows[kAdKindCount] = {0, 0, 0};  // that many shows fail to display
-  float adSeconds = 5;                       // length of a full-screen advert
-  float interstitialCloseAfter = 5;          // close allowed after this long (capped at adSeconds)
-  float rewardedCloseAfter = 0;              // close allowed (early = no reward) after this long
-  bool autoClose = false;                    // an advert that has run to its end closes itself
-  float bannerRetrySeconds = 10;             // a banner whose load failed tries again after this
-  double revenue = 0.002;                    // revenue reported per impression
-  uint64_t seed = 1;                         // of the service's own random stream
+  int failFirstLoads[kAdKindCount] = {0, 0, 0};                // that many loads fail before fill applies
+  float displayFail[kAdKindCount] = {0, 0, 0};                 // chance that a show fails to display
+  int failFirstShows[kAdKindCount] = {0, 0, 0};                // that many shows fail to display
+  float adSeconds = 5;                                         // length of a full-screen advert
+  float interstitialCloseAfter = 5;                            // close allowed after this long (capped at adSeconds)
+  float rewardedCloseAfter = 0;                                // close allowed (early = no reward) after this long
+  bool autoClose = false;                                      // an advert that has run to its end closes itself
+  float bannerRetrySeconds = 10;                               // a banner whose load failed tries again after this
+  double revenue = 0.002;                                      // revenue reported per impression
+  uint64_t seed = 1;                                           // of the service's own random stream
 
   // Reads a settings file. A missing file gives the defaults (true). A malformed file or field
   // gives the defaults too, returns false and fills error with the file and field.
@@ -222,7 +222,7 @@ class AdService {
   bool _rewardGiven = false;
 
   BannerView _bannerView;
-  bool _bannerShown = false;     // ShowBanner called (and not hidden)
+  bool _bannerShown = false;  // ShowBanner called (and not hidden)
   bool _bannerLoaded = false;
   bool _bannerImpression = false;  // revenue paid for the current load
 };

@@ -7,9 +7,12 @@ namespace engine::detail {
 const char* BuildAdSdkKey() { return FB_AD_SDK_KEY; }
 const char* BuildAdUnit(int kind) {
   switch (kind) {
-    case 0: return FB_AD_UNIT_INTERSTITIAL;
-    case 1: return FB_AD_UNIT_REWARDED;
-    default: return FB_AD_UNIT_BANNER;
+    case 0:
+      return FB_AD_UNIT_INTERSTITIAL;
+    case 1:
+      return FB_AD_UNIT_REWARDED;
+    default:
+      return FB_AD_UNIT_BANNER;
   }
 }
 const char* BuildStorePageUrl() { return FB_STORE_PAGE_URL; }

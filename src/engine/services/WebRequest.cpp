@@ -3,18 +3,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -61,12 +60,31 @@ bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || 
 bool AllowedChar(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~':                                     // unreserved
-    case ':': case '/': case '?': case '#': case '[': case ']': case '@':     // general delimiters
-    case '!': case '$': case '&': case '(': case ')': case '*': case '+':     // sub-delimiters
-    case ',': case ';': case '=': case '%':                                   // (no quote)
+    case '-':
+    case '.':
+    case '_':
+    case '~':  // unreserved
+    case ':':
+    case '/':
+    case '?':
+    case '#':
+    case '[':
+    case ']':
+    case '@':  // general delimiters
+    case '!':
+    case '$':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':  // sub-delimiters
+    case ',':
+    case ';':
+    case '=':
+    case '%':  // (no quote)
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -153,10 +171,14 @@ WebRequest::Settings ReadSettings() {
     for (auto& [k, v] : root.items()) {
       if (k == "mode") {
         std::string m = v.is_string() ? v.get<std::string>() : "";
-        if (m == "real") s.mode = WebRequest::Mode::Real;
-        else if (m == "offline") s.mode = WebRequest::Mode::Offline;
-        else if (m == "online") s.mode = WebRequest::Mode::Online;
-        else throw std::runtime_error("field \"mode\": must be \"real\", \"offline\" or \"online\"");
+        if (m == "real")
+          s.mode = WebRequest::Mode::Real;
+        else if (m == "offline")
+          s.mode = WebRequest::Mode::Offline;
+        else if (m == "online")
+          s.mode = WebRequest::Mode::Online;
+        else
+          throw std::runtime_error("field \"mode\": must be \"real\", \"offline\" or \"online\"");
       } else if (k == "latencySeconds") {
         if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= 3600))
           throw std::runtime_error("field \"latencySeconds\": must be a number between 0 and 3600");
@@ -185,8 +207,7 @@ bool IsWebAddress(std::string_view url) {
   if (url.empty() || url.size() > 2048) return false;
   for (size_t i = 0; i < url.size(); ++i) {
     if (!AllowedChar(url[i])) return false;
-    if (url[i] == '%' && !(i + 2 < url.size() && IsHex(url[i + 1]) && IsHex(url[i + 2])))
-      return false;
+    if (url[i] == '%' && !(i + 2 < url.size() && IsHex(url[i + 1]) && IsHex(url[i + 2]))) return false;
   }
   std::string_view rest;
   if (StartsWithNoCase(url, "http://"))
