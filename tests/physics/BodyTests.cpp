@@ -273,6 +273,21 @@ TEST_F(PhysicsTest, TurningAnObjectMirrorsItsShapes) {
   EXPECT_NEAR((go->transform.rotation() * Vec3(1, 0, 0)).x, -1, 1e-4f);
 }
 
+// Scaling a body's object resizes its shapes.
+TEST_F(PhysicsTest, ScalingABodyResizesItsShapes) {
+  auto* go = Box("bumper", {0, 0}, {1, 1}, true);
+  Rb(go)->isKinematic = true;
+  Steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers, hit));
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+  go->transform.SetLocalScale({2, 3, 1});
+  Steps(1);
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers, hit));
+  EXPECT_NEAR(hit.point.y, 1.5f, 1e-4f);
+  EXPECT_TRUE(Physics::Raycast({0.9f, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers));
+}
+
 namespace {
 struct CountingDraw : PhysicsDebugDraw {
   int lines = 0, circles = 0;

@@ -48,6 +48,7 @@ void PhysicsBody::OnEnable() {
     _refCos = std::cos(pose.angle);
     _refSin = std::sin(pose.angle);
     _z = t.position().z;
+    _scale = t.lossyScale();
     _lastPos = pose.p;
     _lastAngle = pose.angle;
     _syncedVersion = t.worldVersion();

@@ -85,6 +85,7 @@ class PhysicsBody : public Component {
   float _refAngle = 0;
   float _refCos = 1, _refSin = 0;
   float _z = 0;              // depth of the object, kept on write-back
+  Vec3 _scale{1, 1, 1};      // object scale the shapes were built for
   uint32_t _syncedVersion = 0;
   Vec2 _lastPos;
   float _lastAngle = 0;

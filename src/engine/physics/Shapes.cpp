@@ -13,7 +13,7 @@ using namespace physics_detail;
 
 PhysicsShape::~PhysicsShape() {
   if (!WorldsAlive()) return;
-  if (_attached || _staticBody || _pending) {
+  if (_attached || _staticBody || _pending || !_ignored.empty()) {
     _W().DestroyFixtures(this);
     _W().Forget(this);
   }

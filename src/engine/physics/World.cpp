@@ -269,6 +269,13 @@ void World::Teleport(PhysicsBody* b) {
   float cur = b->_body->GetAngle();
   float turns = std::round((cur - pose.angle) / kTwoPi);
   float angle = pose.angle + turns * kTwoPi;
+  Vec3 scale = t.lossyScale();
+  if (scale != b->_scale) {
+    // Resized (a bumper's squeeze, set-up scaling): its shapes are built again.
+    b->_scale = scale;
+    for (auto* s : b->_shapes) QueueShape(s);
+    b->_massDirty = true;
+  }
   b->_refRot = t.rotation();
   b->_refAngle = angle;
   b->_refCos = std::cos(angle);
