@@ -13,8 +13,25 @@
 // - Contact callbacks (OnCollisionEnter / Stay / Exit, OnTriggerEnter / Stay / Exit) run after
 //   each step, to every component of the collider's object and of its body's object (also to
 //   disabled components, so that a handler may enable them). Stay comes every step while
-//   touching. relativeVelocity is the other body's velocity minus this one's; on Enter it is
-//   taken before the step resolved the impact, on Stay after the step.
+//   touching. relativeVelocity is the other body's velocity minus this one's (linear, at the
+//   centres of mass); on Enter it is taken when the shapes met within the step, before the
+//   solver resolved the impact; on Stay it is read after the step. A shape made of several
+//   pieces (capsule, cut polygon) meets another shape as one pair.
+// - Triggers pair with everything that moves, kinematic bodies included (a kinematic body in a
+//   static trigger reports enter / stay / exit); switching a body between kinematic and dynamic
+//   inside a trigger does not end the overlap. Ray casts never hit triggers.
+// - Kinematic bodies move only with their object (a teleport) or by MovePosition /
+//   MoveRotation (a swept move that pushes); a velocity set on them is not kept.
+// - Deactivating an object takes its bodies and colliders out (touching pairs end with Exit);
+//   activating it puts them back where the object is, at rest.
+// - Shapes are built in their body's frame from the collider's object (position, rotation and
+//   scale). Moving or scaling the body's own object is followed; a child collider object moved
+//   relative to its body after set-up is not (call Refresh()).
+// - Defaults follow the usual engine: mass 1, drag 0, angularDrag 0.05, friction 0.6,
+//   breakForce / breakTorque infinite. A hinge spring is an implicit spring-damper on the joint
+//   angle (torque = spring x (target - angle) - damper x speed, radians), stable at any stiffness.
+// - Box2D's per-step translation limit applies: at most 2 units per step (100 units/s at the
+//   default 0.02 s step).
 // - An object turned 180 degrees about the vertical axis (or scaled negatively in x) is simulated
 //   as the mirror image: its shapes, anchors, hinge angles, limits, spring targets and motor
 //   directions mirror with it.

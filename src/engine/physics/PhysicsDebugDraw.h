@@ -1,6 +1,8 @@
 #pragma once
 // Debug view of a physics world: shapes, joints and contact points as world-space lines and
-// circles, for a renderer (or a test) to draw.
+// circles, for a renderer (or a test) to draw. F3 flips `enabled` (the physics system reads the
+// key each frame); a renderer that wants the view calls DrawWorld with its own line drawer
+// while `enabled` is set.
 #include "engine/core/Math.h"
 
 namespace engine {
