@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,13 @@ std::string ReadText(const std::string& path, bool& ok) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 // What a headless run without a script prints as it goes.
@@ -260,7 +268,7 @@ int App::Main(int argc, const char* const* argv) {
       start = -1;
       const auto& scenes = Content::Scenes();
       for (size_t i = 0; i < scenes.size(); ++i)
-        if (scenes[i].name == opt.scene || (scenes[i].name == std::string("Demo") && opt.scene == "demo"))
+        if (EqualsIgnoreCase(scenes[i].name, opt.scene))
           start = static_cast<int>(i);
       if (start < 0) throw ContentError("no scene named \"" + opt.scene + "\" in scenes/build.json");
     }

@@ -2,6 +2,7 @@
 #include "engine/core/Registry.h"
 #include "engine/render/RenderDemo.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/ui/UI.h"
 
 namespace engine {
 
@@ -21,7 +22,16 @@ class EngineDemo : public Component {
   int _overlay = 0;
 };
 
+// The widget show screen (--scene uidemo): buttons, gauges, a switch, a scroll list, a joystick.
+class EngineUIDemo : public Component {
+ public:
+  void Awake() override { BuildUIDemo(&transform()); }
+  unsigned frameCalls() const override { return 0; }
+};
+
 }  // namespace engine
 
 using engine::EngineDemo;
+using engine::EngineUIDemo;
 FB_REGISTER_COMPONENT(EngineDemo) {}
+FB_REGISTER_COMPONENT(EngineUIDemo) {}
