@@ -121,7 +121,7 @@ void Deliver(const std::shared_ptr<Job>& job) {
   if (job->callback) job->callback(job->ok, job->status, job->body);
 }
 
-void Transfer(std::shared_ptr<Job> job) {
+void Transfer(const std::shared_ptr<Job>& job) {
   CURL* curl = curl_easy_init();
   if (curl) {
     curl_easy_setopt(curl, CURLOPT_URL, job->url.c_str());
