@@ -317,3 +317,58 @@ TEST_F(PhysicsTest, DebugDrawShowsShapesJointsAndContacts) {
   EXPECT_NEAR(shapes.lo.x, -5, 1e-3f);
   EXPECT_NEAR(shapes.hi.x, 5, 1e-3f);
 }
+
+// A concave outline is cut into pieces that cover exactly the outline.
+TEST_F(PhysicsTest, ConcavePolygonCollider) {
+  auto* go = GameObject::Create("L");
+  auto* poly = go->AddComponent<PolygonCollider>();
+  poly->points = {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}};  // an L, counter-clockwise
+  Physics::SyncTransforms();
+  struct Ray {
+    float x;
+    bool hit;
+    float y;
+  } rays[] = {{0.5f, true, 3}, {2, true, 1}, {2.9f, true, 1}, {3.5f, false, 0}};
+  for (const Ray& r : rays) {
+    RaycastHit hit;
+    bool got = Physics::Raycast({r.x, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers, hit);
+    EXPECT_EQ(got, r.hit) << r.x;
+    if (got) {
+      EXPECT_NEAR(hit.point.y, r.y, 1e-3f) << r.x;
+    }
+  }
+  RaycastHit side;
+  ASSERT_TRUE(Physics::Raycast({5, 2, 0}, {-1, 0, 0}, 10, Physics::AllLayers, side));  // through the notch
+  EXPECT_NEAR(side.point.x, 1, 1e-3f);
+}
+
+// Degenerate sizes and values from content never break the world: every shape still exists
+// and nothing turns into NaN.
+TEST_F(PhysicsTest, DegenerateInputStaysSafe) {
+  Box("ground", {0, -0.5f}, {20, 1}, false);
+  auto* flat = Box("flat", {0, 2}, {0, 0}, true);
+  auto* dot = Ball("dot", {1, 2}, 0, true);
+  auto* neg = Ball("neg", {2, 2}, -0.5f, true);
+  auto* line = GameObject::Create("line");
+  line->AddComponent<PolygonCollider>()->points = {{0, 0}, {1, 1}};
+  line->AddComponent<Rigidbody>();
+  Rb(flat)->mass = 0;
+  Rb(dot)->mass = -3;
+  Rb(dot)->drag = -1;
+  auto* cap = GameObject::Create("cap");
+  auto* c = cap->AddComponent<CapsuleCollider>();
+  c->radius = 0.5f;
+  c->height = 0.2f;  // shorter than its caps: a circle
+  cap->AddComponent<Rigidbody>();
+  auto* hinge = flat->AddComponent<HingeJoint>();
+  hinge->useLimits = true;
+  hinge->limits = {40, -40};  // swapped
+  hinge->axis = {1, 0, 0};    // in the plane: the depth axis is used
+  Steps(100);
+  for (auto* go : {flat, dot, neg, line, cap}) {
+    Vec3 p = go->transform.position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << go->name;
+  }
+  EXPECT_NEAR(neg->transform.position().y, 0.5f, 0.05f);  // |radius| used
+  EXPECT_LE(std::fabs(hinge->angle()), 42.f);
+}
