@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <execinfo.h>
 #include <unistd.h>
 
 #include "engine/app/App.h"
@@ -31,8 +32,22 @@
 
 // ---- allocation counter
 static std::atomic<long> g_allocs{0};
+// With --trace-allocs, the call stacks of the flight's allocations go to stderr.
+static bool g_traceAllocs = false;
+static thread_local bool g_inTrace = false;
+static bool g_flightNow = false;
+static void TraceAlloc() {
+  if (!g_traceAllocs || !g_flightNow || g_inTrace) return;
+  g_inTrace = true;
+  void* frames[24];
+  int n = backtrace(frames, 24);
+  std::fprintf(stderr, "---- allocation in flight\n");
+  backtrace_symbols_fd(frames, n, 2);
+  g_inTrace = false;
+}
 void* operator new(std::size_t n) {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
+  TraceAlloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -83,6 +98,7 @@ struct FrameTimer : EngineSystem {
       wallMs += ms;
     }
     if (strikeTime >= 0 && !inFlight && Time::unscaledTime >= strikeTime + 1.0) inFlight = true;
+    g_flightNow = inFlight && inAttempt;
     if (inFlight && inAttempt) {
       ++flightFrames;
       flightAllocs += allocs;
@@ -185,6 +201,7 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/attempt_bench.XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) return 1;
+    g_traceAllocs = argc > 3 && std::strcmp(argv[3], "--trace-allocs") == 0;
     int rc = RunChild(std::strcmp(argv[2], "on") == 0, dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

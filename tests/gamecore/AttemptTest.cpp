@@ -17,6 +17,7 @@
 #include "game/core/Cinematic.h"
 #include "game/core/NewBar.h"
 #include "game/core/PlayerControlManager.h"
+#include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/CollisionControl.h"
 #include "game/ragdoll/DirectionAddForce.h"
 #include "game/ragdoll/PlayerMovement.h"
@@ -194,6 +195,46 @@ TEST_F(Attempt, MovingAwayFromTheRestPointAbandonsTheCountdown) {
   ASSERT_GE(cd.size(), 3u);
   EXPECT_EQ(cd[cd.size() - 3].text, "3");
   EXPECT_GT(Of("attempt_end")[0].t - restart, 3.9 - 1.0 / 60);
+}
+
+TEST_F(Attempt, ResetSceneBringsBackTheBarTheStandingRagdollAndThePusher) {
+  pcm->PowerTest(1.0f);
+  Frames(150);  // the strike has landed, the pusher is not yet hidden (3 s)
+  PlayerMovement* flown = pcm->playerMovement;
+  ASSERT_FALSE(Body(1)->isKinematic) << "the strike made the body physical";
+  pcm->ResetScene();
+  Frames(240);  // beyond the 3 s at which a pending hide would have fired
+  EXPECT_TRUE(pcm->playerSimulator->gameObject()->activeSelf()) << "the reset cancels the pending hide";
+  EXPECT_EQ(pcm->playerMovement, flown) << "an unbroken ragdoll is only moved back";
+  EXPECT_TRUE(Body(1)->isKinematic);
+  EXPECT_TRUE(pcm->newBar->IsSwinging());
+  EXPECT_FALSE(BadLogic::playing);
+  Vec3 stand = pcm->posPlayer[1]->position();
+  EXPECT_NEAR(pcm->playerMovement->transform().position().x, stand.x, 1e-4f);
+  // The next attempt strikes again.
+  pcm->PowerTest(1.0f);
+  bool pushed = false;
+  for (int i = 0; i < 600 && !pushed; ++i) {
+    Frames(1);
+    pushed = Body(1)->_force.x != 0;
+  }
+  EXPECT_TRUE(pushed);
+}
+
+TEST_F(Attempt, ARagdollThatLostALimbIsRebuiltWithTheSameSkin) {
+  pcm->PowerTest(1.0f);
+  Frames(150);
+  int skin = pcm->idPlayer;
+  PlayerMovement* old = pcm->playerMovement;
+  old->collisionControls[3]->_OnJointBreak();
+  EXPECT_TRUE(old->bBreaked);
+  EXPECT_EQ(Of("joint_break").size(), 1u);
+  pcm->ResetScene();
+  Frames(3);
+  ASSERT_NE(pcm->playerMovement, nullptr);
+  EXPECT_NE(pcm->playerMovement, old) << "a new ragdoll replaces the broken one";
+  EXPECT_FALSE(pcm->playerMovement->bBreaked);
+  EXPECT_EQ(pcm->idPlayer, skin);
 }
 
 }  // namespace
