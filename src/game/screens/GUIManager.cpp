@@ -9,6 +9,7 @@
 #include "game/core/BadLogic.h"
 #include "game/core/LevelData.h"
 #include "game/core/PlayerControlManager.h"
+#include "game/presentation/FireworkScript.h"
 #include "game/ragdoll/PresentationCalls.h"
 
 using namespace engine;
@@ -32,27 +33,34 @@ void GUIManager::OnDestroy() {
 
 void GUIManager::ShowHome(bool b) {
   if (auto* h = uiHome.get()) h->SetActive(b);
+  EmitScreen("home", b);
   if (auto* s = btnSinPlayer.get()) s->SetActive(b);
   if (auto* s = btnSkinSim.get()) s->SetActive(b);
 }
 
 void GUIManager::ShowPlay(bool b) {
   if (auto* p = uiPlay.get()) p->SetActive(b);
+  EmitScreen("play", b);
   if (!b) return;
   for (size_t i = 0; i < _listNewLevel.size(); ++i)
     if (_listNewLevel[i]) _listNewLevel[i]();
   if (auto* l = lineUI.get()) l->SetActive(true);
   auto* pcm = PlayerControlManager::Instance;
   if (pcm && pcm->modePlay == ModePlay::Normal) pcm->OnStartPress();
+  if (BannerShow) BannerShow(true);
+  if (LevelData::CurLevel() > 4 && !LevelData::RateUSNow()) StartTask(IeRateUs());
 }
 
 void GUIManager::ShowPlaying(bool b) {
+  if (ItemPlayMode) ItemPlayMode(b);
   if (auto* p = uiPlaying.get()) p->SetActive(b);
+  EmitScreen("playing", b);
   if (!b) SetLines(true);
 }
 
 void GUIManager::ShowWin(bool b) {
   if (auto* w = uiWin.get()) w->SetActive(b);
+  EmitScreen("result", b);
 }
 
 void GUIManager::SetLines(bool on) {
@@ -115,14 +123,19 @@ void GUIManager::OnFinishPress() {
 }
 
 void GUIManager::CheckInterNet() {
-  // The connection check belongs to the dialogs; only the count is kept for now.
+  // Every second call really checks.
   _countCheckInterNet += 1;
-  if (_countCheckInterNet > 1) _countCheckInterNet = 0;
+  if (_countCheckInterNet > 1) {
+    _countCheckInterNet = 0;
+    StartTask(IeCheckInterNet());
+  }
 }
 
 void GUIManager::OnEndGame() {
   Presentation::ResetSlowMotion();
   BadLogic::PauseGame();
+  if (bLoadNewLevel)
+    if (auto* f = fireWork.get()) f->Play();
   ShowPlaying(false);
   ShowWin(true);
   // The flight: real seconds from the strike to this end.
@@ -146,6 +159,31 @@ FB_REGISTER_COMPONENT(GUIManager) {
   t.Field("posStartLine", &GUIManager::posStartLine);
   t.Field("txtCountdown", &GUIManager::txtCountdown);
   t.Field("_panelCountDown", &GUIManager::_panelCountDown);
+  t.Field("uiLevel", &GUIManager::uiLevel);
+  t.Field("uiSkin", &GUIManager::uiSkin);
+  t.Field("uiSkinSim", &GUIManager::uiSkinSim);
+  t.Field("uiWeapon", &GUIManager::uiWeapon);
+  t.Field("uiPoseSim", &GUIManager::uiPoseSim);
+  t.Field("uiVehicle", &GUIManager::uiVehicle);
+  t.Field("uISetting", &GUIManager::uISetting);
+  t.Field("uiRate", &GUIManager::uiRate);
+  t.Field("fireWork", &GUIManager::fireWork);
+  t.Field("uILoading", &GUIManager::uILoading);
+  t.Field("uiNotEnoughCoin", &GUIManager::uiNotEnoughCoin);
+  t.Field("notAds", &GUIManager::notAds);
+  t.Field("_uiNotInternet", &GUIManager::_uiNotInternet);
+  t.Field("uiItemManager", &GUIManager::uiItemManager);
+  t.Field("loadSkinPlayer", &GUIManager::loadSkinPlayer);
+  t.Field("onShowSkinPlayer", &GUIManager::onShowSkinPlayer);
+  t.Field("loadSkinSim", &GUIManager::loadSkinSim);
+  t.Field("onShowSkinSim", &GUIManager::onShowSkinSim);
+  t.Field("loadSkinWeapon", &GUIManager::loadSkinWeapon);
+  t.Field("loadPoseSim", &GUIManager::loadPoseSim);
+  t.Operation("EndWin", &GUIManager::EndWin);
+  t.Operation("ToHome", &GUIManager::ToHome);
+  t.Operation("ShowLoading", &GUIManager::ShowLoading);
+  t.Operation("ShowLevels", &GUIManager::ShowLevelsI);
+  t.Operation("ShowSetting", &GUIManager::ShowSettingI);
   t.Operation("Flip", &GUIManager::Flip);
   t.Operation("OnEndGame", &GUIManager::OnEndGame);
   t.Operation("OffLine", &GUIManager::OffLine);

@@ -9,10 +9,13 @@
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
 
+#include "engine/ui/Widgets.h"
+
 namespace engine {
 class Text;
 class LineRenderer;
 }  // namespace engine
+class FireworkScript;
 
 class GUIManager : public engine::Component {
  public:
@@ -27,6 +30,40 @@ class GUIManager : public engine::Component {
   engine::Ref<engine::Text> txtCountdown;
   engine::Ref<engine::GameObject> _panelCountDown;
   bool bLoadNewLevel = false;
+
+  // The rest of the screens and dialogs (any of them may be absent).
+  engine::Ref<engine::GameObject> uiLevel, uiSkin, uiSkinSim, uiWeapon, uiPoseSim, uiVehicle, uISetting, uiRate;
+  engine::Ref<FireworkScript> fireWork;
+  engine::Ref<engine::GameObject> uILoading, uiNotEnoughCoin, notAds, _uiNotInternet, uiItemManager;
+  // Raised when the matching shop opens (listeners bound in the scene).
+  engine::UIEvent<> loadSkinPlayer, onShowSkinPlayer, loadSkinSim, onShowSkinSim, loadSkinWeapon, loadPoseSim;
+
+  // Calls into the dialogs, the loading overlay, the item bar, the advert gate and the web check,
+  // filled by those parts when they exist (empty: the call is skipped).
+  static inline std::function<void()> LoadingShow;
+  static inline std::function<void(const std::string&, const std::string&, int)> NotEnoughCoinShow;
+  static inline std::function<void()> NotAdsShow, NotInternetShow;
+  static inline std::function<void(bool)> ItemPlayMode, BannerShow;
+  // Sends the internet check's request; calls back with true when it failed.
+  static inline std::function<void(std::function<void(bool)>)> InternetRequest;
+
+  void ShowLevels(bool b);
+  void ShowSkin(bool b);
+  void ShowSkinSim(bool b);
+  void ShowWeapon(bool b);
+  void ShowPoseSim(bool b);
+  void ShowVehicle(bool b);
+  void ShowSetting(bool b);
+  void ShowCoin(const std::string& cur, const std::string& need, int c);
+  void ShowNotAds();
+  void ShowLoading();
+  void EndWin();
+  void ToHome();
+  int countCheckInterNet() const { return _countCheckInterNet; }
+  bool bFlip() const { return _bFlip; }
+  // Content wiring of the bool screen switches (argument 1 shows, 0 hides).
+  void ShowLevelsI(int b) { ShowLevels(b != 0); }
+  void ShowSettingI(int b) { ShowSetting(b != 0); }
 
   void ShowHome(bool b);
   void ShowPlay(bool b);
@@ -51,6 +88,9 @@ class GUIManager : public engine::Component {
 
  private:
   void SetLines(bool on);
+  engine::Task IeRateUs();
+  engine::Task IeCheckInterNet();
+  static void EmitScreen(const char* name, bool active);
   void SyncLine(int i, engine::Vec3 pos);
   std::vector<std::function<void()>> _listNewLevel;
   int _countCheckInterNet = 0;

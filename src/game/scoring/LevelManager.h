@@ -1,0 +1,42 @@
+#pragma once
+// Level progression: the pass decision after each attempt, unlocking and moving on, the level
+// list and its caption, and jumping to any unlocked level.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+class Text;
+}
+class ButtonLevel;
+
+class LevelManager : public engine::Component {
+ public:
+  static inline LevelManager* Instance = nullptr;
+
+  std::vector<engine::Ref<ButtonLevel>> buttonLevels;
+  engine::Ref<engine::GameObject> root;
+  int maxLevel = 50;
+  int curLevel = 0;
+  std::vector<bool> bUnlocked;
+  std::vector<int> numbersStar;
+  engine::Ref<engine::Text> textLevel;
+
+  // Sends an analytics event (filled by the advert and analytics gate).
+  static inline std::function<void(const std::string&)> AnalyticsEvent;
+
+  void CanNextLevel(int star, int level, bool bPlayMaxlevel);
+  void CbButton(int id);
+  void SyncLevel(bool bCreate);
+  void CheckLevelPlay(int level);
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  unsigned frameCalls() const override { return 0; }
+
+ private:
+  static void EmitLevel();
+};

@@ -1,0 +1,243 @@
+#include "game/scoring/UIWin.h"
+
+#include <memory>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Events.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Widgets.h"
+#include "game/core/BadLogic.h"
+#include "game/core/LevelData.h"
+#include "game/core/TaskUtil.h"
+#include "game/presentation/CameraControl.h"
+#include "game/presentation/SoundScript.h"
+#include "game/scoring/CoinManager.h"
+#include "game/scoring/ScoreManager.h"
+#include "game/screens/GUIManager.h"
+
+using namespace engine;
+
+namespace {
+const int kFSpeed = Animator::StringToHash("fSpeed");
+const int kStar = Animator::StringToHash("star");
+}  // namespace
+
+void UIWin::Awake() {
+  if (!Instance) Instance = this;
+  if (!animator)
+    if (auto* a = GetComponent<Animator>()) animator = a->ref<Animator>();
+}
+
+void UIWin::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void UIWin::SetLabel(const std::string& s) {
+  if (auto* t = textCoin.get()) t->text = s;
+}
+
+void UIWin::SetCoinButton(bool on) {
+  if (auto* b = btnCoin.get()) b->interactable = on;
+  if (auto* c = blockVideo.get()) c->SetActive(!on);
+}
+
+void UIWin::SetExitShown(bool on) {
+  if (auto* b = btnExit.get()) b->gameObject()->SetActive(on);
+}
+
+void UIWin::OnEnable() {
+  // 1. Banner, the animation from the start.
+  if (BannerShow) BannerShow(true);
+  if (auto* a = animator.get()) {
+    a->Rebind();
+    a->SetEnabled(true);
+  }
+  // 2. The attempt's totals.
+  auto* sm = ScoreManager::Instance;
+  int level = LevelData::CurLevel();
+  int score = 1000, stars = 1, coins = 322;
+  if (sm) {
+    score = sm->curScore;
+    stars = sm->numberStar;
+    coins = sm->coinEarned;
+    // 3. Stars only ever rise.
+    if (LevelData::GetLevelStar(level) < stars) LevelData::SetLevelStar(level, stars);
+    // 4. The pass decision (may unlock and advance the level).
+    if (sm->CanNextLevel) sm->CanNextLevel(stars, level, sm->bPlayMaxLevel);
+  }
+  auto* gui = GUIManager::Instance;
+  bool passed = gui && gui->bLoadNewLevel;
+  auto* snd = SoundScript::Instance;
+  // 5. Completed or not.
+  if (passed) {
+    if (auto* t = textTitle.get()) t->text = "COMPLETE!";
+    if (auto* bg = imgBg.get(); bg && !_colors.empty()) bg->color = _colors[0];
+    if (snd) snd->PlayClipWin();
+    _bLose = false;
+    HideSkip();
+  } else {
+    if (sm && sm->bShowSkip)
+      ShowSkip();
+    else
+      HideSkip();
+    _bLose = true;
+    if (auto* t = textTitle.get()) t->text = "Not completed";
+    if (auto* bg = imgBg.get(); bg && _colors.size() > 1) bg->color = _colors[1];
+    if (snd) snd->PlayClipLose();
+  }
+  // 6, 7.
+  Show(score, coins, stars);
+  SetCoinButton(false);
+  SetExitShown(false);
+  EventLog::Emit("result", {{"level", level}, {"score", score}, {"stars", stars}, {"coins", coins}, {"passed", passed}});
+}
+
+void UIWin::Show(int score, int coins, int stars) {
+  _coinBase = coins;
+  _bX2 = false;
+  coinX = coins;
+  if (auto* t = textScore.get()) t->text = std::to_string(score);
+  _bPlay = true;
+  _curStar = stars;
+  if (auto* a = animator.get()) a->SetInteger(kStar, stars);
+  SetLabel("Take " + std::to_string(coins));
+  if (auto* c = imgCoin.get()) c->SetActive(true);
+  if (auto* t = textCoinRandom.get()) t->text = "+" + std::to_string(coins);
+}
+
+void UIWin::StarDone() {
+  auto* snd = SoundScript::Instance;
+  if (!_bLose && snd) snd->AddStar();
+  for (int i = 0; i < _curStar && i < static_cast<int>(rects.size()); ++i)
+    if (auto* r = rects[static_cast<size_t>(i)].get()) r->SetActive(true);
+  if (_bLose) {
+    BadLogic::bLose = true;
+    SetCoinButton(false);
+    SetExitShown(true);
+    SetLabel("Replay");
+    if (auto* c = imgCoin.get()) c->SetActive(false);
+  }
+  if (auto* a = animator.get()) a->SetFloat(kFSpeed, 0.4f);
+  SetCoinButton(false);
+  TaskUtil::Schedule(this, [this] { SetCoinButton(true); }, 0.1f);
+  TaskUtil::Schedule(this, [this] { SetExitShown(true); }, 1.8f);
+}
+
+void UIWin::RandomCoinNext(int value) {
+  coinX = value * _coinBase;
+  if (auto* t = textCoinRandom.get()) t->text = "+" + std::to_string(coinX);
+}
+
+void UIWin::Video(std::function<void(bool)> cb) {
+  if (ShowVideoReward)
+    ShowVideoReward(std::move(cb), true);
+  else
+    cb(false);
+}
+
+void UIWin::ClickCoin() {
+  if (AnalyticsEvent) AnalyticsEvent("clickx2Coin" + std::to_string(LevelData::CurLevel()));
+  if (auto* s = SoundScript::Instance) s->Click();
+  _bPlay = false;
+  if (auto* a = animator.get()) a->SetEnabled(false);
+  _bX2 = false;
+  SetCoinButton(false);
+  auto alive = std::weak_ptr(aliveToken());
+  Video([this, alive](bool success) {
+    if (alive.expired()) return;
+    auto* gui = GUIManager::Instance;
+    bool next = gui && gui->bLoadNewLevel;
+    _bX2 = success;
+    SetLabel(next ? "Next Level" : "Continue");
+    if (success)
+      if (auto* cm = CoinManager::Instance()) cm->PurchaseCoin(coinX);
+    if (auto* c = imgCoin.get()) c->SetActive(false);
+  });
+}
+
+void UIWin::ClickExit() {
+  if (auto* s = SoundScript::Instance) s->ClickBack();
+  _ExitNow();
+  // The same control starts the next attempt.
+  if (auto* gui = GUIManager::Instance) gui->EndWin();
+}
+
+void UIWin::_ExitNow() {
+  if (!_bX2)
+    if (auto* cm = CoinManager::Instance()) cm->PurchaseCoin(_coinBase);
+  _bX2 = true;  // paid: a second exit in the same opening pays nothing
+  Close();
+}
+
+void UIWin::Close() {
+  for (auto& r : rects)
+    if (auto* g = r.get()) g->SetActive(false);
+  _bPlay = false;
+  if (auto* gui = GUIManager::Instance)
+    gui->ShowWin(false);
+  else
+    gameObject()->SetActive(false);
+}
+
+void UIWin::ClickSkip() {
+  if (_bClickSkip) return;
+  if (auto* s = SoundScript::Instance) s->Click();
+  _bClickSkip = true;
+  auto alive = std::weak_ptr(aliveToken());
+  int level = LevelData::CurLevel();
+  Video([this, alive, level](bool success) {
+    if (alive.expired()) return;
+    if (!success) {
+      _bClickSkip = false;
+      return;
+    }
+    LevelData::SetLevelStar(level, 3);
+    if (auto* sm = ScoreManager::Instance)
+      if (sm->CanNextLevel) sm->CanNextLevel(3, level, true);
+    HideSkip();
+    _bX2 = true;  // leaves without paying
+    Close();
+    if (auto* gui = GUIManager::Instance) gui->EndWin();
+    if (auto* cam = CameraControl::Instance) cam->FixOnSkip();
+  });
+  if (AnalyticsEvent) AnalyticsEvent("clickSkip_" + std::to_string(level));
+}
+
+void UIWin::ShowSkip() {
+  if (auto* b = btnSkip.get()) b->SetActive(true);
+  _bClickSkip = false;
+}
+
+void UIWin::HideSkip() {
+  if (auto* b = btnSkip.get()) b->SetActive(false);
+}
+
+void UIWin::OnDisable() { HideSkip(); }
+
+void UIWin::Update() {
+  if (!_bPlay) return;
+  // The game is paused: the screen's animation runs on real time.
+  if (auto* a = animator.get()) a->Update(Time::unscaledDeltaTime);
+}
+
+FB_REGISTER_COMPONENT(UIWin) {
+  t.Field("animator", &UIWin::animator);
+  t.Field("textScore", &UIWin::textScore);
+  t.Field("rects", &UIWin::rects);
+  t.Field("textTitle", &UIWin::textTitle);
+  t.Field("imgBg", &UIWin::imgBg);
+  t.Field("colors", &UIWin::_colors);
+  t.Field("textCoin", &UIWin::textCoin);
+  t.Field("imgCoin", &UIWin::imgCoin);
+  t.Field("textCoinRandom", &UIWin::textCoinRandom);
+  t.Field("btnCoin", &UIWin::btnCoin);
+  t.Field("blockVideo", &UIWin::blockVideo);
+  t.Field("btnExit", &UIWin::btnExit);
+  t.Field("btnSkip", &UIWin::btnSkip);
+  t.Operation("StarDone", &UIWin::StarDone);
+  t.Operation("RandomCoinNext", &UIWin::RandomCoinNext);
+  t.Operation("ClickCoin", &UIWin::ClickCoin);
+  t.Operation("ClickExit", &UIWin::ClickExit);
+  t.Operation("ClickSkip", &UIWin::ClickSkip);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The result screen over the paused game: stores the level's stars, hands them to level select,
+// says whether the level was completed and pays the attempt's coins, with the multiply-by-video
+// and skip-by-video offers.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class Animator;
+class Text;
+class Image;
+class Button;
+}  // namespace engine
+
+class UIWin : public engine::Component {
+ public:
+  static inline UIWin* Instance = nullptr;
+
+  engine::Ref<engine::Animator> animator;
+  engine::Ref<engine::Text> textScore;
+  std::vector<engine::Ref<engine::GameObject>> rects;
+  engine::Ref<engine::Text> textTitle;
+  engine::Ref<engine::Image> imgBg;
+  std::vector<engine::Color> _colors;
+  engine::Ref<engine::Text> textCoin;
+  engine::Ref<engine::GameObject> imgCoin;
+  engine::Ref<engine::Text> textCoinRandom;
+  engine::Ref<engine::Button> btnCoin;
+  engine::Ref<engine::GameObject> blockVideo;
+  engine::Ref<engine::Button> btnExit;
+  engine::Ref<engine::GameObject> btnSkip;
+  int coinX = 0;
+
+  // The advert gate's rewarded video (callback(success), the no-video notice allowed); empty: no
+  // video, answered with false at once.
+  static inline std::function<void(std::function<void(bool)>, bool)> ShowVideoReward;
+  static inline std::function<void(const std::string&)> AnalyticsEvent;
+  static inline std::function<void(bool)> BannerShow;
+
+  void Show(int score, int coins, int stars);
+  void StarDone();
+  void RandomCoinNext(int value);
+  void ClickCoin();
+  void ClickExit();
+  void ClickSkip();
+  void ShowSkip();
+  void HideSkip();
+
+  int coinBase() const { return _coinBase; }
+  int curStar() const { return _curStar; }
+  bool bLose() const { return _bLose; }
+  bool bX2() const { return _bX2; }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void Update() override;
+  unsigned frameCalls() const override { return kUpdate; }
+
+ private:
+  void _ExitNow();
+  void Close();
+  void SetLabel(const std::string& s);
+  void SetCoinButton(bool on);
+  void SetExitShown(bool on);
+  void Video(std::function<void(bool)> cb);
+  int _coinBase = 0;
+  int _curStar = 0;
+  bool _bLose = false;
+  bool _bX2 = true;
+  bool _bPlay = false;
+  bool _bClickSkip = false;
+  bool _bShowSkipButton = false;
+};

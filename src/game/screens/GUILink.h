@@ -1,0 +1,15 @@
+#pragma once
+// Lets the screens of a template reach the scene's screen flow: each operation forwards to
+// GUIManager::Instance (a button of a template cannot name an object outside it).
+#include "engine/core/Object.h"
+
+class GUILink : public engine::Component {
+ public:
+  void ShowLevels(int b);
+  void ShowSetting(int b);
+  void ToHome();
+  void EndWin();
+  void Flip();
+  void ShowLoading();
+  unsigned frameCalls() const override { return 0; }
+};
