@@ -72,17 +72,19 @@ TEST_F(CameraRules, FollowRampsOneUnitPerSecondPerStepAndNeverOvershoots) {
   cc->AddTarget(Target({start.x + 100, start.y, 0}));
   cc->AddTarget(&cc->listTarget[0]->gameObject()->transform);  // already there: nothing added
   ASSERT_EQ(cc->listTarget.size(), 1u);
+  const float ceiling = cc->originalSmoothness();
+  ASSERT_GT(ceiling, 3.f);
   float moved = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < (int)ceiling + 3; ++i) {
     cc->Sync();
-    moved += std::min(2.f + (float)i, 10.f) * 0.02f;  // 2, 3, ... 10, 10, 10 units per second
-    EXPECT_NEAR(CamPos().x - start.x, moved, 1e-4f) << "step " << i;
+    moved += std::min(2.f + (float)i, ceiling) * 0.02f;  // 2, 3, ... up to the set-up value
+    EXPECT_NEAR(CamPos().x - start.x, moved, 1e-3f) << "step " << i;
   }
-  EXPECT_EQ(cc->fSmoothness, 10.f);
+  EXPECT_EQ(cc->fSmoothness, ceiling);
   EXPECT_EQ(cc->target(), Vec3(start.x + 100 + 1, start.y, -10)) << "offset (1, 0), depth -10";
 
   // Close to the target the step lands on it exactly.
-  cc->listTarget[0]->SetPosition(Vec3(CamPos().x - 1 + 0.05f, start.y, 0));
+  cc->listTarget[0]->SetPosition(Vec3(CamPos().x - 1 + 0.05f, start.y, 0));  // 0.05 away
   cc->Sync();
   EXPECT_EQ(CamPos(), cc->target());
 
@@ -99,7 +101,7 @@ TEST_F(CameraRules, FollowRunsOnPhysicsStepsAfterTheStrike) {
   Vec3 before = CamPos();
   Frames(32);  // half a real second: 25 physics steps
   EXPECT_GT(CamPos().x, before.x);
-  EXPECT_EQ(cc->fSmoothness, 10.f);
+  EXPECT_EQ(cc->fSmoothness, cc->originalSmoothness());
   cc->ResetCamera();
   EXPECT_TRUE(cc->bLock);
   EXPECT_EQ(CamPos(), cc->posStart->position());

@@ -24,6 +24,9 @@ void CreateObjectPooling::khoitao() {
   for (int i = 0; i < maxnumOb; ++i) {
     GameObject* go = Content::Instantiate(*t, &transform());
     go->name += std::to_string(i);
+    // Switched on once and off again, so that its set-up (particle buffers, sprite look-up)
+    // happens now rather than at its first hit.
+    go->SetActive(true);
     go->SetActive(false);
     objectsPool.push_back(go->ref());
   }

@@ -9,6 +9,19 @@
 
 using namespace engine;
 
+namespace {
+void Warm(GameObject* go) {
+  if (go->activeSelf()) return;
+  go->SetActive(true);
+  if (auto* ps = go->GetComponent<ParticleSystem>()) {
+    ps->Play();
+    ps->Stop();
+    ps->Clear();
+  }
+  go->SetActive(false);
+}
+}  // namespace
+
 float EffectManager::BloodAngle(Vec3 dir) { return std::atan2(-dir.y, -dir.x) * Mathf::Rad2Deg; }
 
 void EffectManager::PlayDust(Vec3 pos) {
@@ -86,6 +99,10 @@ void EffectManager::Awake() {
   for (auto* z : GetComponentsInChildren<ZoneEffect>(true)) zoneEffects.push_back(z->ref<ZoneEffect>());
   parBloodBreaks.clear();
   for (auto* b : GetComponentsInChildren<ParBloodBreak>(true)) parBloodBreaks.push_back(b->ref<ParBloodBreak>());
+  // Streaks and bursts are set up now (trail and particle buffers), not at their first use.
+  for (auto& z : zoneEffects) Warm(z->gameObject());
+  for (auto& b : parBloodBreaks) Warm(b->gameObject());
+  if (auto* s = parSteam.get()) Warm(s->gameObject());
   // Each pool fills itself when it is first active; make sure they are ready even when a pool
   // object starts inactive.
   for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get()})
