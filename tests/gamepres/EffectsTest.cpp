@@ -92,11 +92,17 @@ TEST_F(Effects, BloodFollowsThePartTurnedAgainstTheHit) {
       EXPECT_NEAR(r->transform.localEulerAngles().z, 180, 1e-3f);
     }
 
+  // Left alone, the blood ends, lets go of the part and is free again.
+  Frames(90);
+  EXPECT_EQ(bloods->activeCount(), 0);
+  EXPECT_EQ(fx->transform.parent(), nullptr);
+  em->PlayBlood({2.5f, 3, 0}, &part->transform, {0, 1, 0});
+  ASSERT_EQ(bloods->activeCount(), 1);
+
   // Reset: every effect free-standing and inactive.
   em->ResetPool();
   EXPECT_EQ(bloods->activeCount(), 0);
   EXPECT_EQ(br->activeCount(), 0);
-  EXPECT_EQ(fx->transform.parent(), nullptr);
   EXPECT_EQ(part->transform.childCount(), 0);
 
   // An effect that goes with a destroyed part is skipped from then on.
@@ -118,6 +124,27 @@ TEST_F(Effects, HitColourReachesEveryBloodKind) {
   ASSERT_FALSE(em->parBloodBreaks.empty());
   for (auto& b : em->parBloodBreaks) EXPECT_EQ(b->parBloodBreak->startColor, skin);
   for (auto& r : em->dusts->objectsPool) EXPECT_NE(r->GetComponent<ParticleSystem>()->startColor, skin);
+}
+
+TEST_F(Effects, JointBurstRidesThePartUntilItEnds) {
+  ASSERT_FALSE(em->parBloodBreaks.empty());
+  ParBloodBreak* b = em->parBloodBreaks[0].get();
+  Transform* home = b->transform().parent();
+  GameObject* part = Part({5, 1, 0});
+  b->Play(&part->transform);
+  EXPECT_TRUE(b->bPlay);
+  EXPECT_EQ(b->transform().parent(), &part->transform);
+  EXPECT_EQ(b->transform().position(), Vec3(5, 1, 0));
+  b->Play(nullptr);  // playing: ignored
+  EXPECT_EQ(b->transform().parent(), &part->transform);
+  Frames(90);
+  EXPECT_FALSE(b->bPlay);
+  EXPECT_EQ(b->transform().parent(), home) << "let go of the part";
+  b->Play(&part->transform);
+  em->ResetPool();
+  EXPECT_FALSE(b->bPlay);
+  EXPECT_FALSE(b->gameObject()->activeSelf());
+  EXPECT_EQ(part->transform.childCount(), 0);
 }
 
 TEST_F(Effects, SteamPlaysOnceInTheLifeOfTheScene) {
