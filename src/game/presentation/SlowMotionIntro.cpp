@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "game/core/BadLogic.h"
 #include "game/core/TaskUtil.h"
+#include "game/presentation/PanelAnimator.h"
 
 using namespace engine;
 
@@ -22,11 +23,7 @@ void SlowMotionIntro::startSlow() {
   if (locked) return;
   locked = true;
   TaskUtil::Schedule(this, [this] { slow = true; }, duration);
-  // The panel is a screen animation driver; its "show" operation pops it in.
-  if (auto* go = anim.get()) {
-    for (size_t i = 0; i < go->componentCount(); ++i)
-      if (Registry::Invoke(go->componentAt(i), "show")) break;
-  }
+  if (auto* a = anim.get()) a->show();
 }
 
 void SlowMotionIntro::OnDestroy() {

@@ -3,13 +3,15 @@
 // `duration` real seconds it crawls at 0.002 and the panel is shown.
 #include "engine/core/Object.h"
 
+class PanelAnimator;
+
 class SlowMotionIntro : public engine::Component {
  public:
   static inline SlowMotionIntro* Instance = nullptr;
 
   bool slow = false;
   float duration = 1.f;
-  engine::Ref<engine::GameObject> anim;  // the panel; its "show" operation is called
+  engine::Ref<PanelAnimator> anim;  // the panel shown when time crawls
   bool locked = false;
 
   void startSlow();
