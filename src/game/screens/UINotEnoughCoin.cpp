@@ -1,0 +1,69 @@
+#include "game/screens/UINotEnoughCoin.h"
+
+#include "engine/core/Events.h"
+#include "engine/core/Registry.h"
+#include "engine/ui/Widgets.h"
+#include "game/ads/AllInOne.h"
+#include "game/core/LevelData.h"
+#include "game/core/TaskUtil.h"
+#include "game/scoring/CoinManager.h"
+
+using namespace engine;
+
+bool UINotEnoughCoin::videoOffered() const {
+  auto* b = btnVideo.get();
+  return b && b->activeSelf();
+}
+
+void UINotEnoughCoin::Show(const std::string& cur, const std::string& need, int e) {
+  if (auto* p = ui.get()) p->SetActive(true);
+  if (auto* t = textCoinCur.get()) t->text = cur;
+  if (auto* t = textCoinNeed.get()) t->text = need;
+  _countVideo = TaskUtil::GetInt(StoreKeys::CountVideoNotEnoughCoin, StoreKeys::kCountVideoNotEnoughCoinDefault) + 1;
+  bool offer = false;
+  if (_countVideo >= MAXVideo) {
+    _countVideo = 0;
+    if (e <= 800) {
+      offer = true;
+      _coinVideo = e;
+      if (auto* t = textVideo.get()) t->text = "+" + std::to_string(e);
+    }
+  }
+  if (auto* b = btnVideo.get()) b->SetActive(offer);
+  TaskUtil::SetInt(StoreKeys::CountVideoNotEnoughCoin, _countVideo);
+  EventLog::Emit("screen", {{"name", "not_enough_coins"}, {"active", true}});
+}
+
+void UINotEnoughCoin::ClickVideo() {
+  if (_bClicked) return;
+  _bClicked = true;
+  Ref<UINotEnoughCoin> self = ref<UINotEnoughCoin>();
+  auto done = [self](bool ok) {
+    auto* d = self.get();
+    if (!d) return;
+    if (ok) {
+      if (auto* w = CoinManager::Instance()) w->PurchaseCoin(d->_coinVideo);
+      d->ClickExit();
+    }
+    d->_bClicked = false;
+  };
+  if (auto* gate = AllInOne::Instance)
+    gate->ShowVideoReward(done, true);
+  else
+    done(false);
+}
+
+void UINotEnoughCoin::ClickExit() {
+  if (auto* p = ui.get()) p->SetActive(false);
+  EventLog::Emit("screen", {{"name", "not_enough_coins"}, {"active", false}});
+}
+
+FB_REGISTER_COMPONENT(UINotEnoughCoin) {
+  t.Field("ui", &UINotEnoughCoin::ui);
+  t.Field("textCoinCur", &UINotEnoughCoin::textCoinCur);
+  t.Field("textCoinNeed", &UINotEnoughCoin::textCoinNeed);
+  t.Field("textVideo", &UINotEnoughCoin::textVideo);
+  t.Field("btnVideo", &UINotEnoughCoin::btnVideo);
+  t.Operation("ClickVideo", &UINotEnoughCoin::ClickVideo);
+  t.Operation("ClickExit", &UINotEnoughCoin::ClickExit);
+}
