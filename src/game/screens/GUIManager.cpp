@@ -136,15 +136,16 @@ void GUIManager::OnEndGame() {
   BadLogic::PauseGame();
   if (bLoadNewLevel)
     if (auto* f = fireWork.get()) f->Play();
-  ShowPlaying(false);
-  ShowWin(true);
-  // The flight: real seconds from the strike to this end.
+  // The flight: real seconds from the strike to this end. Reported before the result screen's
+  // pass decision may move the current level on.
   auto* pcm = PlayerControlManager::Instance;
   double flight = pcm && pcm->strikeRealTime() >= 0 ? Time::unscaledTime - pcm->strikeRealTime() : 0.0;
   EventLog::Emit("attempt_end", {{"level", LevelData::CurLevel()},
                                  {"score", Presentation::CurrentScore()},
                                  {"stars", Presentation::CurrentStars()},
                                  {"flight", std::round(flight * 100.0) / 100.0}});
+  ShowPlaying(false);
+  ShowWin(true);
 }
 
 FB_REGISTER_COMPONENT(GUIManager) {
