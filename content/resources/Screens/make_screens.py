@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Writes Managers/Screens.json: the screens of the game scene that sit beside the play screen
+(home bar, result screen, level list, bonus choice), the level maps' manager, level select, the
+bonus stage and the background decorations. Run again after editing."""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "Managers", "Screens.json")
+ROOT = "/Screens"
+N_LEVELS = 12
+STARS_NEEDED = [1, 1, 1, 1, 2, 1, 2, 2, 2, 2, 2, 2]
+
+INK = "#2a2438"
+WHITE = "#ffffff"
+GOLD = "#ffd23f"
+BLUE = "#3d9be9"
+ORANGE = "#ff8c42"
+GREEN = "#3cc47c"
+GREY = "#8d8a99"
+
+
+def rect(amin, amax, pivot, pos, size):
+    return {"type": "UIRect", "anchorMin": amin, "anchorMax": amax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
+
+
+def fill(margin=0):
+    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-2 * margin, -2 * margin])
+
+
+def at(pos, size, anchor=(0.5, 0.5), pivot=None):
+    a = list(anchor)
+    return rect(a, a, list(pivot) if pivot else a, pos, size)
+
+
+def image(sprite=None, color=WHITE, sliced=False, raycast=True, aspect=False):
+    c = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = sprite
+    if sliced:
+        c["imageType"] = "Sliced"
+    if aspect:
+        c["preserveAspect"] = True
+    return c
+
+
+def text(t, size, color=WHITE, outline=5, font="Bold", align="MiddleCenter"):
+    return {"type": "Text", "text": t, "fontSize": size, "color": color, "outline": outline, "font": font,
+            "alignment": align, "shadowOffset": [0, 4]}
+
+
+def node(name, comps, children=None, active=None, scale=None):
+    n = {"name": name, "components": comps}
+    if children:
+        n["children"] = children
+    if active is not None:
+        n["active"] = active
+    if scale is not None:
+        n["scale"] = scale
+    return n
+
+
+def call(target, component, op, arg=None):
+    c = {"target": target, "component": component, "operation": op}
+    if arg is not None:
+        c["argument"] = arg
+    return c
+
+
+def button(name, pos, size, color, label, calls, anchor=(0.5, 0.5), pivot=None, label_size=72, extra=None, active=None):
+    kids = [node("Label", [fill(), text(label, label_size)])]
+    if extra:
+        kids += extra
+    return node(name, [at(pos, size, anchor, pivot), image("ui/button", color, sliced=True), {"type": "Button", "onClick": calls}],
+                kids, active)
+
+
+def home():
+    coin = node("CoinDisplay", [at([40, 40], [380, 130], (0, 0)), image("ui/panel", INK + "cc", sliced=True, raycast=False),
+                                {"type": "UpdateCoin", "textCoin": "Pulse/Amount", "Type": "Coin"}], [
+        node("Pulse", [fill()], [
+            node("Icon", [at([20, 0], [100, 100], (0, 0.5)), image("ui/coin", raycast=False, aspect=True)]),
+            node("Amount", [rect([0, 0], [1, 1], [0.5, 0.5], [60, 0], [-150, 0]), text("0", 80, GOLD, 6)]),
+        ])])
+    caption = node("LevelCaption", [at([0, 40], [520, 130], (0.5, 0)), text("LEVEL 1", 96, WHITE, 8)])
+    levels = button("btnLevels", [-40, 40], [380, 170], BLUE, "LEVELS", [call(ROOT, "GUILink", "ShowLevels", 1)],
+                    (1, 0), (1, 0), 72)
+    return node("Home", [fill()], [coin, caption, levels])
+
+
+def star_slot(i, x, y, size):
+    return node("Slot%d" % i, [at([x, y], [size, size]), image("ui/star_empty", raycast=False, aspect=True)], [
+        node("Star", [fill(), image("ui/star", raycast=False, aspect=True)], active=False)])
+
+
+def win():
+    slots = [star_slot(i, x, -150 + (0 if i == 1 else 30), 190 if i == 1 else 160) for i, x in enumerate([-230, 0, 230])]
+    mult_labels = [node("M%d" % i, [at([x, 0], [140, 70]), text(t, 52, WHITE, 4)]) for i, (x, t) in
+                   enumerate([(-225, "x2"), (-75, "x3"), (75, "x5"), (225, "x3")])]
+    multiplier = node("Multiplier", [at([-130, 150], [600, 80]), image("ui/panel", INK, sliced=True, raycast=False)],
+                      mult_labels + [node("Arrow", [at([-225, -62], [60, 50]), text("v", 56, GOLD, 5)])])
+    coin_random = node("CoinRandom", [at([-130, 235], [600, 90]), text("+0", 76, GOLD, 6)])
+    btn_coin = node("btnCoin", [at([340, 190], [300, 170]), image("ui/button", ORANGE, sliced=True),
+                                {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickCoin")]},
+                                {"type": "X2Anim", "valueS": 0.08}], [
+        node("Label", [fill(), text("WATCH\nVIDEO", 46, WHITE, 5)]),
+        node("Cover", [fill(), image("ui/button", "#3a3548c0", sliced=True, raycast=False)])])
+    btn_exit = node("btnExit", [at([0, 340], [560, 170]), image("ui/button", GREEN, sliced=True),
+                                {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickExit")]}], [
+        node("Label", [rect([0, 0], [1, 1], [0.5, 0.5], [-40, 0], [-120, 0]), text("Take 0", 72)]),
+        node("Coin", [at([-50, 0], [90, 90], (1, 0.5)), image("ui/coin", raycast=False, aspect=True)])], active=False)
+    btn_skip = node("btnSkip", [at([-30, 30], [260, 160], (1, 0), (1, 0)), image("ui/button", BLUE, sliced=True),
+                                {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickSkip")]}], [
+        node("Label", [fill(), text("SKIP", 64)])], active=False)
+    panel = node("Panel", [at([0, 0], [1180, 900]), image("ui/panel", "#3d9be9", sliced=True, raycast=False)], [
+        node("Title", [at([0, -370], [1000, 140]), text("COMPLETE!", 112, WHITE, 8)]),
+        node("Stars", [at([0, 0], [10, 10])], slots),
+        node("ScoreLabel", [at([0, -10], [400, 60]), text("SCORE", 48, "#ffe8a3", 4)]),
+        node("Score", [at([0, 60], [600, 110]), text("0", 100, WHITE, 7)]),
+        multiplier, coin_random, btn_coin, btn_exit, btn_skip])
+    ui = {"type": "UIWin", "animator": ".", "textScore": "Panel/Score", "rects": ["Panel/Stars/Slot%d/Star" % i for i in range(3)],
+          "textTitle": "Panel/Title", "imgBg": "Panel", "colors": ["#3d9be9", "#8d6fd6"], "textCoin": "Panel/btnExit/Label",
+          "imgCoin": "Panel/btnExit/Coin", "textCoinRandom": "Panel/CoinRandom", "btnCoin": "Panel/btnCoin",
+          "blockVideo": "Panel/btnCoin/Cover", "btnExit": "Panel/btnExit", "btnSkip": "Panel/btnSkip"}
+    return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui],
+                [panel], active=False)
+
+
+def level_button(i):
+    col, row = i % 6, i // 6
+    x = -575 + col * 230
+    y = -90 + row * 260
+    stars = [node("S%d" % k, [at([-60 + k * 60, 70], [60, 60]), image("ui/star", raycast=False, aspect=True)], active=False)
+             for k in range(3)]
+    looks = [
+        node("Unlocked", [fill(), image("ui/button", BLUE, sliced=True, raycast=False)]),
+        node("Locked", [fill(), image("ui/button", GREY, sliced=True, raycast=False)], [
+            node("Lock", [at([0, 60], [180, 50]), text("LOCKED", 36, "#e6e3ee", 3)])], active=False),
+        node("Current", [fill(), image("ui/button", ORANGE, sliced=True, raycast=False)], active=False),
+    ]
+    return node("Level%d" % i, [at([x, y], [200, 220]), image("ui/button", "#00000000", sliced=True),
+                                {"type": "Button", "onClick": [call(".", "ButtonLevel", "Click")]},
+                                {"type": "ButtonLevel", "rects": ["Unlocked", "Locked", "Current"],
+                                 "stars": ["S0", "S1", "S2"], "textLevel": ["Number"]}],
+                looks + [node("Number", [at([0, -20], [180, 120]), text(str(i + 1), 96, WHITE, 7)])] + stars)
+
+
+def levels():
+    panel = node("Panel", [at([0, 0], [1560, 900]), image("ui/panel", INK + "f0", sliced=True, raycast=True)], [
+        node("Title", [at([0, -370], [800, 130]), text("LEVELS", 104, WHITE, 8)]),
+        button("btnClose", [-30, 30], [170, 170], ORANGE, "X", [call(ROOT, "GUILink", "ShowLevels", 0)], (1, 0), (1, 0), 90),
+        node("Grid", [at([0, 40], [10, 10])], [level_button(i) for i in range(N_LEVELS)])])
+    return node("Levels", [fill(), image(None, "#1a1626b0")], [panel], active=False)
+
+
+def bonus_choice():
+    panel = node("Panel", [at([0, 0], [900, 520]), image("ui/panel", INK + "f0", sliced=True)], [
+        node("Title", [at([0, -160], [800, 120]), text("BONUS STAGE!", 92, GOLD, 7)]),
+        button("btnContinue", [-200, 110], [360, 170], GREEN, "GO!", [call(ROOT, "LevelBonusManager", "ClickContinue")]),
+        button("btnEnd", [200, 110], [360, 170], GREY, "NO", [call(ROOT, "LevelBonusManager", "ClickEnd")])])
+    return node("BonusChoice", [fill(), image(None, "#1a162680")], [panel], active=False)
+
+
+def main():
+    root = {
+        "name": "Screens",
+        "components": [
+            {"type": "MapManager", "Maps": ["Maps/Level%d" % i for i in range(N_LEVELS)], "starNeedNextLeves": STARS_NEEDED,
+             "levelBonusManager": "."},
+            {"type": "LevelManager", "root": "Canvas/Levels/Panel/Grid", "textLevel": "Canvas/Home/LevelCaption"},
+            {"type": "LevelBonusManager", "goLevels": ["Maps/Bonus0", "Maps/Bonus1", "Maps/Bonus2"], "untilMap": "UltimateMap",
+             "blackHoleControl": "BlackHole", "tUI": "Canvas/BonusChoice"},
+            {"type": "GUILink"},
+        ],
+        "children": [
+            {"name": "Decorations", "template": "Backgrounds/Decorations"},
+            {"name": "UltimateMap", "template": "Maps/Ultimate", "position": [0, 400, 0]},
+            {"name": "BlackHole", "active": False, "position": [0, 0, -1],
+             "components": [{"type": "BlackHoleControl", "tCircle": "Circle", "fSpeedLocal": 0.06, "fSpeed": 0.025,
+                             "effect": "Circle"}],
+             "children": [{"name": "Circle", "scale": [4, 4, 1], "components": [
+                 {"type": "SpriteRenderer", "sprite": "fx/black_hole", "sortingLayerName": "Foreground", "sortingOrder": 5,
+                  "distortionRadius": 2.5}]}]},
+            {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 6}],
+             "children": [home(), bonus_choice(), win(), levels()]},
+        ],
+    }
+    with open(OUT, "w") as f:
+        json.dump(root, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.relpath(OUT, HERE))
+
+
+if __name__ == "__main__":
+    main()
