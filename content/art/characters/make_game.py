@@ -241,7 +241,7 @@ def saw_spin():
 def game_scene():
     return {'name': 'Game', 'objects': [
         # The camera rests at the scene start over the two characters, the level opening to the right.
-        {'template': 'Managers/Camera', 'position': [10, 8, 0]},
+        {'template': 'Managers/Camera', 'position': [10, 6, 0]},
         {'template': 'Managers/SlowMotion'},
         {'template': 'Managers/Sound'},
         {'template': 'Managers/Effects'},
