@@ -5,6 +5,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "game/ads/AllInOne.h"
 #include "game/collections/SkinContainer.h"
 #include "game/core/AttackPusher.h"
 #include "game/core/BadLogic.h"
@@ -125,9 +126,11 @@ void PlayerControlManager::OnFinishPress() {
   // Only a swinging bar takes a tap: a second tap during the flight does nothing.
   NewBar* bar = newBar.get();
   if (BadLogic::playing || (bar && !bar->IsSwinging())) return;
+  if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Playlevel" + std::to_string(LevelData::CurLevel()));
   Presentation::MusicOn(false);
   Presentation::Click();
   BadLogic::playing = true;
+  if (auto* gate = AllInOne::Instance) gate->ShowBanner(false);
   _strikeRealTime = Time::unscaledTime;
   auto* gui = GUIManager::Instance;
   if (modePlay == ModePlay::Normal) {
