@@ -162,6 +162,15 @@ TEST_F(Sound, MusicFadesInToItsCeilingAndOut) {
   EXPECT_TRUE(bg->isPlaying()) << "the track keeps running silent";
   EXPECT_FALSE(ss->playMusic());
 
+  // Starting again while a fade-out runs: the new track fades in alone.
+  ss->PlayMusic(true);
+  Frame();
+  ss->PlayMusic(false);
+  ss->PlayMusic(true);
+  Frames(4);
+  EXPECT_NEAR(bg->volume, 0.2f, 1e-6f);
+  EXPECT_TRUE(ss->playMusic());
+
   ss->PauseMusic(true);
   EXPECT_TRUE(bg->mute);
   ss->PauseMusic(false);
