@@ -54,6 +54,12 @@ bool LevelBonusManager::RagdollRoot(Vec3& out) {
   return true;
 }
 
+Vec3 LevelBonusManager::PosStartBonus() const {
+  auto* m = mapConfig.get();
+  if (!m || !m->posStart) return Vec3::zero();
+  return m->posStart->position();
+}
+
 void LevelBonusManager::CreateMapHole(int id) {
   if (goLevels.empty()) return;
   if (id < 0 || id >= static_cast<int>(goLevels.size())) id = 0;

@@ -34,6 +34,8 @@ class LevelBonusManager : public engine::Component {
   void CreateMapHole(int id);
 
   bool bShowMaped() const { return _bShowMaped; }
+  // The prepared bonus map's start marker in the world (the origin without one).
+  engine::Vec3 PosStartBonus() const;
   // Where a map must be put so that its start marker lands on p.
   static engine::Vec3 PlaceOn(engine::Vec3 p, engine::Vec2 direction, float distance);
 

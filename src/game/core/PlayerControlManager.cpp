@@ -10,6 +10,7 @@
 #include "game/core/AttackPusher.h"
 #include "game/core/BadLogic.h"
 #include "game/core/Cinematic.h"
+#include "game/core/LevelBonusManager.h"
 #include "game/core/LevelData.h"
 #include "game/core/NewBar.h"
 #include "game/core/TaskUtil.h"
@@ -282,14 +283,16 @@ void PlayerControlManager::Outcheck() {
   if (playerMovement) playerMovement->OutCheck();
 }
 
-void PlayerControlManager::ToHole(bool) {
+void PlayerControlManager::ToHole(bool bVideo) {
   bHole = true;
   if (playerMovement) playerMovement->StartHole();
+  if (auto* lb = LevelBonusManager::Instance) lb->Show([] {}, bVideo);
 }
 
 void PlayerControlManager::ContinueHole(bool b) {
   if (!playerMovement) return;
-  playerMovement->ToHole(Vec3::zero(), b);
+  auto* lb = LevelBonusManager::Instance;
+  playerMovement->ToHole(b && lb ? lb->PosStartBonus() : Vec3::zero(), b);
 }
 
 void PlayerControlManager::FixOnSkip() {
@@ -304,6 +307,7 @@ void PlayerControlManager::ResetScene() {
   _strikeRealTime = -1;
   bUntilSim = false;
   BadLogic::playing = false;
+  if (auto* lb = LevelBonusManager::Instance) lb->ResetScene();
   if (auto* ap = attackPusher.get()) ap->ResetAttack();
   ShowBar(false);
   bCarBreakLose = false;

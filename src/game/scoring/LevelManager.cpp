@@ -5,6 +5,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/AllInOne.h"
 #include "game/core/LevelData.h"
 #include "game/core/MapManager.h"
 #include "game/presentation/SoundScript.h"
@@ -91,7 +92,7 @@ void LevelManager::CanNextLevel(int star, int level, bool bPlayMaxlevel) {
       int m = std::max(0, std::min(LevelData::MaxLevelUnlocked() + 1, last));
       LevelData::SetMaxLevelUnlocked(m);
       LevelData::SetCurLevel(std::min(LevelData::CurLevel() + 1, last));
-      if (AnalyticsEvent) AnalyticsEvent("Unlocklevel" + std::to_string(LevelData::CurLevel()));
+      if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Unlocklevel" + std::to_string(LevelData::CurLevel()));
     } else {
       LevelData::SetCurLevel(std::min(LevelData::CurLevel() + 1, last));
     }

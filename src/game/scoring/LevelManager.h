@@ -24,9 +24,6 @@ class LevelManager : public engine::Component {
   std::vector<int> numbersStar;
   engine::Ref<engine::Text> textLevel;
 
-  // Sends an analytics event (filled by the advert and analytics gate).
-  static inline std::function<void(const std::string&)> AnalyticsEvent;
-
   void CanNextLevel(int star, int level, bool bPlayMaxlevel);
   void CbButton(int id);
   void SyncLevel(bool bCreate);

@@ -7,6 +7,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/AllInOne.h"
 #include "game/core/BadLogic.h"
 #include "game/core/LevelData.h"
 #include "game/core/TaskUtil.h"
@@ -48,7 +49,7 @@ void UIWin::SetExitShown(bool on) {
 
 void UIWin::OnEnable() {
   // 1. Banner, the animation from the start.
-  if (BannerShow) BannerShow(true);
+  if (auto* gate = AllInOne::Instance) gate->ShowBanner(true);
   if (auto* a = animator.get()) {
     a->Rebind();
     a->SetEnabled(true);
@@ -130,14 +131,15 @@ void UIWin::RandomCoinNext(int value) {
 }
 
 void UIWin::Video(std::function<void(bool)> cb) {
-  if (ShowVideoReward)
-    ShowVideoReward(std::move(cb), true);
+  // Without the advert gate there is no video: refused at once.
+  if (auto* gate = AllInOne::Instance)
+    gate->ShowVideoReward(std::move(cb), true);
   else
     cb(false);
 }
 
 void UIWin::ClickCoin() {
-  if (AnalyticsEvent) AnalyticsEvent("clickx2Coin" + std::to_string(LevelData::CurLevel()));
+  if (auto* gate = AllInOne::Instance) gate->PostEventCustom("clickx2Coin" + std::to_string(LevelData::CurLevel()));
   if (auto* s = SoundScript::Instance) s->Click();
   _bPlay = false;
   if (auto* a = animator.get()) a->SetEnabled(false);
@@ -201,7 +203,7 @@ void UIWin::ClickSkip() {
     if (auto* gui = GUIManager::Instance) gui->EndWin();
     if (auto* cam = CameraControl::Instance) cam->FixOnSkip();
   });
-  if (AnalyticsEvent) AnalyticsEvent("clickSkip_" + std::to_string(level));
+  if (auto* gate = AllInOne::Instance) gate->PostEventCustom("clickSkip_" + std::to_string(level));
 }
 
 void UIWin::ShowSkip() {

@@ -34,11 +34,6 @@ class UIWin : public engine::Component {
   engine::Ref<engine::GameObject> btnSkip;
   int coinX = 0;
 
-  // The advert gate's rewarded video (callback(success), the no-video notice allowed); empty: no
-  // video, answered with false at once.
-  static inline std::function<void(std::function<void(bool)>, bool)> ShowVideoReward;
-  static inline std::function<void(const std::string&)> AnalyticsEvent;
-  static inline std::function<void(bool)> BannerShow;
 
   void Show(int score, int coins, int stars);
   void StarDone();

@@ -49,7 +49,7 @@ void UpdateCoin::UpdateStat(std::any newBalance) {
   coinCur = nb;
   updateCoin = false;
   amout = StepOf(coinLate, coinCur, duration, Time::unscaledDeltaTime);
-  if (scaler) {
+  if (scaler && scaler->gameObject()->activeInHierarchy()) {
     scaler->StopAllTasks();
     Scaler* s = scaler;
     s->Scale(1.2f, 0.01f, [s] { s->Scale(1.f, 0.01f); });
