@@ -114,8 +114,10 @@ def gui():
     strike_call = {'target': '../../..', 'component': 'GUIManager', 'operation': 'Strike'}
     return {
         'name': 'GUI',
-        'components': [{'type': 'GUIManager', 'uiHome': 'Canvas/Home', 'uiPlay': 'Canvas/Play', 'uiPlaying': 'Canvas/Playing',
-                        'uiWin': None, 'txtCountdown': 'Canvas/Countdown/Number', '_panelCountDown': 'Canvas/Countdown',
+        # Home bar, result screen and level list live in Managers/Screens; the firework in Managers/Effects.
+        'components': [{'type': 'GUIManager', 'uiHome': '/Screens/Canvas/Home', 'uiPlay': 'Canvas/Play', 'uiPlaying': 'Canvas/Playing',
+                        'uiWin': '/Screens/Canvas/Win', 'uiLevel': '/Screens/Canvas/Levels',
+                        'fireWork': '/EffectManager/Firework', 'txtCountdown': 'Canvas/Countdown/Number', '_panelCountDown': 'Canvas/Countdown',
                         'lineUI': 'Lines', 'lines': [],
                         'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll']}],
         'children': [
@@ -240,6 +242,7 @@ def saw_spin():
 
 def game_scene():
     return {'name': 'Game', 'objects': [
+        {'template': 'Managers/Dialogs'},
         # The camera rests at the scene start over the two characters, the level opening to the right.
         {'template': 'Managers/Camera', 'position': [10, 6, 0]},
         {'template': 'Managers/SlowMotion'},
@@ -248,6 +251,9 @@ def game_scene():
         # The test level's own reference score and star thresholds.
         {'template': 'Managers/Score', 'components': [{'type': 'ScoreManager', 'maxScoreLevels': [TEST_LEVEL_SCORE],
                                                        'rateStars': TEST_LEVEL_STARS}]},
+        # Level maps, level select, wallet displays, result screen, bonus stage (before the test level,
+        # which gives way once a level map is built).
+        {'template': 'Managers/Screens'},
         {'name': 'Map', 'template': 'Maps/TestLevel'},
         {'template': 'Player/AttemptController',
          'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'}]},
