@@ -1,25 +1,27 @@
-// The engine's show scene (--scene demo): the renderer's demo world and its canvas overlay.
+// The engine's show scenes. `--scene demo` (content/scenes/Demo.json, written by
+// content/demo/make_demo.py) is all content: sprites in every sorting layer, a trail, particles,
+// both sprite effects, animated figures, a widget canvas and a click sound. Its one piece of code
+// is this controller, which the sound switch calls to mute the clicks.
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Registry.h"
-#include "engine/render/RenderDemo.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/ui/UI.h"
 
 namespace engine {
 
 class EngineDemo : public Component {
  public:
-  void Awake() override {
-    BuildRenderDemo();
-    if (RenderSystem* rs = RenderSystem::Current())
-      _overlay = rs->AddOverlay(0, [](Renderer& r) { DrawRenderDemoOverlay(r); });
+  Ref<AudioSource> clickSound;
+
+  // The sound switch passes its new state (1 on, 0 off).
+  void SetSound(int on) {
+    _sound = on != 0;
+    if (AudioSource* s = clickSound.get()) s->SetMute(!_sound);
   }
-  void OnDestroy() override {
-    if (RenderSystem* rs = RenderSystem::Current(); rs && _overlay) rs->RemoveOverlay(_overlay);
-  }
+  bool sound() const { return _sound; }
   unsigned frameCalls() const override { return 0; }
 
  private:
-  int _overlay = 0;
+  bool _sound = true;
 };
 
 // The widget show screen (--scene uidemo): buttons, gauges, a switch, a scroll list, a joystick.
@@ -33,5 +35,7 @@ class EngineUIDemo : public Component {
 
 using engine::EngineDemo;
 using engine::EngineUIDemo;
-FB_REGISTER_COMPONENT(EngineDemo) {}
+FB_REGISTER_COMPONENT(EngineDemo) {
+  t.Field("clickSound", &EngineDemo::clickSound).Operation("SetSound", &EngineDemo::SetSound);
+}
 FB_REGISTER_COMPONENT(EngineUIDemo) {}
