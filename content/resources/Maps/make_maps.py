@@ -209,9 +209,11 @@ def write(path, obj):
 def decorations():
     """The groups that the camera's background controller scatters into each map's rectangles."""
     groups = []
-    specs = [("Puffs", "bg/puff", 0.9, -5), ("Sparkles", "bg/sparkle", 0.6, -4), ("Leaves", "bg/leaf", 0.7, -4)]
-    for gname, spr, s, order in specs:
-        kids = [sprite("%s%d" % (gname, i), spr, [0, 0, 11], [s + 0.25 * (i % 3), s + 0.25 * (i % 3), 1], "Background", order)
+    specs = [("Puffs", "bg/puff", 1.8, -5, [1, 1, 1, 0.55]), ("Sparkles", "bg/sparkle", 0.6, -4, None),
+             ("Leaves", "bg/leaf", 0.7, -4, None)]
+    for gname, spr, s, order, color in specs:
+        kids = [sprite("%s%d" % (gname, i), spr, [0, 0, 11], [s + 0.25 * (i % 3), s + 0.25 * (i % 3), 1], "Background", order,
+                       color)
                 for i in range(12)]
         groups.append({"name": gname, "components": [{"type": "RadomBackground"}], "children": kids})
     return {"name": "Decorations", "components": [{"type": "Levelbackground"}], "children": groups}

@@ -76,13 +76,13 @@ def button(name, pos, size, color, label, calls, anchor=(0.5, 0.5), pivot=None, 
 
 
 def home():
-    coin = node("CoinDisplay", [at([40, 40], [380, 130], (0, 0)), image("ui/panel", INK + "cc", sliced=True, raycast=False),
+    coin = node("CoinDisplay", [at([-40, 230], [380, 130], (1, 0), (1, 0)), image("ui/panel", INK + "cc", sliced=True, raycast=False),
                                 {"type": "UpdateCoin", "textCoin": "Pulse/Amount", "Type": "Coin"}], [
         node("Pulse", [fill()], [
             node("Icon", [at([20, 0], [100, 100], (0, 0.5)), image("ui/coin", raycast=False, aspect=True)]),
             node("Amount", [rect([0, 0], [1, 1], [0.5, 0.5], [60, 0], [-150, 0]), text("0", 80, GOLD, 6)]),
         ])])
-    caption = node("LevelCaption", [at([0, 40], [520, 130], (0.5, 0)), text("LEVEL 1", 96, WHITE, 8)])
+    caption = node("LevelCaption", [at([60, 180], [560, 120], (0, 0)), text("LEVEL 1", 96, WHITE, 8, align="MiddleLeft")])
     levels = button("btnLevels", [-40, 40], [380, 170], BLUE, "LEVELS", [call(ROOT, "GUILink", "ShowLevels", 1)],
                     (1, 0), (1, 0), 72)
     return node("Home", [fill()], [coin, caption, levels])
@@ -94,18 +94,19 @@ def star_slot(i, x, y, size):
 
 
 def win():
-    slots = [star_slot(i, x, -150 + (0 if i == 1 else 30), 190 if i == 1 else 160) for i, x in enumerate([-230, 0, 230])]
+    slots = [star_slot(i, x, -200 + (0 if i == 1 else 30), 190 if i == 1 else 160) for i, x in enumerate([-230, 0, 230])]
     mult_labels = [node("M%d" % i, [at([x, 0], [140, 70]), text(t, 52, WHITE, 4)]) for i, (x, t) in
                    enumerate([(-225, "x2"), (-75, "x3"), (75, "x5"), (225, "x3")])]
-    multiplier = node("Multiplier", [at([-130, 150], [600, 80]), image("ui/panel", INK, sliced=True, raycast=False)],
-                      mult_labels + [node("Arrow", [at([-225, -62], [60, 50]), text("v", 56, GOLD, 5)])])
-    coin_random = node("CoinRandom", [at([-130, 235], [600, 90]), text("+0", 76, GOLD, 6)])
-    btn_coin = node("btnCoin", [at([340, 190], [300, 170]), image("ui/button", ORANGE, sliced=True),
+    multiplier = node("Multiplier", [at([-130, 120], [600, 80]), image("ui/panel", INK, sliced=True, raycast=False)],
+                      mult_labels + [node("Arrow", [at([-225, 62], [60, 50]), text("^", 64, GOLD, 5)])])
+    coin_random = node("CoinRandom", [at([-170, 235], [300, 80]), text("+0", 72, GOLD, 6, align="MiddleRight")], [
+        node("Icon", [at([16, 0], [76, 76], (1, 0.5), (0, 0.5)), image("ui/coin", raycast=False, aspect=True)])])
+    btn_coin = node("btnCoin", [at([340, 170], [300, 170]), image("ui/button", ORANGE, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickCoin")]},
                                 {"type": "X2Anim", "valueS": 0.08}], [
         node("Label", [fill(), text("WATCH\nVIDEO", 46, WHITE, 5)]),
         node("Cover", [fill(), image("ui/button", "#3a3548c0", sliced=True, raycast=False)])])
-    btn_exit = node("btnExit", [at([0, 340], [560, 170]), image("ui/button", GREEN, sliced=True),
+    btn_exit = node("btnExit", [at([0, 360], [560, 160]), image("ui/button", GREEN, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickExit")]}], [
         node("Label", [rect([0, 0], [1, 1], [0.5, 0.5], [-40, 0], [-120, 0]), text("Take 0", 72)]),
         node("Coin", [at([-50, 0], [90, 90], (1, 0.5)), image("ui/coin", raycast=False, aspect=True)])], active=False)
@@ -115,8 +116,8 @@ def win():
     panel = node("Panel", [at([0, 0], [1180, 900]), image("ui/panel", "#3d9be9", sliced=True, raycast=False)], [
         node("Title", [at([0, -370], [1000, 140]), text("COMPLETE!", 112, WHITE, 8)]),
         node("Stars", [at([0, 0], [10, 10])], slots),
-        node("ScoreLabel", [at([0, -10], [400, 60]), text("SCORE", 48, "#ffe8a3", 4)]),
-        node("Score", [at([0, 60], [600, 110]), text("0", 100, WHITE, 7)]),
+        node("ScoreLabel", [at([0, -70], [400, 60]), text("SCORE", 48, "#ffe8a3", 4)]),
+        node("Score", [at([0, 0], [600, 100]), text("0", 96, WHITE, 7)]),
         multiplier, coin_random, btn_coin, btn_exit, btn_skip])
     ui = {"type": "UIWin", "animator": ".", "textScore": "Panel/Score", "rects": ["Panel/Stars/Slot%d/Star" % i for i in range(3)],
           "textTitle": "Panel/Title", "imgBg": "Panel", "colors": ["#3d9be9", "#8d6fd6"], "textCoin": "Panel/btnExit/Label",
