@@ -54,7 +54,7 @@ def attempt_controller():
             {'name': 'PosSim1', 'position': [SIM_X, STAND_Y, 0]},
             {'name': 'PosPlayer0', 'position': [15, STAND_Y, 0]},
             {'name': 'PosPlayer1', 'position': [PLAYER_X, STAND_Y, 0]},
-            {'name': 'PosBar', 'position': [-0.72, 4.6, 0]},
+            {'name': 'PosBar', 'position': [-0.72, 4.75, 0]},
             # The strike direction of the ragdoll: up and away from the pusher.
             {'name': 'Pose0', 'position': [0, 0, 0],
              'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 6500}],
@@ -63,7 +63,7 @@ def attempt_controller():
              'components': [{'type': 'Rigidbody', 'mass': 0.4, 'useGravity': False, 'angularDrag': 5},
                             {'type': 'FixedJoint'}, {'type': 'SphereCollider', 'radius': 0.16},
                             {'type': 'AttackPusher'}]},
-            {'name': 'Bar', 'position': [-0.72, 4.6, 10],
+            {'name': 'Bar', 'position': [-0.72, 4.6, 10], 'scale': [1.35, 1.35, 1],
              'children': [
                  {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, 'Foreground')]},
                  {'name': 'Needle', 'components': [
