@@ -38,3 +38,21 @@ TEST_F(CoreTest, SeededRandomRepeats) {
   }
   EXPECT_EQ(Random::Range(5, 5), 5);
 }
+
+#include "engine/core/Events.h"
+
+// Event lines: the fixed head, escaped text and numbers as short plain decimals.
+TEST_F(CoreTest, EventLinesAreCompactJson) {
+  std::vector<std::string> lines;
+  int id = EventLog::AddListener([&](std::string_view, const EventField*, size_t, std::string_view line) {
+    lines.emplace_back(line);
+  });
+  Frames(3);
+  EventLog::Emit("t", {{"f", 10.0f}, {"g", 0.25}, {"h", 1.f / 3.f}, {"i", 7}, {"s", "a\"b\n"}, {"b", true},
+                       {"big", 3.0e20}});
+  EventLog::RemoveListener(id);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "{\"frame\": 3, \"t\": 0.0500, \"type\": \"t\", \"f\": 10, \"g\": 0.25, \"h\": 0.33333334, \"i\": 7, "
+            "\"s\": \"a\\\"b\\n\", \"b\": true, \"big\": 3e+20}");
+}

@@ -45,17 +45,23 @@ void AppendEscaped(std::string& out, std::string_view s) {
 }
 
 void AppendNumber(std::string& out, double v) {
-  char buf[32];
+  char buf[48];
   if (!std::isfinite(v)) {
     out += "null";
     return;
   }
-  // Shortest form that reads back as the same float the game used.
-  std::snprintf(buf, sizeof buf, "%.9g", v);
+  // The shortest plain decimal that reads back as the same float the game used (10, 0.25,
+  // 1.3333334); exponents only for very large or very small magnitudes.
   float f = static_cast<float>(v);
-  for (int prec = 1; prec <= 9; ++prec) {
-    char b2[32];
-    std::snprintf(b2, sizeof b2, "%.*g", prec, v);
+  double a = std::fabs(v);
+  bool plain = a == 0 || (a >= 1e-4 && a < 1e15);
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  for (int prec = 0; prec <= 12; ++prec) {
+    char b2[48];
+    if (plain)
+      std::snprintf(b2, sizeof b2, "%.*f", prec, v);
+    else
+      std::snprintf(b2, sizeof b2, "%.*g", prec + 1, v);
     if (static_cast<float>(std::strtod(b2, nullptr)) == f) {
       std::snprintf(buf, sizeof buf, "%s", b2);
       break;
