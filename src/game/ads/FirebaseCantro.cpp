@@ -2,11 +2,13 @@
 
 #include "engine/core/Registry.h"
 #include "engine/services/Analytics.h"
+#include "game/ads/AllInOne.h"
 
 using namespace engine;
 
 void FirebaseCantro::Awake() {
   if (_checkStarted) return;
+  if (auto* gate = GetComponentInParent<AllInOne>(); gate && gate != AllInOne::Instance) return;
   _checkStarted = true;
   std::weak_ptr<std::atomic<bool>> flag = _done;
   // Runs on the service's worker thread.

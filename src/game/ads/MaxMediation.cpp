@@ -6,6 +6,7 @@
 #include "engine/core/Registry.h"
 #include "engine/services/AdService.h"
 #include "engine/services/BuildSettings.h"
+#include "game/ads/AllInOne.h"
 #include "game/core/TaskUtil.h"
 
 using namespace engine;
@@ -32,6 +33,8 @@ void MaxMediation::Release(std::function<void(bool)>& held, bool result) {
 
 void MaxMediation::Start() {
   if (_started) return;
+  // A driver under a second gate (which removes itself) must not take over the service.
+  if (auto* gate = GetComponentInParent<AllInOne>(); gate && gate != AllInOne::Instance) return;
   _started = true;
   Ref<MaxMediation> self = ref<MaxMediation>();
   AdService& ads = Ads();
@@ -47,6 +50,7 @@ void MaxMediation::Start() {
 }
 
 void MaxMediation::OnDestroy() {
+  if (!_started) return;
   // The service outlives this driver: its events must not reach a destroyed object.
   AdService& ads = Ads();
   for (AdKind k : {AdKind::Interstitial, AdKind::Rewarded, AdKind::Banner}) ads.SetEvents(k, AdEvents{});

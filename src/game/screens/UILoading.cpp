@@ -1,5 +1,6 @@
 #include "game/screens/UILoading.h"
 
+#include "engine/core/Events.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AllInOne.h"
@@ -20,6 +21,7 @@ void UILoading::Show() {
   if (auto* f = _fader.get()) f->StopAllTasks();
   SetAlpha(255);
   gameObject()->SetActive(true);
+  EventLog::Emit("screen", {{"name", "loading"}, {"active", true}});
 
   if (BadLogic::bLose) {
     BadLogic::bLose = false;
@@ -75,6 +77,7 @@ Task UILoading::IeClose() {
 void UILoading::FadeDone() {
   BadLogic::bLoading = false;
   gameObject()->SetActive(false);
+  EventLog::Emit("screen", {{"name", "loading"}, {"active", false}});
   if (auto* g = GUIManager::Instance) g->ShowWin(false);
 }
 
