@@ -25,6 +25,7 @@ struct Spinner : Component {
   std::vector<Ref<Transform>> parts;
   float awakeSpeed = -1;
   int flips = 0;
+  int _hidden = 0;
   void Awake() override { awakeSpeed = speed; }
   void Flip() { ++flips; }
 };
@@ -42,6 +43,7 @@ FB_REGISTER_COMPONENT(Spinner) {
       .Field("target", &Spinner::target)
       .Field("peer", &Spinner::peer)
       .Field("parts", &Spinner::parts)
+      .Field("_hidden", &Spinner::_hidden)
       .Operation("Flip", &Spinner::Flip);
 }
 
@@ -62,8 +64,8 @@ class ContentTest : public CoreTest {
 };
 
 TEST_F(ContentTest, FieldsAndReferencesAreFilledBeforeAwake) {
-  auto t = Content::Parse(R"({"name": "Root", "components": [
-      {"type": "Spinner", "speed": 2.5, "count": 3, "on": true, "label": "x", "offset": [1, 2],
+  auto t = Content::Parse(R"({"name": "Root", "_note": "a comment", "components": [
+      {"type": "Spinner", "_why": "comment", "_hidden": 4, "speed": 2.5, "count": 3, "on": true, "label": "x", "offset": [1, 2],
        "tint": "#ff000080", "mode": "BreakCar", "table": [1, 2, 3], "target": "Arm/Hand",
        "peer": "Arm", "parts": ["Arm", "Arm/Hand", "."]}],
     "children": [{"name": "Arm", "position": [1, 0, 0], "components": [{"type": "Spinner"}],
@@ -73,6 +75,7 @@ TEST_F(ContentTest, FieldsAndReferencesAreFilledBeforeAwake) {
   ASSERT_NE(root, nullptr);
   auto* s = root->GetComponent<Spinner>();
   EXPECT_FLOAT_EQ(s->awakeSpeed, 2.5f);
+  EXPECT_EQ(s->_hidden, 4) << "a field whose name starts with '_' is still a field";
   EXPECT_EQ(s->count, 3);
   EXPECT_TRUE(s->on);
   EXPECT_EQ(s->offset, Vec3(1, 2, 0));

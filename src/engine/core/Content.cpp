@@ -199,7 +199,10 @@ struct Builder {
     ctx.current = go;
     for (auto it = cj.begin(); it != cj.end(); ++it) {
       const std::string& k = it.key();
-      if (k == "type" || (!k.empty() && k[0] == '_')) continue;
+      if (k == "type") continue;
+      // A key starting with '_' is a comment unless the type has a field of that name (scene
+      // references such as "_fader" are private-looking fields set in content).
+      if (!k.empty() && k[0] == '_' && !type->FindField(k)) continue;
       if (k == "enabled") {
         if (!it->is_boolean()) Fail(path, typeName + ".enabled", "expected a bool, got " + JsonTypeName(*it));
         c->SetEnabled(it->get<bool>());

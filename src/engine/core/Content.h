@@ -12,6 +12,7 @@
 //     "components": [ { "type": "Rigidbody", "mass": 2, "connectedBody": "../Torso" } ],
 //     "children": [ ...nodes... ] }
 // A component entry whose type the template root already has overrides that component's fields.
+// Keys starting with '_' are comments, except a component's own fields of such a name.
 #include <filesystem>
 #include <memory>
 #include <optional>
