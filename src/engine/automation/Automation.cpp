@@ -46,6 +46,10 @@ const Automation::Screenshot& Automation::screenshot() { return g_shot; }
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands) : _cmds(std::move(commands)) {
   _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
+    // Only the next wait-event can look at what happens now: keep just its type.
+    size_t next = _pc;
+    while (next < _cmds.size() && _cmds[next].kind != ScriptCommand::Kind::WaitEvent) ++next;
+    if (next >= _cmds.size() || _cmds[next].text != type) return;
     Seen s;
     s.type = std::string(type);
     for (size_t i = 0; i < n; ++i) s.fields.emplace_back(std::string(f[i].key), FieldText(f[i]));
