@@ -1,10 +1,14 @@
 // Maps and progression: the per-level tables, the reference score, the pass decision, the
 // attempt count with the third-level adjustment, and the bonus maps' turn across restarts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ScreensFixture.h"
 #include "engine/core/Object.h"
+#include "engine/core/Time.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/core/BlackHoleControl.h"
 #include "game/core/LevelBonusManager.h"
 #include "game/core/LevelData.h"
 #include "game/core/MapConfigScript.h"
@@ -193,6 +197,45 @@ TEST_F(Bonus, MapsAreUsedInTurnAndTheTurnSurvivesARestart) {
   auto* again = Make();
   EXPECT_EQ(again->idMapHole, 1);
   EXPECT_EQ(Prepared(again), "Bonus1");
+}
+
+TEST_F(Bonus, TheHoleOpensSwallowsIntoTheBonusMapAndComesBackToFullStrength) {
+  GameObject* hole = GameObject::Create("Hole");
+  GameObject* circle = GameObject::Create("Circle", &hole->transform);
+  auto* sprite = circle->AddComponent<SpriteRenderer>();
+  sprite->sprite = "fx/black_hole";
+  auto* bh = hole->AddComponent<BlackHoleControl>();
+  bh->tCircle = Ref<Transform>(&circle->transform, circle->aliveToken());
+  bh->fSpeedLocal = 0.1f;
+  bh->fSpeed = 0.05f;
+  GameObject* go = GameObject::Create("Bonus");
+  go->SetActive(false);
+  auto* b = go->AddComponent<LevelBonusManager>();
+  b->goLevels = {"Maps/Bonus0"};
+  b->blackHoleControl = bh->ref<BlackHoleControl>();
+  go->SetActive(true);
+  EXPECT_FALSE(hole->activeSelf());  // hidden until the hole opens
+
+  int opened = 0;
+  b->Show([&] { ++opened; }, false);  // the item's hole: no choice panel, continues by itself
+  EXPECT_TRUE(hole->activeSelf());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale, 0.f);
+  Frames(5);
+  EXPECT_EQ(opened, 0);
+  EXPECT_LT(circle->transform.localScale().x, 1.f);
+  Frames(10);  // the circle has reached full size
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(b->bShowMaped());
+  // 0.1 s later the hole swallows: strength 0.5 -> 0, then 0.5 s, then back up to 0.5.
+  float lowest = 1;
+  for (int i = 0; i < 80; ++i) {
+    Frames(1);
+    lowest = std::min(lowest, sprite->distortionStrength);
+  }
+  EXPECT_FLOAT_EQ(lowest, 0.f);
+  EXPECT_FLOAT_EQ(sprite->distortionStrength, 0.5f);
+  ASSERT_NE(b->mapConfig.get(), nullptr);
+  EXPECT_TRUE(b->mapConfig->gameObject()->activeSelf());
 }
 
 }  // namespace
