@@ -1,5 +1,5 @@
 // The demo scene as the app loads it: its content wiring (click sound, sound switch, counter,
-// dust), the widgets it must show, and the looping figures.
+// dust, the kick restart), the widgets it must show, and the looping figures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,15 +118,34 @@ TEST_F(DemoScene, StrikePlaysTheClickCountsAndKicksUpDust) {
   EXPECT_EQ(count->text, "2");
 }
 
+TEST_F(DemoScene, StrikeStartsTheKickOver) {
+  GameObject* rag = Object::Find("World/Ragdoll");
+  ASSERT_NE(rag, nullptr);
+  Vec3 start = rag->transform.position();
+  float stance = Angle("World/Pusher/UpperLegR");
+  RunUntil(1.2);  // mid-flight, trail behind
+  ASSERT_GT(rag->transform.position().y, start.y + 2);
+  Tap("Strike");
+  double tapped = Time::time;
+  EXPECT_LT(Vec3::Distance(rag->transform.position(), start), 0.05f) << "back at the pusher's foot";
+  EXPECT_LE(rag->GetComponent<TrailRenderer>()->positionCount(), 2) << "the old ribbon is gone";
+  EXPECT_LT(std::fabs(Angle("World/Pusher/UpperLegR") - stance), 15.f) << "the wind-up starts";
+  RunUntil(tapped + 0.45);
+  EXPECT_GT(Angle("World/Pusher/UpperLegR") - stance, 50.f) << "and the kick follows";
+}
+
 TEST_F(DemoScene, SoundSwitchMutesTheClicks) {
   AudioSource* click = Get<AudioSource>("Audio/Click");
+  AudioSource* thump = Get<AudioSource>("World/Pusher");
   Text* label = Get<Text>("HUD/Panel/SwitchLabel");
-  ASSERT_TRUE(click && label);
+  ASSERT_TRUE(click && thump && label);
   Tap("Switch");
   EXPECT_TRUE(click->mute);
+  EXPECT_TRUE(thump->mute);
   EXPECT_EQ(label->text, "Sound OFF");
   Tap("Switch");
   EXPECT_FALSE(click->mute);
+  EXPECT_FALSE(thump->mute);
   EXPECT_EQ(label->text, "Sound ON");
   EXPECT_TRUE(click->isPlaying());  // switching the sound on clicks
 }
@@ -136,9 +155,14 @@ TEST_F(DemoScene, PusherKicksAndRagdollFliesOnOneLoop) {
   ASSERT_NE(rag, nullptr);
   Vec3 start = rag->transform.position();
   float stance = Angle("World/Pusher/UpperLegR");
-  RunUntil(0.45);
-  EXPECT_GT(Angle("World/Pusher/UpperLegR") - stance, 50.f) << "the front leg kicks forward";
+  AudioSource* thump = Get<AudioSource>("World/Pusher");
+  ASSERT_NE(thump, nullptr);
+  EXPECT_FALSE(thump->isPlaying());
+  RunUntil(0.42);
   EXPECT_NEAR(rag->transform.position().x, start.x, 0.05f) << "the ragdoll waits for the kick";
+  RunUntil(0.47);
+  EXPECT_GT(Angle("World/Pusher/UpperLegR") - stance, 50.f) << "the front leg kicks forward";
+  EXPECT_TRUE(thump->isPlaying()) << "the clip's event thumps at the impact";
   RunUntil(1.2);
   Vec3 mid = rag->transform.position();
   EXPECT_GT(mid.x, start.x + 2);

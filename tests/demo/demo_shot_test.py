@@ -165,7 +165,7 @@ def main():
     hs = scene.scale("World/Hills1")
     expect("near hill", world_px(hx + (200 - 300) / 100 * hs[0], hy + (220 - 150) / 100 * hs[1]), hexrgb("#9ed47c"))
     # Ground tiles (Default): the grass band of a tile's top and the middle of a dirt tile.
-    for name in ("World/Ground/Grass-2", "World/Ground/Grass2"):
+    for name in ("World/Ground/Grass-2", "World/Ground/Grass1"):
         gx, gy = scene.world(name)
         expect(name.split("/")[-1] + " grass band", world_px(gx + 0.05, gy + 0.41), hexrgb("#6fbf4e"))
     dx, dy = scene.world("World/Ground/Dirt-1")
