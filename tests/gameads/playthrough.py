@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Scripted runs of the real binary, headless, with scripted advert settings in the save dir.
+
+1. A fresh install at level 0: the boot screen hands over to the game scene, a strike sends
+   "Playlevel0", the result's exit shows no interstitial and no banner is requested.
+2. Four attempts from level 8 (two failed exits, a multiplied reward, a skip): every analytics
+   event the game can send today is seen, the interstitial comes only where the rules allow it.
+3. Interstitials that fail to load: the retries come 2, 4, 8, 16, 32, 64, 64 s apart.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+GAME = sys.argv[1]
+ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+FAST = {"adSeconds": 1, "interstitialCloseAfter": 0, "loadSeconds": 0.2, "autoClose": True}
+
+
+def run(script, ads=None, store=(), net="online"):
+    d = tempfile.mkdtemp(prefix="gameads-play-")
+    save = os.path.join(d, "save")
+    os.makedirs(save)
+    if ads is not None:
+        json.dump(ads, open(os.path.join(save, "ads.json"), "w"))
+    json.dump({"mode": net}, open(os.path.join(save, "net.json"), "w"))
+    if store:
+        args = [GAME, "--save-dir", save]
+        for s in store:
+            args += ["--store-set", s]
+        subprocess.run(args, check=True, env=ENV, stdout=subprocess.DEVNULL)
+    open(os.path.join(d, "s.txt"), "w").write(script)
+    events = os.path.join(d, "ev.jsonl")
+    p = subprocess.run([GAME, "--headless", "--save-dir", save, "--script", os.path.join(d, "s.txt"),
+                        "--events", events, "--seed", "7"], env=ENV, capture_output=True, text=True, timeout=300)
+    assert p.returncode == 0, (p.returncode, p.stdout[-500:], p.stderr[-500:])
+    return [json.loads(l) for l in open(events) if l.strip()]
+
+
+def names(ev):
+    return [e["name"] for e in ev if e["type"] == "analytics"]
+
+
+def ads(ev, kind, action):
+    return [e for e in ev if e["type"] == "ad" and e.get("kind") == kind and e.get("action") == action]
+
+
+def attempt(end):
+    return "wait-bar 0.95\ntap btnStrike\nwait-event result\nwait 3\n" + end + "\n"
+
+
+EXIT = "tap btnExit\nwait-event screen name=loading active=false\nwait 1"
+COIN = "tap btnCoin\nwait-event ad kind=rewarded action=hidden\nwait 3\n" + EXIT
+SKIP = "tap btnSkip\nwait-event screen name=loading active=false\nwait 1"
+
+# 1. Fresh install.
+ev = run("wait-event scene index=1\n" + attempt(EXIT), ads=FAST)
+scenes = [e for e in ev if e["type"] == "scene"]
+assert [s["index"] for s in scenes] == [0, 1], scenes
+assert scenes[1]["t"] > 2.0, "the boot screen switched before its runners could cross"
+assert "Playlevel0" in names(ev), names(ev)
+assert not ads(ev, "interstitial", "show"), "interstitial on level 0"
+assert not ads(ev, "banner", "banner_show"), "banner requested while only levels 0..2 are unlocked"
+
+# 2. Every analytics event.
+ev = run("wait-event scene index=1\n" + attempt(EXIT) + attempt(EXIT) + attempt(COIN) + attempt(SKIP), ads=FAST,
+         store=["CurrentLevel=8", "CurrentMaxLevelUnlock=8", "GetCountLevel_8=6", "GetCountLevel_9=6", "RateUSNow=1"])
+got = names(ev)
+for prefix in ["Playlevel", "Unlocklevel", "clickx2Coin", "clickSkip_", "showadsinter", "showadsvideo"]:
+    assert any(n.startswith(prefix) for n in got), (prefix, got)
+# Only the second exit (a passed attempt, no video before it) may show an interstitial; the
+# exits after a video and the first failed attempt do not.
+assert got.count("showadsinter") == 1, got
+assert len(ads(ev, "interstitial", "show")) == 1
+assert len(ads(ev, "rewarded", "show")) == got.count("showadsvideo") == 2, got
+assert ads(ev, "banner", "banner_show"), "the banner shows from level 3 on"
+
+# 3. Retry back-off (the home screen runs at time scale 1, so game time follows real time).
+ev = run("wait-event scene index=1\nwait 200\n",
+         ads={"loadSeconds": 0, "failFirstLoads": {"interstitial": 7}, "failCodes": ["NetworkError"]})
+loads = [e["t"] for e in ads(ev, "interstitial", "load")]
+gaps = [round(b - a, 2) for a, b in zip(loads, loads[1:])]
+assert len(gaps) == 7 and all(abs(g - w) < 0.1 for g, w in zip(gaps, [2, 4, 8, 16, 32, 64, 64])), gaps
+assert len(ads(ev, "interstitial", "loaded")) == 1
+
+print("play-through: analytics", sorted(set(got)), "retry gaps", gaps)
