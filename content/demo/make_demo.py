@@ -15,7 +15,6 @@ dust, click counter) at the bottom right. The pusher's kick and the ragdoll's fl
 Run it after changing the layout: python3 content/demo/make_demo.py
 """
 import json
-import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
