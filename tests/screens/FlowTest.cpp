@@ -1,9 +1,12 @@
 // The real game scene: a passed attempt stores its stars, unlocks and pays on the way out; the
 // next attempt plays the next map. A failed attempt replays the same map.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ScreensFixture.h"
 #include "engine/core/Events.h"
+#include "game/core/BadLogic.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Widgets.h"
@@ -83,6 +86,77 @@ TEST_F(Flow, FailedAttemptReplaysTheSameMap) {
   Frames(200);
   EXPECT_EQ(MapName(), "Level0");
   EXPECT_EQ(LevelData::CurLevel(), 0);
+}
+
+class ScreenFlow : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    GUIManager::InternetRequest = [this](std::function<void(bool)> done) { pending.push_back(std::move(done)); };
+    GUIManager::NotInternetShow = [this] { ++notices; };
+    GameObject* go = GameObject::Create("GUI");
+    go->SetActive(false);
+    gui = go->AddComponent<GUIManager>();
+    rate = GameObject::Create("Rate");
+    rate->SetActive(false);
+    gui->uiRate = rate->ref();
+    go->SetActive(true);
+    Frames(1);
+  }
+  void TearDown() override {
+    GUIManager::InternetRequest = nullptr;
+    GUIManager::NotInternetShow = nullptr;
+    ScreensTest::TearDown();
+  }
+  GUIManager* gui = nullptr;
+  GameObject* rate = nullptr;
+  std::vector<std::function<void(bool)>> pending;
+  int notices = 0;
+};
+
+TEST_F(ScreenFlow, EverySecondInternetCheckSendsARequestAndAFailureShowsTheNotice) {
+  for (int i = 1; i <= 5; ++i) {
+    gui->CheckInterNet();
+    EXPECT_EQ(pending.size(), static_cast<size_t>(i / 2)) << "call " << i;
+  }
+  pending[0](false);
+  Frames(2);
+  EXPECT_EQ(notices, 0);
+  pending[1](true);
+  Frames(2);
+  EXPECT_EQ(notices, 1);
+}
+
+TEST_F(ScreenFlow, ToHomeEndsARunningInternetCheck) {
+  gui->CheckInterNet();
+  gui->CheckInterNet();
+  ASSERT_EQ(pending.size(), 1u);
+  gui->ToHome();
+  pending[0](true);  // the answer arrives after the check was stopped
+  Frames(3);
+  EXPECT_EQ(notices, 0);
+}
+
+TEST_F(ScreenFlow, RateUsOpensFromTheSixthLevelOnceTheLoadingOverlayHasGone) {
+  LevelData::SetCurLevel(4);
+  gui->ShowPlay(true);
+  Frames(3);
+  EXPECT_FALSE(rate->activeSelf());  // level number 5: not yet
+
+  LevelData::SetCurLevel(5);
+  BadLogic::bLoading = true;
+  gui->ShowPlay(true);
+  Frames(3);
+  EXPECT_FALSE(rate->activeSelf());
+  BadLogic::bLoading = false;
+  Frames(1);
+  EXPECT_TRUE(rate->activeSelf());
+
+  rate->SetActive(false);
+  LevelData::SetRateUSNow(true);
+  gui->ShowPlay(true);
+  Frames(3);
+  EXPECT_FALSE(rate->activeSelf());  // confirmed once: never again
 }
 
 }  // namespace
