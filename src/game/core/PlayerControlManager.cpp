@@ -11,6 +11,7 @@
 #include "game/core/BadLogic.h"
 #include "game/core/Cinematic.h"
 #include "game/core/LevelBonusManager.h"
+#include "game/core/LevelBonusManager.h"
 #include "game/core/LevelData.h"
 #include "game/core/NewBar.h"
 #include "game/core/TaskUtil.h"
