@@ -11,7 +11,6 @@
 #include "game/core/BadLogic.h"
 #include "game/core/Cinematic.h"
 #include "game/core/LevelBonusManager.h"
-#include "game/core/LevelBonusManager.h"
 #include "game/core/LevelData.h"
 #include "game/core/NewBar.h"
 #include "game/core/TaskUtil.h"
