@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
 """Builds the game scene's own templates: the attempt controller with its markers and power bar,
 the screens, and the test level. Run from the repository root after make_characters.py."""
-import json, os, importlib.util
+import json, os
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
 RES = os.path.join(ROOT, 'resources')
 ANIM = os.path.join(ROOT, 'animations')
-spec = importlib.util.spec_from_file_location('mc', os.path.join(os.path.dirname(__file__), 'make_characters.py'))
 
 def write_json(p, obj):
     os.makedirs(os.path.dirname(p), exist_ok=True)
