@@ -24,7 +24,6 @@ using namespace engine;
 namespace {
 
 // Reference scores of the shipped level maps, in level order.
-const std::vector<float> kShipped = {50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 170};
 
 class Progress : public ScreensTest {
  protected:
@@ -60,7 +59,7 @@ TEST_F(Progress, TablesComeFromTheMapsAndAMissingScoreReadsTen) {
   Build({"Maps/Level0", "Maps/Level1", "Maps/Bonus0"}, {1, 1, 1}, 3);
   EXPECT_EQ(maps_->maxLevel, 3);
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[0], 50);
-  EXPECT_FLOAT_EQ(maps_->maxScoreLevels[1], 60);
+  EXPECT_FLOAT_EQ(maps_->maxScoreLevels[1], 55);
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[2], 10);  // its maxScore is 0
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[3], 0);   // past the maps
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[299], 0);
@@ -86,8 +85,9 @@ TEST_F(Progress, ReferenceScoreByLevelIndex) {
     float expected;
   };
   // Level i uses map i % 12. Up to index 10 one point is added; then 10 %, 15 %, 20 % (truncated).
-  for (Case c : {Case{10, 150 + 1}, Case{11, 170 + 17}, Case{20, 130 + 13}, Case{21, 140 + 21},
-                 Case{30, 110 + 16}, Case{31, 120 + 24}}) {
+  // Shipped reference scores: map 6 70, 7 72, 8 75, 9 78, 10 80, 11 85.
+  for (Case c : {Case{10, 80 + 1}, Case{11, 85 + 8}, Case{20, 75 + 7}, Case{21, 78 + 11},
+                 Case{30, 70 + 10}, Case{31, 72 + 14}}) {
     score->InitMax(c.level);
     EXPECT_FLOAT_EQ(score->maxScore, c.expected) << "level " << c.level;
   }
@@ -98,12 +98,12 @@ TEST_F(Progress, ThirdLevelsAreHarderAndEasedByEachAttempt) {
   LevelData::SetMaxLevelUnlocked(2);
   level->CheckLevelPlay(2);  // level number 3, the highest unlocked one
   EXPECT_EQ(score->countPlayLevel(), 1);
-  EXPECT_FLOAT_EQ(score->maxScore, 71);
-  EXPECT_EQ(score->scoreMore(), 14);  // 20 % of 71
-  EXPECT_EQ(score->scoreBonus(), 3);  // 5 % of 71 for the first attempt
+  EXPECT_FLOAT_EQ(score->maxScore, 61);  // the map's 60, plus one
+  EXPECT_EQ(score->scoreMore(), 12);    // 20 % of 61
+  EXPECT_EQ(score->scoreBonus(), 3);    // 5 % of 61 for the first attempt
   level->CheckLevelPlay(2);
   EXPECT_EQ(score->countPlayLevel(), 2);
-  EXPECT_EQ(score->scoreBonus(), 7);  // 10 %
+  EXPECT_EQ(score->scoreBonus(), 6);  // 10 %
   level->CheckLevelPlay(3);           // not the highest unlocked: no count, no skip offer
   EXPECT_FALSE(score->bPlayMaxLevel);
   EXPECT_FALSE(score->bShowSkip);

@@ -142,41 +142,41 @@ LEVELS = []
 # 0: a flat run with a crate pyramid.
 LEVELS.append((50, 0, flat() + pyramid("P", 22, 0, 3)))
 # 1: a ramp, a crate wall.
-LEVELS.append((60, 0, flat() + [ramp("Ramp", 12, 0, 1.5, 1.5)] + [column("Wall", 40, 0, 5)] + pyramid("P", 30, 0, 2)))
+LEVELS.append((55, 0, flat() + [ramp("Ramp", 12, 0, 1.5, 1.5)] + [column("Wall", 40, 0, 5)] + pyramid("P", 30, 0, 2)))
 # 2: a pit with a lower floor, a tower behind it.
-LEVELS.append((70, 0, [ground("Ground", -26, 28, 0), ground("PitFloor", 28, 40, -6, 6), ground("Ground2", 40, 82, 0),
+LEVELS.append((60, 0, [ground("Ground", -26, 28, 0), ground("PitFloor", 28, 40, -6, 6), ground("Ground2", 40, 82, 0),
                        column("Tower", 55, 0, 12)] + pyramid("P", 60, 0, 3)))
 # 3: steps up and floating platforms.
-LEVELS.append((80, 0, flat() + [column("Step1", 20, 0, 1), column("Step2", 21, 0, 2), column("Step3", 22, 0, 3),
+LEVELS.append((62, 0, flat() + [column("Step1", 20, 0, 1), column("Step2", 21, 0, 2), column("Step3", 22, 0, 3),
                                  column("Step4", 23, 0, 4), platform("Plat1", 32, 7), platform("Plat2", 42, 10),
                                  platform("Plat3", 52, 6)] + pyramid("P", 62, 0, 3)))
 # 4: a bump and a field of pegs.
-LEVELS.append((90, 1, flat() + [ramp("BumpUp", 16, 0, 2, 2), ramp("BumpDown", 19.84, 0, 2, 2, flip=True)]
+LEVELS.append((65, 1, flat() + [ramp("BumpUp", 16, 0, 2, 2), ramp("BumpDown", 19.84, 0, 2, 2, flip=True)]
                + pegboard("Peg", 32, 4, 6, 4)))
 # 5: a low roof to bounce under.
-LEVELS.append((100, 1, flat() + [platform("Roof%d" % i, 14 + i * 3, 8.5) for i in range(9)] + pyramid("P", 45, 0, 4)))
+LEVELS.append((68, 1, flat() + [platform("Roof%d" % i, 14 + i * 3, 8.5) for i in range(9)] + pyramid("P", 45, 0, 4)))
 # 6: two pits and crate stacks.
-LEVELS.append((110, 1, [ground("Ground", -26, 18, 0), ground("Pit1", 18, 26, -5, 5), ground("Mid", 26, 40, 0),
+LEVELS.append((70, 1, [ground("Ground", -26, 18, 0), ground("Pit1", 18, 26, -5, 5), ground("Mid", 26, 40, 0),
                         ground("Pit2", 40, 50, -7, 7), ground("Ground2", 50, 82, 0)]
                + pyramid("A", 30, 0, 3) + pyramid("B", 58, 0, 4)))
 # 7: a high tower and a sunken floor behind it.
-LEVELS.append((120, 1, [ground("Ground", -26, 32, 0), column("Tower", 32.5, 0, 14), ground("Low", 33, 82, -3, 5)]
+LEVELS.append((72, 1, [ground("Ground", -26, 32, 0), column("Tower", 32.5, 0, 14), ground("Low", 33, 82, -3, 5)]
                + [platform("Ledge", 24, 9)] + pyramid("P", 50, -3, 3)))
 # 8: a tall pegboard.
-LEVELS.append((130, 2, flat() + pegboard("Peg", 16, 3, 8, 6, 2.8, 2.4)))
+LEVELS.append((75, 2, flat() + pegboard("Peg", 16, 3, 8, 6, 2.8, 2.4)))
 # 9: stairs down into a valley.
-LEVELS.append((140, 2, [ground("Ground", -26, 14, 0)] + [ground("Stair%d" % i, 14 + i * 4, 18 + i * 4, -1.5 * (i + 1))
+LEVELS.append((78, 2, [ground("Ground", -26, 14, 0)] + [ground("Stair%d" % i, 14 + i * 4, 18 + i * 4, -1.5 * (i + 1))
                                                          for i in range(5)]
                + [ground("Valley", 34, 60, -7.5, 6), ground("Rise", 60, 82, -2)] + [column("Post", 46, -7.5, 6)]))
 # 10: a launch ramp, high platforms and a crate wall.
-LEVELS.append((150, 2, flat() + [ramp("Launch", 10, 0, 2.5, 2.5), platform("High1", 28, 12, 4), platform("High2", 40, 15, 4),
+LEVELS.append((80, 2, flat() + [ramp("Launch", 10, 0, 2.5, 2.5), platform("High1", 28, 12, 4), platform("High2", 40, 15, 4),
                                   platform("High3", 52, 11, 4), column("Wall", 62, 0, 8)] + pyramid("P", 66, 0, 3)))
 # 11: everything at once.
-LEVELS.append((170, 2, [ground("Ground", -26, 22, 0), ground("Pit", 22, 32, -6, 6), ground("Ground2", 32, 82, 0),
+LEVELS.append((85, 2, [ground("Ground", -26, 22, 0), ground("Pit", 22, 32, -6, 6), ground("Ground2", 32, 82, 0),
                         ramp("Ramp", 8, 0, 1.5, 1.5), column("Tower", 40, 0, 10)] + pegboard("Peg", 46, 4, 5, 4)
                + pyramid("P", 66, 0, 4)))
 
-STARS_NEEDED = [1, 1, 1, 1, 2, 1, 2, 2, 2, 2, 2, 2]
+STARS_NEEDED = [1, 1, 1, 1, 2, 1, 2, 2, 1, 2, 2, 1]
 
 
 def bonus_map(name, world, parts):

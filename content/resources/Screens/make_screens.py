@@ -9,7 +9,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "Managers", "Screens.json")
 ROOT = "/Screens"
 N_LEVELS = 12
-STARS_NEEDED = [1, 1, 1, 1, 2, 1, 2, 2, 2, 2, 2, 2]
+# Every third level is harder on the highest unlocked level (the score's adjustment): it needs one star.
+STARS_NEEDED = [1, 1, 1, 1, 2, 1, 2, 2, 1, 2, 2, 1]
 
 INK = "#2a2438"
 WHITE = "#ffffff"
