@@ -2,6 +2,7 @@
 // camera while the view is on, in the colour of their kind, and nothing while it is off.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ class DebugViewTest : public ::testing::Test {
     Log::SetQuiet(true);
     Engine::Get().Reset();
     Physics::ResetSettings();
+    Physics::gravity = {0, 0, 0};
     renderer = Renderer::CreateOffscreen(1920, 1080);
     ASSERT_TRUE(renderer);
     system = std::make_unique<RenderSystem>(renderer.get());
@@ -56,6 +58,7 @@ class DebugViewTest : public ::testing::Test {
   }
   void TearDown() override {
     PhysicsDebugDraw::enabled = false;
+    Physics::ResetSettings();
     system.reset();
     renderer.reset();
     Engine::Get().Reset();
@@ -87,10 +90,10 @@ class DebugViewTest : public ::testing::Test {
     IRect c = renderer->canvasRect();
     return {c.x + s.x, c.y + (float)c.h - s.y};
   }
-  // Whether some pixel within one pixel of the point has the colour.
-  bool ColourNear(Vec2 p, Rgb want) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
+  // Whether some pixel within `reach` pixels of the point has the colour.
+  bool ColourNear(Vec2 p, Rgb want, int reach = 1) const {
+    for (int dy = -reach; dy <= reach; ++dy)
+      for (int dx = -reach; dx <= reach; ++dx)
         if (Near(At((int)p.x + dx, (int)p.y + dy), want)) return true;
     return false;
   }
@@ -154,6 +157,31 @@ TEST_F(DebugViewTest, OutlinesShapesInTheirKindsColourOnlyWhileEnabled) {
     if (Near(At((int)groundCentre.x, (int)PixelOf({0, groundAt.y + groundSize.y * 0.5f}).y + dy), shape)) ++thick;
   EXPECT_GE(thick, 1);
   EXPECT_LE(thick, 3);
+}
+
+TEST_F(DebugViewTest, JointsShowTheirAnchorsWithoutTheHingeGaugeOverMovingBodiesInBlue) {
+  // A bar hinged to the world at its left end.
+  GameObject* bar = GameObject::Create("Bar");
+  bar->transform.SetPosition({3, 3, 0});
+  bar->AddComponent<BoxCollider>()->size = {1, 0.4f, 1};
+  bar->AddComponent<Rigidbody>();
+  bar->AddComponent<HingeJoint>()->anchor = {-0.5f, 0, 0};
+  Engine::Get().RunFrame(0.02);  // joints are made at the step
+  PhysicsDebugDraw::enabled = true;
+  Render();
+
+  const Rgb orange{255, 128, 0};
+  EXPECT_TRUE(ColourNear(PixelOf({2.5f, 3}), orange, 7)) << "the anchor";
+  const Rgb body = At((int)PixelOf({3, 3.2f}).x, (int)PixelOf({3, 3.2f}).y);
+  EXPECT_GT(body.b, body.r + 100) << "moving bodies are blue";
+  EXPECT_GT(body.b, body.g + 100) << "moving bodies are blue";
+  // The gauge's half-unit circle round the anchor is left out.
+  for (float deg : {90.f, 135.f, 180.f, 225.f, 270.f}) {
+    float t = deg * 3.14159265f / 180.f;
+    Vec2 q = PixelOf({2.5f + 0.5f * std::cos(t), 3 + 0.5f * std::sin(t)});
+    EXPECT_FALSE(ColourNear(q, orange, 2)) << deg;
+    EXPECT_TRUE(Near(At((int)q.x, (int)q.y), ToRgb(kSky))) << deg;
+  }
 }
 
 }  // namespace

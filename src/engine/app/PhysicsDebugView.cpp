@@ -45,8 +45,16 @@ const Color kContact{0.9f, 0.f, 0.f, 1};
 
 enum class Pass { Shapes, Joints, Contacts, Triggers };
 
+// A hinge also draws an angle gauge: a half-unit circle with rays to its angle and limits. The
+// ragdoll's parts are smaller than that, so the gauges would hide them; the view keeps the
+// anchors and the anchor-to-anchor lines only. The joint lines proper come in one teal.
+constexpr float kGaugeRadius = 0.5f;
 bool Close(const Color& c, float r, float g, float b) {
   return std::fabs(c.r - r) < 0.02f && std::fabs(c.g - g) < 0.02f && std::fabs(c.b - b) < 0.02f;
+}
+bool IsJointLine(const Color& c) { return Close(c, 0.5f, 0.8f, 0.8f); }
+bool IsHingeGauge(Vec2 a, Vec2 b, const Color& c) {
+  return !IsJointLine(c) && std::fabs((b - a).magnitude() - kGaugeRadius) < 1e-3f;
 }
 
 // The physics module colours shapes by body state (static, kinematic, awake, asleep, disabled);
@@ -94,10 +102,13 @@ class ViewDrawer final : public PhysicsDebugDraw, public physics_detail::Geometr
   Pass pass = Pass::Shapes;
 
   // ---- PhysicsDebugDraw
-  void Line(Vec2 a, Vec2 b, Color color) override { Segment(ToTarget(a), ToTarget(b), Premultiply(Colour(color))); }
+  void Line(Vec2 a, Vec2 b, Color color) override {
+    if (pass == Pass::Joints && IsHingeGauge(a, b, color)) return;
+    Segment(ToTarget(a), ToTarget(b), Premultiply(Colour(color)));
+  }
   void Circle(Vec2 center, float radius, Color color) override {
-    Rgba8 c = Premultiply(Colour(color));
-    Loop(center, radius, c);
+    if (pass == Pass::Joints && radius > kGaugeRadius - 0.01f) return;
+    Loop(center, radius, Premultiply(Colour(color)));
   }
 
   // ---- GeometrySink: a trigger's outline in its object's local space (as the physics builds it)
