@@ -86,7 +86,9 @@ def home():
     caption = node("LevelCaption", [at([60, 180], [560, 120], (0, 0)), text("LEVEL 1", 96, WHITE, 8, align="MiddleLeft")])
     levels = button("btnLevels", [-40, 40], [380, 170], BLUE, "LEVELS", [call(ROOT, "GUILink", "ShowLevels", 1)],
                     (1, 0), (1, 0), 72)
-    return node("Home", [fill()], [coin, caption, levels])
+    settings = button("btnSettings", [-40, 390], [380, 150], GREY, "SETTINGS", [call(ROOT, "GUILink", "ShowSetting", 1)],
+                      (1, 0), (1, 0), 60)
+    return node("Home", [fill()], [coin, caption, levels, settings])
 
 
 def star_slot(i, x, y, size):
