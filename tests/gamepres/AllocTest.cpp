@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "Fixture.h"
@@ -28,11 +29,14 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
+// Only the frame loop's thread is counted: worker threads (the store's syncer, clip rendering)
+// keep their own schedule and would make the count depend on timing.
+const std::thread::id g_mainThread = std::this_thread::get_id();
 }
 
 #if FB_COUNT_ALLOCATIONS
 void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (std::this_thread::get_id() == g_mainThread) g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
