@@ -111,7 +111,7 @@ def win():
         node("Cover", [fill(), image("ui/button", "#3a3548c0", sliced=True, raycast=False)])])
     btn_exit = node("btnExit", [at([0, 360], [560, 160]), image("ui/button", GREEN, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickExit")]}], [
-        node("Label", [rect([0, 0], [1, 1], [0.5, 0.5], [-40, 0], [-120, 0]), text("Take 0", 72)]),
+        node("Label", [rect([0, 0], [1, 1], [0.5, 0.5], [-20, 0], [-60, 0]), text("Take 0", 72)]),
         node("Coin", [at([-50, 0], [90, 90], (1, 0.5)), image("ui/coin", raycast=False, aspect=True)])], active=False)
     btn_skip = node("btnSkip", [at([-30, 30], [260, 160], (1, 0), (1, 0)), image("ui/button", BLUE, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickSkip")]}], [
