@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/physics/Physics.h"
@@ -42,6 +43,7 @@ class DebugViewTest : public ::testing::Test {
   void SetUp() override {
     Log::SetQuiet(true);
     Engine::Get().Reset();
+    Input::Reset();
     Physics::ResetSettings();
     Physics::gravity = {0, 0, 0};
     renderer = Renderer::CreateOffscreen(1920, 1080);
@@ -59,6 +61,7 @@ class DebugViewTest : public ::testing::Test {
   void TearDown() override {
     PhysicsDebugDraw::enabled = false;
     Physics::ResetSettings();
+    Input::Reset();
     system.reset();
     renderer.reset();
     Engine::Get().Reset();
@@ -130,7 +133,12 @@ TEST_F(DebugViewTest, OutlinesShapesInTheirKindsColourOnlyWhileEnabled) {
   for (Vec2 p : Outline(groundAt, groundSize)) EXPECT_TRUE(Near(At((int)PixelOf(p).x, (int)PixelOf(p).y), sky));
   for (Vec2 p : Outline(zoneAt, zoneSize)) EXPECT_TRUE(Near(At((int)PixelOf(p).x, (int)PixelOf(p).y), sky));
 
-  PhysicsDebugDraw::enabled = true;
+  // F3 turns the view on, as the player does it.
+  Input::PushKey(Key::F3, true);
+  Engine::Get().RunFrame(0.02);
+  Input::EndFrame();
+  Input::PushKey(Key::F3, false);
+  ASSERT_TRUE(PhysicsDebugDraw::enabled);
   Render();
   // The static box in the static colour, the trigger in the trigger colour (not the static one).
   const Vec2 groundCentre = PixelOf(groundAt);
