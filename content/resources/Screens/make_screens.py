@@ -123,7 +123,7 @@ def win():
         node("Score", [at([0, 0], [600, 100]), text("0", 96, WHITE, 7)]),
         multiplier, coin_random, btn_coin, btn_exit, btn_skip])
     ui = {"type": "UIWin", "animator": ".", "textScore": "Panel/Score", "rects": ["Panel/Stars/Slot%d/Star" % i for i in range(3)],
-          "textTitle": "Panel/Title", "imgBg": "Panel", "colors": ["#3d9be9", "#8d6fd6"], "textCoin": "Panel/btnExit/Label",
+          "textTitle": "Panel/Title", "imgBg": "Panel", "_colors": ["#3d9be9", "#8d6fd6"], "textCoin": "Panel/btnExit/Label",
           "imgCoin": "Panel/btnExit/Coin", "textCoinRandom": "Panel/CoinRandom", "btnCoin": "Panel/btnCoin",
           "blockVideo": "Panel/btnCoin/Cover", "btnExit": "Panel/btnExit", "btnSkip": "Panel/btnSkip"}
     return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui],

@@ -229,7 +229,7 @@ FB_REGISTER_COMPONENT(UIWin) {
   t.Field("rects", &UIWin::rects);
   t.Field("textTitle", &UIWin::textTitle);
   t.Field("imgBg", &UIWin::imgBg);
-  t.Field("colors", &UIWin::_colors);
+  t.Field("_colors", &UIWin::_colors);
   t.Field("textCoin", &UIWin::textCoin);
   t.Field("imgCoin", &UIWin::imgCoin);
   t.Field("textCoinRandom", &UIWin::textCoinRandom);
