@@ -539,14 +539,14 @@ void SceneManager::Tick() {
   if (!g_pending) return;
   auto op = g_pending;
   auto work = std::static_pointer_cast<AsyncWork>(op->_work);
-  if (work->parsed.valid()) {
-    if (work->parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      op->_progress = std::min(0.85f, op->_progress + 0.05f);
-      return;
-    }
-    op->_progress = 0.9f;
+  bool ready = work->parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!op->allowSceneActivation) {
+    op->_progress = ready ? 0.9f : std::min(0.85f, op->_progress + 0.05f);
+    return;
   }
-  if (!op->allowSceneActivation) return;
+  // Once activation is allowed the switch happens on this frame, waiting for the worker if it is
+  // still parsing: the frame of the switch then depends on the game alone, never on how fast the
+  // worker thread happened to be (runs stay deterministic).
   g_pending.reset();
   try {
     Json j = work->parsed.get();

@@ -99,7 +99,9 @@ class SceneManager {
   // ContentError for a bad scene file.
   static void LoadScene(int buildIndex);
   // Parses on a worker thread; progress climbs to 0.9 and holds there until
-  // allowSceneActivation is true, then the switch happens at the start of a frame.
+  // allowSceneActivation is true; the switch then happens at the start of the next frame (the
+  // main thread waits for the parse if it has not finished, so the switch frame is
+  // deterministic).
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
   // Called by the frame loop at the start of each frame.
   static void Tick();
