@@ -182,9 +182,10 @@ int App::Main(int argc, const char* const* argv) {
       return 2;
     }
   } else if (headless) {
-    // The headless demo: the shipped demo script, or a short run of the boot scene.
+    // The headless demo: the shipped demo script (it plays the game), or, for another start
+    // scene or without that file, a short run of the scene.
     bool ok = false;
-    scriptText = ReadText((Content::Root() / "demo" / "headless.script").string(), ok);
+    if (opt.scene.empty()) scriptText = ReadText((Content::Root() / "demo" / "headless.script").string(), ok);
     if (!ok) scriptText = "wait 2\n";
     demo = true;
   }
