@@ -25,8 +25,8 @@
 struct SeenEvent {
   std::string type, kind, action, name;
   bool ok = false, active = false;
-  double t = 0;      // real clock
-  double game = 0;   // game clock
+  double t = 0;     // real clock
+  double game = 0;  // game clock
 };
 
 class GameAdsTest : public ::testing::Test {

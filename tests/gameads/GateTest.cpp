@@ -176,8 +176,7 @@ TEST_F(GameAdsTest, FailedLoadsRetryAfterGrowingGameTimeDelays) {
   auto loads = Ads("interstitial", "load");
   ASSERT_GE(loads.size(), 9u);
   const double expected[] = {2, 4, 8, 16, 32, 64, 64, 64};
-  for (size_t i = 0; i < 8; ++i)
-    EXPECT_NEAR(loads[i + 1].game - loads[i].game, expected[i], 0.11) << "retry " << i + 1;
+  for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(loads[i + 1].game - loads[i].game, expected[i], 0.11) << "retry " << i + 1;
   EXPECT_TRUE(Logged("Interstitial failed to load with error code: NetworkError"));
   EXPECT_EQ(Count("interstitial", "loaded"), 1);
   EXPECT_EQ(m->_interstitialRetryAttempt, 0) << "reset by the successful load";

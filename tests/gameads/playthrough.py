@@ -3,7 +3,7 @@
 
 1. A fresh install at level 0: the boot screen hands over to the game scene, a strike sends
    "Playlevel0", the result's exit shows no interstitial and no banner is requested.
-2. Four attempts from level 8 (two failed exits, a multiplied reward, a skip): every analytics
+2. Four failed attempts at level 8 (two exits, a multiplied reward, a skip): every analytics
    event the game can send today is seen, the interstitial comes only where the rules allow it.
 3. Interstitials that fail to load: the retries come 2, 4, 8, 16, 32, 64, 64 s apart.
 """
@@ -46,8 +46,13 @@ def ads(ev, kind, action):
     return [e for e in ev if e["type"] == "ad" and e.get("kind") == kind and e.get("action") == action]
 
 
-def attempt(end):
-    return "wait-bar 0.95\ntap btnStrike\nwait-event result\nwait 3\n" + end + "\n"
+def attempt(end, bar="0.95"):
+    return "wait-bar " + bar + "\ntap btnStrike\nwait-event result\nwait 3\n" + end + "\n"
+
+
+def weak(end):
+    # A strike of 0.4 or less: the ragdoll hits back and the attempt fails, whatever the level.
+    return attempt(end, "0.05 0.3")
 
 
 EXIT = "tap btnExit\nwait-event screen name=loading active=false\nwait 1"
@@ -64,13 +69,13 @@ assert not ads(ev, "interstitial", "show"), "interstitial on level 0"
 assert not ads(ev, "banner", "banner_show"), "banner requested while only levels 0..2 are unlocked"
 
 # 2. Every analytics event.
-ev = run("wait-event scene index=1\n" + attempt(EXIT) + attempt(EXIT) + attempt(COIN) + attempt(SKIP), ads=FAST,
-         store=["CurrentLevel=8", "CurrentMaxLevelUnlock=8", "GetCountLevel_8=6", "GetCountLevel_9=6", "RateUSNow=1"])
+ev = run("wait-event scene index=1\n" + weak(EXIT) + weak(EXIT) + weak(COIN) + weak(SKIP), ads=FAST,
+         store=["CurrentLevel=8", "CurrentMaxLevelUnlock=8", "GetCountLevel_8=6", "RateUSNow=1"])
 got = names(ev)
 for prefix in ["Playlevel", "Unlocklevel", "clickx2Coin", "clickSkip_", "showadsinter", "showadsvideo"]:
     assert any(n.startswith(prefix) for n in got), (prefix, got)
-# Only the second exit (a passed attempt, no video before it) may show an interstitial; the
-# exits after a video and the first failed attempt do not.
+# Four failed attempts: the 1st and 3rd skip the request; the 2nd shows the interstitial; the 4th
+# (after the skip's video) is answered without one.
 assert got.count("showadsinter") == 1, got
 assert len(ads(ev, "interstitial", "show")) == 1
 assert len(ads(ev, "rewarded", "show")) == got.count("showadsvideo") == 2, got

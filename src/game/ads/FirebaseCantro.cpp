@@ -8,7 +8,7 @@ using namespace engine;
 
 void FirebaseCantro::Awake() {
   if (_checkStarted) return;
-  if (auto* gate = GetComponentInParent<AllInOne>(); gate && gate != AllInOne::Instance) return;
+  if (auto* gate = GetComponentInParent<AllInOne>(); gate && AllInOne::Instance && gate != AllInOne::Instance) return;
   _checkStarted = true;
   std::weak_ptr<std::atomic<bool>> flag = _done;
   // Runs on the service's worker thread.

@@ -21,9 +21,7 @@ const char* MaxMediation::InterstitialAdUnitId() { return AdBuildSettings::AdUni
 const char* MaxMediation::RewardedAdUnitId() { return AdBuildSettings::AdUnit(AdKind::Rewarded); }
 const char* MaxMediation::BannerAdUnitId() { return AdBuildSettings::AdUnit(AdKind::Banner); }
 
-float MaxMediation::RetryDelay(int retryAttempt) {
-  return static_cast<float>(1 << std::clamp(retryAttempt, 0, 6));
-}
+float MaxMediation::RetryDelay(int retryAttempt) { return static_cast<float>(1 << std::clamp(retryAttempt, 0, 6)); }
 
 void MaxMediation::Release(std::function<void(bool)>& held, bool result) {
   auto cb = std::move(held);
@@ -70,9 +68,12 @@ void MaxMediation::InitializeInterstitialAds() {
     if (!m) return;
     m->_interstitialRetryAttempt += 1;
     Log::Info("Interstitial failed to load with error code: " + CodeName(e));
-    TaskUtil::ScheduleWithTimeScale(m, [self] {
-      if (auto* mm = self.get()) mm->LoadInterstitial();
-    }, RetryDelay(m->_interstitialRetryAttempt));
+    TaskUtil::ScheduleWithTimeScale(
+        m,
+        [self] {
+          if (auto* mm = self.get()) mm->LoadInterstitial();
+        },
+        RetryDelay(m->_interstitialRetryAttempt));
   };
   ev.onDisplayFailed = [self](const std::string&, const AdError& e, const AdInfo&) {
     auto* m = self.get();
@@ -125,9 +126,12 @@ void MaxMediation::InitializeRewardedAds() {
     if (!m) return;
     m->_rewardedRetryAttempt += 1;
     Log::Info("Rewarded ad failed to load with error code: " + CodeName(e));
-    TaskUtil::ScheduleWithTimeScale(m, [self] {
-      if (auto* mm = self.get()) mm->LoadRewardedAd();
-    }, RetryDelay(m->_rewardedRetryAttempt));
+    TaskUtil::ScheduleWithTimeScale(
+        m,
+        [self] {
+          if (auto* mm = self.get()) mm->LoadRewardedAd();
+        },
+        RetryDelay(m->_rewardedRetryAttempt));
   };
   ev.onDisplayFailed = [self](const std::string&, const AdError& e, const AdInfo&) {
     auto* m = self.get();

@@ -17,7 +17,7 @@ class UILoading : public engine::Component {
   engine::Ref<Fader> _fader;
   engine::Ref<engine::Image> _image;
   engine::Color _color32 = engine::Color::white();  // only the alpha changes
-  int countLose = 0;  // failed attempts counted toward the next advert
+  int countLose = 0;                                // failed attempts counted toward the next advert
 
   void Show();
   void ShowAdsDone(bool result);

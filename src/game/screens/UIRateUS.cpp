@@ -14,7 +14,8 @@ using namespace engine;
 void UIRateUS::Start() {
   Ref<UIRateUS> self = ref<UIRateUS>();
   for (size_t i = 0; i < listBtn.size(); ++i)
-    if (auto* b = listBtn[i].get()) b->Setup(static_cast<int>(i), [self](int index) {
+    if (auto* b = listBtn[i].get())
+      b->Setup(static_cast<int>(i), [self](int index) {
         if (auto* r = self.get()) r->RateUs(index);
       });
 }

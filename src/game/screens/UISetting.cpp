@@ -10,12 +10,14 @@ using namespace engine;
 
 void UISetting::Start() {
   Ref<UISetting> self = ref<UISetting>();
-  if (auto* m = btnMusic.get()) m->Callback = [self](bool b) {
-    if (auto* s = self.get()) s->ChangeMusic(b);
-  };
-  if (auto* m = btnSound.get()) m->Callback = [self](bool b) {
-    if (auto* s = self.get()) s->ChangeSound(b);
-  };
+  if (auto* m = btnMusic.get())
+    m->Callback = [self](bool b) {
+      if (auto* s = self.get()) s->ChangeMusic(b);
+    };
+  if (auto* m = btnSound.get())
+    m->Callback = [self](bool b) {
+      if (auto* s = self.get()) s->ChangeSound(b);
+    };
   _bMuteMusic = LevelData::MuteMusic();
   _bMuteSound = LevelData::MuteSound();
   if (auto* m = btnMusic.get()) m->On(!_bMuteMusic);

@@ -6,7 +6,7 @@
 
 class btnStar : public engine::Component {
  public:
-  int indexStar = 0;  // 0..4
+  int indexStar = 0;                           // 0..4
   engine::Ref<engine::GameObject> rectActive;  // the lit star
   std::function<void(int)> rateNow;
 
