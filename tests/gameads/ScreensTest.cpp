@@ -1,14 +1,22 @@
 // The boot screen, the loading overlay and the dialogs with the shipped content, frame by frame.
+#include <algorithm>
+
 #include "Fixture.h"
 #include "engine/core/Object.h"
+#include "engine/core/Registry.h"
 #include "engine/services/AdService.h"
+#include "engine/ui/Widgets.h"
 #include "game/core/CacheScene.h"
 #include "game/core/TaskUtil.h"
 #include "game/scoring/CoinManager.h"
+#include "game/screens/AutoDisableObject.h"
 #include "game/screens/ButtonONOFF.h"
+#include "game/screens/ButtonTwoSprite.h"
 #include "game/screens/DialogHub.h"
 #include "game/screens/GUIManager.h"
 #include "game/screens/PreloadControl.h"
+#include "game/screens/ScrollViewMap.h"
+#include "game/screens/ScrollViewScript.h"
 #include "game/screens/UILoading.h"
 #include "game/screens/UINotEnoughCoin.h"
 #include "game/screens/UINotInternet.h"
@@ -268,4 +276,61 @@ TEST_F(Dialogs, RatingOpensTheStorePageOnlyForFourOrFiveStars) {
   r->listBtn[3]->Click();
   r->Confirm();
   EXPECT_EQ(opened(), 1);
+}
+
+// ---------------------------------------------------------------- small interface utilities
+
+TEST_F(GameAdsTest, ListsSpringBackOrStayInRange) {
+  auto* root = GameObject::Create("List");
+  auto* content = GameObject::Create("Content", &root->transform)->AddComponent<UIRect>();
+  auto* map = root->AddComponent<ScrollViewMap>();
+  map->content = content->ref<UIRect>();
+  map->minX = -100;
+  map->maxX = 100;
+  content->anchoredPosition = {350, 0};
+  // 10000 units per game second: 100 per 0.01 s frame, and never past the range.
+  std::vector<float> xs;
+  for (int i = 0; i < 4; ++i) {
+    Frames(1, 0.01);
+    xs.push_back(content->anchoredPosition.x);
+  }
+  EXPECT_EQ(xs, (std::vector<float>{250, 150, 100, 100}));
+  content->anchoredPosition = {40, 0};
+  Frames(1, 0.01);
+  EXPECT_EQ(content->anchoredPosition.x, 40) << "inside the range nothing moves";
+  BadLogic::PauseGame();
+  content->anchoredPosition = {-300, 0};
+  Frames(3, 0.01);
+  EXPECT_EQ(content->anchoredPosition.x, -300) << "game time: stands still while paused";
+  BadLogic::UnPauseGame();
+
+  auto* list = GameObject::Create("VList");
+  auto* vcontent = GameObject::Create("Content", &list->transform)->AddComponent<UIRect>();
+  auto* v = list->AddComponent<ScrollViewScript>();
+  v->content = vcontent->ref<UIRect>();
+  v->min = 0;
+  v->max = 800;
+  for (float y : {-50.f, 900.f, 300.f}) {
+    vcontent->anchoredPosition = {0, y};
+    Frames(1, 0.01);
+    EXPECT_EQ(vcontent->anchoredPosition.y, std::clamp(y, 0.f, 800.f));
+  }
+}
+
+TEST_F(GameAdsTest, TwoSpriteButtonAndClosingAnimationEnd) {
+  auto* go = GameObject::Create("Btn");
+  auto* img = go->AddComponent<Image>();
+  auto* two = go->AddComponent<ButtonTwoSprite>();
+  two->sprs = {"ui/star", "ui/star_empty"};
+  two->_Status(false);
+  EXPECT_EQ(img->sprite, "ui/star_empty");
+  two->_Status(true);
+  EXPECT_EQ(img->sprite, "ui/star");
+
+  auto* panel = GameObject::Create("Panel");
+  auto* child = GameObject::Create("Anim", &panel->transform);
+  auto* ad = child->AddComponent<AutoDisableObject>();
+  ASSERT_TRUE(Registry::Invoke(ad, "DisableParent"));  // as an animation event calls it
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_TRUE(child->activeSelf());
 }
