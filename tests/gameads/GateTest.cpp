@@ -219,3 +219,38 @@ TEST_F(GameAdsTest, TheFirstGateStaysAndLaterOnesRemoveThemselves) {
   EXPECT_EQ(Object::FindObjectsOfType<AllInOne>().size(), 1u);
   EXPECT_EQ(Object::FindObjectsOfType<MaxMediation>().size(), 1u);
 }
+
+TEST_F(GameAdsTest, EveryServiceEventLogsItsLine) {
+  AllInOne* gate = StartGate(R"({"loadSeconds": 0.1, "failFirstLoads": {"interstitial": 1, "rewarded": 1, "banner": 1},
+                                 "failFirstShows": {"rewarded": 1}, "bannerRetrySeconds": 1, "adSeconds": 1,
+                                 "interstitialCloseAfter": 0, "autoClose": true})");
+  // Start-up order: initialised, then interstitials, rewarded videos and the banner.
+  std::vector<std::string> firstAds;
+  for (auto& e : events)
+    if (e.type == "ad" && firstAds.size() < 3) firstAds.push_back(e.kind + " " + e.action);
+  EXPECT_EQ(firstAds, (std::vector<std::string>{"interstitial load", "rewarded load", "banner banner_create"}));
+  Seconds(2.5);  // the failed loads retried after 2 s
+  LevelData::SetMaxLevelUnlocked(3);
+  LevelData::SetCurLevel(5);
+  gate->ShowBanner(true);
+  Frames(2);
+  AdService::Get().ClickBanner();
+  gate->ShowInterstitial(nullptr);
+  Seconds(1.5);
+  std::vector<bool> got;
+  gate->ShowVideoReward([&](bool b) { got.push_back(b); }, false);  // fails to display
+  Seconds(0.5);
+  gate->ShowVideoReward([&](bool b) { got.push_back(b); }, false);
+  Frames(2);
+  AdService::Get().ClickAd();
+  Seconds(1.5);
+  EXPECT_EQ(got, (std::vector<bool>{false, true}));
+  for (const char* line :
+       {"Advert service initialised", "Interstitial failed to load with error code: NoFill", "Interstitial loaded",
+        "Interstitial revenue paid", "Interstitial dismissed", "Rewarded ad failed to load with error code: NoFill",
+        "Rewarded ad loaded", "Rewarded ad failed to display with error code: AdDisplayFailed", "Rewarded ad displayed",
+        "Rewarded ad revenue paid", "Rewarded ad clicked", "Rewarded ad received reward", "Rewarded ad dismissed",
+        "Banner ad failed to load with error code: NoFill", "Banner ad loaded", "Banner ad revenue paid",
+        "Banner ad clicked", "Show Banner"})
+    EXPECT_TRUE(Logged(line)) << line;
+}
