@@ -186,6 +186,14 @@ def wall(name, x, h):
             'components': [{'type': 'BoxCollider', 'size': [1, h, 1], 'center': [0, h / 2, 0], 'friction': 0.5}],
             'children': kids}
 
+def ceiling(x0, x1, y):
+    # Closes the level so that no strike throws the body out of it.
+    kids = [{'name': 'p%d' % i, 'position': [x + 1.5, 0.25, 0], 'components': [sprite('ground/platform', 1)]}
+            for i, x in enumerate(range(x0, x1, 3))]
+    return {'name': 'Ceiling', 'position': [0, y, 0], 'layer': 11,
+            'components': [{'type': 'BoxCollider', 'size': [x1 - x0, 1, 1], 'center': [(x0 + x1) / 2, 0.25, 0]}],
+            'children': kids}
+
 def bumper(name, x, y):
     return {'name': name, 'position': [x, y, 0], 'components': [
         sprite('obstacles/bumper', 1), {'type': 'SphereCollider', 'radius': 0.5, 'bounciness': 0.9, 'friction': 0.1}]}
@@ -222,8 +230,14 @@ def test_level():
         'children': [
             background(),
             ground_strip(-26, 82, 0, 'Ground'),
-            wall('WallLeft', -22.5, 16),
-            wall('WallRight', 78.5, 22),
+            wall('WallLeft', -22.5, 46),
+            wall('WallRight', 78.5, 46),
+            ceiling(-23, 79, 46),
+            # Thick backing behind the outer walls and the ceiling: fast bodies cannot pass them.
+            {'name': 'Bounds', 'layer': 11, 'components': [
+                {'type': 'BoxCollider', 'size': [8, 70, 1], 'center': [-27, 20, 0]},
+                {'type': 'BoxCollider', 'size': [8, 70, 1], 'center': [83, 20, 0]},
+                {'type': 'BoxCollider', 'size': [120, 8, 1], 'center': [28, 50, 0]}]},
             ramp('Ramp', 12),
             crate('Crate1', 22, 0.5), crate('Crate2', 23, 0.5), crate('Crate3', 24, 0.5),
             crate('Crate4', 22.5, 1.5), crate('Crate5', 23.5, 1.5), crate('Crate6', 23, 2.5),
