@@ -6,6 +6,8 @@
 2. Four failed attempts at level 8 (two exits, a multiplied reward, a skip): every analytics
    event the game can send today is seen, the interstitial comes only where the rules allow it.
 3. Interstitials that fail to load: the retries come 2, 4, 8, 16, 32, 64, 64 s apart.
+4. Settings: the music switch tapped twice stores twice; offline, the internet check of the
+   second strike opens the no-internet notice, which pauses the game until it is closed.
 """
 import json
 import os
@@ -88,5 +90,20 @@ loads = [e["t"] for e in ads(ev, "interstitial", "load")]
 gaps = [round(b - a, 2) for a, b in zip(loads, loads[1:])]
 assert len(gaps) == 7 and all(abs(g - w) < 0.1 for g, w in zip(gaps, [2, 4, 8, 16, 32, 64, 64])), gaps
 assert len(ads(ev, "interstitial", "loaded")) == 1
+
+# 4. Settings and the internet check, offline. A check runs 10 s after a strike unless the scene
+# was reset before: the first attempt stays on its result screen long enough for its check (which
+# only counts); the second strike's check sends the request.
+ev = run("wait-event scene index=1\nwait 1\ntap btnSettings\nwait 0.5\ntap Music/btn\nwait 0.5\ntap Music/btn\n"
+         "wait 0.5\ntap Setting/Panel/btnClose\nwait 0.5\n" + weak("wait 8\n" + EXIT) +
+         "wait-bar 0.05 0.3\ntap btnStrike\nwait-event screen name=no_internet active=true\nwait 1\n"
+         "tap NoInternet/Panel/btnOk\nwait 1\n", ads=FAST, net="offline")
+stores = [e["key"] for e in ev if e["type"] == "store" and e["key"] in ("MUSIC", "SOUND")]
+assert stores == ["MUSIC", "MUSIC"], stores
+screens = [(e["name"], e["active"]) for e in ev if e["type"] == "screen" and e["name"] in ("settings", "no_internet")]
+assert screens == [("settings", True), ("settings", False), ("no_internet", True), ("no_internet", False)], screens
+strikes = [e["t"] for e in ev if e["type"] == "strike"]
+notice = [e["t"] for e in ev if e["type"] == "screen" and e["name"] == "no_internet" and e["active"]]
+assert len(strikes) == 2 and 10 <= notice[0] - strikes[1] < 11, (strikes, notice)
 
 print("play-through: analytics", sorted(set(got)), "retry gaps", gaps)
