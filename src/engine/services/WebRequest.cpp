@@ -157,6 +157,9 @@ void Transfer(const std::shared_ptr<Job>& job) {
 WebRequest::Settings ReadSettings() {
   if (S().overrideSettings) return *S().overrideSettings;
   WebRequest::Settings s;
+  // Headless runs are tests, demos and benchmarks: they never reach out to the network unless
+  // net.json asks for "real"; the internet check then simply succeeds.
+  if (Services::headless()) s.mode = WebRequest::Mode::Online;
   if (const char* off = std::getenv("FB_NET_OFFLINE"); off && std::string_view(off) == "1") {
     s.mode = WebRequest::Mode::Offline;
     return s;
@@ -195,8 +198,10 @@ WebRequest::Settings ReadSettings() {
       }
     }
   } catch (const std::exception& e) {
-    Log::Warning("web request: " + file.string() + ": " + e.what() + "; using the real network");
-    return WebRequest::Settings{};
+    WebRequest::Settings fallback;
+    if (Services::headless()) fallback.mode = WebRequest::Mode::Online;
+    Log::Warning("web request: " + file.string() + ": " + e.what() + "; using the defaults");
+    return fallback;
   }
   return s;
 }

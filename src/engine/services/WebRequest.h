@@ -11,7 +11,7 @@
 // Redirects (at most 5) stay on http and https.
 //
 // Network mode (net.json in the save directory, or the environment):
-//   {"mode": "real"}     libcurl (the default)
+//   {"mode": "real"}     libcurl (the default in a window; headless runs default to "online")
 //   {"mode": "offline"}  every request fails with status 0, as without a connection
 //   {"mode": "online"}   every http(s) request succeeds with "status" (200) and "body" ("")
 //   "latencySeconds"     how long the offline and online answers take, in frame-loop real time
