@@ -1,17 +1,21 @@
 #include "game/ragdoll/PlayerMovement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "game/core/BadLogic.h"
+#include "game/core/MapConfigScript.h"
+#include "game/core/MapManager.h"
 #include "game/core/TaskUtil.h"
 #include "game/core/PlayerControlManager.h"
 #include "game/ragdoll/CollisionControl.h"
 #include "game/ragdoll/DirectionAddForce.h"
 #include "game/ragdoll/HitAnimConfig.h"
 #include "game/ragdoll/PlayerAngle.h"
+#include "game/presentation/BGInit.h"
 #include "game/ragdoll/PresentationCalls.h"
 #include "game/screens/GUIManager.h"
 
@@ -97,6 +101,7 @@ void PlayerMovement::_AddForceCar(const std::vector<int>& listID, float ratioTem
 }
 
 Task PlayerMovement::delay__AddForceAtPosition(std::vector<int> listID, float x, float y, bool slow) {
+  MarkWorldBounds();
   for (auto* p : collisionControls) {
     if (!p) continue;
     for (int id : listID)
@@ -141,6 +146,46 @@ void PlayerMovement::FixedUpdate() {
   }
   float speed = root && root->Rgbr ? root->Rgbr->velocity().magnitude() : 0.f;
   for (int i = 0; i < kParts; ++i) Presentation::CameraZoomBySpeed(speed, 2 * maxSpeed);
+  // A body that flew over the walls or fell off the world would never come to rest: hold it
+  // where it is so that the rest countdown ends the attempt with what it scored.
+  auto* pcm = PlayerControlManager::Instance;
+  if (_bPlaying && _checking && !_bOutOfWorld && !(pcm && pcm->bHole) && root &&
+      OutOfWorld(root->transform().position().xy()))
+    HoldOutOfWorld();
+}
+
+// The level's extent as known at the strike: the strike point and the current map's background
+// rectangles. Anything well past it is out of the world.
+void PlayerMovement::MarkWorldBounds() {
+  _bOutOfWorld = false;
+  CollisionControl* root = collisionControls[1];
+  Vec2 p = root ? root->transform().position().xy() : transform().position().xy();
+  _worldMin = _worldMax = p;
+  auto* mm = MapManager::Instance;
+  if (MapConfigScript* map = mm ? mm->_currentMap.get() : nullptr)
+    for (auto* b : map->bgInits()) {
+      if (!b) continue;
+      _worldMin = {std::min(_worldMin.x, b->min.x), std::min(_worldMin.y, b->min.y)};
+      _worldMax = {std::max(_worldMax.x, b->max.x), std::max(_worldMax.y, b->max.y)};
+    }
+}
+
+bool PlayerMovement::OutOfWorld(Vec2 p) const {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+  return p.y < _worldMin.y - kOutBelow || p.y > _worldMax.y + kOutAround || p.x < _worldMin.x - kOutAround ||
+         p.x > _worldMax.x + kOutAround;
+}
+
+// Kinematic for the rest of the attempt; the reset turns the parts kinematic anyway and the next
+// strike makes them physical again.
+void PlayerMovement::HoldOutOfWorld() {
+  _bOutOfWorld = true;
+  for (auto* p : collisionControls)
+    if (p && p->Rgbr) {
+      p->Rgbr->SetVelocity(Vec3::zero());
+      p->Rgbr->SetAngularVelocity(Vec3::zero());
+    }
+  AllKinematic(true);
 }
 
 void PlayerMovement::SlowZ() {
@@ -388,6 +433,7 @@ Task PlayerMovement::WaitCar() {
 
 void PlayerMovement::ResetPlayer(std::function<void()> a) {
   StopAllTasks();
+  _bOutOfWorld = false;
   _bStartChecking = false;
   _bInCheck = false;
   mouteSounds.fill(false);

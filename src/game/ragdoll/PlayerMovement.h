@@ -72,11 +72,20 @@ class PlayerMovement : public engine::Component {
   bool inCheck() const { return _bInCheck; }
   bool startChecking() const { return _bStartChecking; }
   bool playingFlight() const { return _bPlaying; }
+  // True once the body left the world during this attempt and was held where it was.
+  bool heldOutOfWorld() const { return _bOutOfWorld; }
+  // How far past the level (the strike point and the map's background rectangles) the root may
+  // go before it counts as out of the world: below, and sideways or above.
+  static constexpr float kOutBelow = 60.f;
+  static constexpr float kOutAround = 400.f;
   void ApplySpringSet(const std::vector<PartSpring>& set);
 
  private:
   void AllKinematic(bool b);
   void StartCheck();
+  void MarkWorldBounds();
+  bool OutOfWorld(engine::Vec2 p) const;
+  void HoldOutOfWorld();
   void Recheck();
   void SlowZ();
   void _randomAnim();
@@ -106,4 +115,7 @@ class PlayerMovement : public engine::Component {
   float _fDistanceCheck = 1;
   bool _bSlowForce = false;
   bool _firstActive = false;
+  bool _bOutOfWorld = false;
+  engine::Vec2 _worldMin;
+  engine::Vec2 _worldMax;
 };
