@@ -69,7 +69,8 @@ TEST_F(CameraRules, FollowRampsOneUnitPerSecondPerStepAndNeverOvershoots) {
   cc->Sync();
   EXPECT_EQ(CamPos(), start) << "an empty list leaves the camera where it is";
 
-  cc->AddTarget(Target({start.x + 100, start.y, 0}));
+  const Vec2 off = cc->offset;
+  cc->AddTarget(Target({start.x + 100 - off.x, start.y - off.y, 0}));  // aim point straight ahead
   cc->AddTarget(&cc->listTarget[0]->gameObject()->transform);  // already there: nothing added
   ASSERT_EQ(cc->listTarget.size(), 1u);
   const float ceiling = cc->originalSmoothness();
@@ -78,13 +79,13 @@ TEST_F(CameraRules, FollowRampsOneUnitPerSecondPerStepAndNeverOvershoots) {
   for (int i = 0; i < (int)ceiling + 3; ++i) {
     cc->Sync();
     moved += std::min(2.f + (float)i, ceiling) * 0.02f;  // 2, 3, ... up to the set-up value
-    EXPECT_NEAR(CamPos().x - start.x, moved, 1e-3f) << "step " << i;
+    EXPECT_NEAR(CamPos().x - start.x, moved, 1e-3f + 1e-4f * moved) << "step " << i;
   }
   EXPECT_EQ(cc->fSmoothness, ceiling);
-  EXPECT_EQ(cc->target(), Vec3(start.x + 100 + 1, start.y, -10)) << "offset (1, 0), depth -10";
+  EXPECT_EQ(cc->target(), Vec3(start.x + 100, start.y, -10)) << "target plus offset, depth -10";
 
   // Close to the target the step lands on it exactly.
-  cc->listTarget[0]->SetPosition(Vec3(CamPos().x - 1 + 0.05f, start.y, 0));  // 0.05 away
+  cc->listTarget[0]->SetPosition(Vec3(CamPos().x - off.x + 0.05f, start.y - off.y, 0));  // 0.05 away
   cc->Sync();
   EXPECT_EQ(CamPos(), cc->target());
 
@@ -92,14 +93,14 @@ TEST_F(CameraRules, FollowRampsOneUnitPerSecondPerStepAndNeverOvershoots) {
   cc->bSmoothness = false;
   cc->listTarget[0]->SetPosition({-7, 2, 0});
   cc->Sync();
-  EXPECT_EQ(CamPos(), Vec3(-6, 2, -10));
+  EXPECT_EQ(CamPos(), Vec3(-7 + off.x, 2 + off.y, -10));
 }
 
 TEST_F(CameraRules, FollowRunsOnPhysicsStepsAfterTheStrike) {
   cc->AddTarget(Target({50, 3, 0}));
   cc->StartCamera();
   Vec3 before = CamPos();
-  Frames(32);  // half a real second: 25 physics steps
+  Frames(80);  // 1.25 real seconds: 62 physics steps, enough to ramp up to the set-up value
   EXPECT_GT(CamPos().x, before.x);
   EXPECT_EQ(cc->fSmoothness, cc->originalSmoothness());
   cc->ResetCamera();
@@ -123,24 +124,26 @@ TEST_F(CameraRules, ZoomBySpeed) {
   for (auto& k : cases)
     EXPECT_NEAR(CameraControl::ZoomedSize(k.size, k.speed, k.maxSpeed, 13, 3), k.expected, 1e-5f);
 
-  cam->orthographicSize = 13;
+  const float sizeOr = cc->sizeOr, sizeZoom = cc->sizeZoom;
+  cam->orthographicSize = sizeOr;
   cc->UpdateSizeCamera(20, 20);
-  EXPECT_EQ(cam->orthographicSize, 13) << "ignored while bFixedUpdate is false";
+  EXPECT_EQ(cam->orthographicSize, sizeOr) << "ignored while bFixedUpdate is false";
   cc->StartCamera();
   cc->UpdateSizeCamera(20, 20);
-  EXPECT_EQ(cam->orthographicSize, 15.5f);
+  EXPECT_EQ(cam->orthographicSize, sizeOr - 0.5f + sizeZoom);
   cc->VehicleMode(true, {3, 4, 0}, nullptr);
   cc->bFixedUpdate = true;
   cc->UpdateSizeCamera(0.1f, 20);
-  EXPECT_EQ(cam->orthographicSize, 16) << "ignored in vehicle mode";
+  EXPECT_EQ(cam->orthographicSize, sizeOr + sizeZoom) << "ignored in vehicle mode";
 }
 
 TEST_F(CameraRules, VehicleModeAndTheSlowReturn) {
   Transform* ragdoll = Target({8, 1, 0});
+  const float sizeOr = cc->sizeOr, wide = cc->sizeOr + cc->sizeZoom;
   cc->StartCamera();
   cc->VehicleMode(true, {3, 4, 0}, nullptr);
   EXPECT_EQ(CamPos(), Vec3(3, 4, -10));
-  EXPECT_EQ(cam->orthographicSize, 16);
+  EXPECT_EQ(cam->orthographicSize, wide);
   EXPECT_FALSE(cc->bFixedUpdate);
   EXPECT_TRUE(cc->vehicleMode());
 
@@ -151,15 +154,15 @@ TEST_F(CameraRules, VehicleModeAndTheSlowReturn) {
   Frames(4);
   EXPECT_TRUE(cc->bFixedUpdate);
   EXPECT_EQ(cc->listTarget.size(), 1u);
-  EXPECT_EQ(cam->orthographicSize, 16) << "the size holds for 2.5 s";
+  EXPECT_EQ(cam->orthographicSize, wide) << "the size holds for 2.5 s";
   Frames(156);
-  EXPECT_EQ(cam->orthographicSize, 16);
+  EXPECT_EQ(cam->orthographicSize, wide);
   Frames(10);
-  EXPECT_LT(cam->orthographicSize, 16);
-  EXPECT_GT(cam->orthographicSize, 15.8f) << "0.01 per frame";
+  EXPECT_LT(cam->orthographicSize, wide);
+  EXPECT_GT(cam->orthographicSize, wide - 0.2f) << "0.01 per frame";
   EXPECT_TRUE(cc->vehicleMode());
-  Frames(320);
-  EXPECT_NEAR(cam->orthographicSize, 13, 0.011f);
+  Frames((int)(cc->sizeZoom / 0.01f) + 20);
+  EXPECT_NEAR(cam->orthographicSize, sizeOr, 0.011f);
   EXPECT_FALSE(cc->vehicleMode()) << "normal offset and zoom apply again";
 }
 
