@@ -58,10 +58,12 @@ void GUIManager::ShowSkinSim(bool b) {
   }
 }
 
-void GUIManager::ShowWeapon(bool b) {
+// The weapon and pose shops open alike: guide lines off, the shop's list loaded, the skin
+// buttons and the home screen hidden; closing brings the line and the home screen back.
+void GUIManager::ShowShop(bool b, engine::UIEvent<>& load, Ref<GameObject>& screen, const char* name) {
   if (b) {
     OffLine();
-    loadSkinWeapon.Invoke();
+    load.Invoke();
     SetActive(btnSinPlayer, false);
     SetActive(btnSkinSim, false);
     ShowHome(false);
@@ -74,29 +76,12 @@ void GUIManager::ShowWeapon(bool b) {
     ShowHome(true);
     if (auto* s = Sound()) s->ClickBack();
   }
-  SetActive(uiWeapon, b);
-  EmitScreen("weapon", b);
+  SetActive(screen, b);
+  EmitScreen(name, b);
 }
 
-void GUIManager::ShowPoseSim(bool b) {
-  if (b) {
-    OffLine();
-    loadPoseSim.Invoke();
-    SetActive(btnSinPlayer, false);
-    SetActive(btnSkinSim, false);
-    ShowHome(false);
-    if (auto* s = Sound()) {
-      s->Click();
-      s->PopShow();
-    }
-  } else {
-    if (auto* l = lineUI.get()) l->SetActive(true);
-    ShowHome(true);
-    if (auto* s = Sound()) s->ClickBack();
-  }
-  SetActive(uiPoseSim, b);
-  EmitScreen("pose", b);
-}
+void GUIManager::ShowWeapon(bool b) { ShowShop(b, loadSkinWeapon, uiWeapon, "weapon"); }
+void GUIManager::ShowPoseSim(bool b) { ShowShop(b, loadPoseSim, uiPoseSim, "pose"); }
 
 void GUIManager::ShowVehicle(bool b) {
   if (b) {
