@@ -22,6 +22,8 @@
 #include "game/ragdoll/DirectionAddForce.h"
 #include "game/ragdoll/PlayerMovement.h"
 
+#include "GameSceneFixture.h"
+
 using namespace engine;
 
 namespace {
@@ -31,42 +33,13 @@ struct Seen {
   double t;
 };
 
-class Attempt : public ::testing::Test {
+class Attempt : public GameSceneTest<> {
  protected:
-  void SetUp() override {
-    Engine::Get().Reset();
-    Log::SetQuiet(true);
-    _dir = std::filesystem::temp_directory_path() / ("gamecore_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
-    ASSERT_TRUE(Store::OpenAll(_dir));
-    Content::SetRoot(FB_GAME_CONTENT_DIR);
-    _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
-      Seen s{std::string(type), "", Time::unscaledTime};
-      for (size_t i = 0; i < n; ++i)
-        if (f[i].key == "text") s.text = std::string(f[i].s);
-      events.push_back(s);
-    });
-    SceneManager::LoadScene(1);
-    Frames(1);
-    pcm = PlayerControlManager::Instance;
-    ASSERT_NE(pcm, nullptr);
-    ASSERT_NE(pcm->cinematic.get(), nullptr);
-    pcm->cinematic->Skip();
-    Frames(2);
-    ASSERT_NE(pcm->playerMovement, nullptr);
-  }
-  void TearDown() override {
-    EventLog::RemoveListener(_listener);
-    Engine::Get().Reset();
-    Store::CloseAll();
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
-    BadLogic::UnPauseGame();
-    BadLogic::playing = false;
-    Log::SetQuiet(false);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Get().RunFrame(1.0 / 60);
+  void OnEvent(std::string_view type, const EventField* f, size_t n) override {
+    Seen s{std::string(type), "", Time::unscaledTime};
+    for (size_t i = 0; i < n; ++i)
+      if (f[i].key == "text") s.text = std::string(f[i].s);
+    events.push_back(s);
   }
   std::vector<Seen> Of(const std::string& type) const {
     std::vector<Seen> out;
@@ -74,7 +47,6 @@ class Attempt : public ::testing::Test {
       if (e.type == type) out.push_back(e);
     return out;
   }
-  Rigidbody* Body(int part) const { return pcm->playerMovement->collisionControls[part]->Rgbr; }
   // Lets the standing ragdoll collapse on the spot: physical, no damage, no push.
   void Collapse() { pcm->playerMovement->_ADDFORCE({}, 0.f, false); }
   // Runs until the rest check (re)starts; returns its real start time.
@@ -90,10 +62,7 @@ class Attempt : public ::testing::Test {
     return 0;
   }
 
-  PlayerControlManager* pcm = nullptr;
   std::vector<Seen> events;
-  std::filesystem::path _dir;
-  int _listener = 0;
 };
 
 TEST_F(Attempt, StrikePushesTheRootTenTimesHarderThanEveryOtherPart) {

@@ -22,6 +22,8 @@
 #include "game/ragdoll/CollisionControl.h"
 #include "game/ragdoll/PlayerMovement.h"
 
+#include "GameSceneFixture.h"
+
 using namespace engine;
 
 namespace {
@@ -36,51 +38,20 @@ struct OutOfWorldCase {
   Vec3 offset;  // the whole body is moved by this
 };
 
-class OutOfWorld : public ::testing::TestWithParam<OutOfWorldCase> {
+class OutOfWorld : public GameSceneTest<::testing::TestWithParam<OutOfWorldCase>> {
  protected:
-  void SetUp() override {
-    Engine::Get().Reset();
-    Log::SetQuiet(true);
-    _dir = std::filesystem::temp_directory_path() / ("gamecore_oow_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_dir);
-    ASSERT_TRUE(Store::OpenAll(_dir));
-    Content::SetRoot(FB_GAME_CONTENT_DIR);
-    _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
-      Ev e{std::string(type), 0};
-      std::string_view want = type == "points" ? "points" : "score";
-      for (size_t i = 0; i < n; ++i)
-        if (f[i].key == want)
-          e.value = f[i].kind == EventField::Kind::Int ? static_cast<double>(f[i].i) : f[i].f;
-      events.push_back(e);
-    });
-    SceneManager::LoadScene(1);
-    Frames(1);
-    pcm = PlayerControlManager::Instance;
-    ASSERT_NE(pcm, nullptr);
-    ASSERT_NE(pcm->cinematic.get(), nullptr);
-    pcm->cinematic->Skip();
-    Frames(2);
-    ASSERT_NE(pcm->playerMovement, nullptr);
-  }
-  void TearDown() override {
-    EventLog::RemoveListener(_listener);
-    Engine::Get().Reset();
-    Store::CloseAll();
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
-    BadLogic::UnPauseGame();
-    BadLogic::playing = false;
-    Log::SetQuiet(false);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Get().RunFrame(1.0 / 60);
+  void OnEvent(std::string_view type, const EventField* f, size_t n) override {
+    Ev e{std::string(type), 0};
+    std::string_view want = type == "points" ? "points" : "score";
+    for (size_t i = 0; i < n; ++i)
+      if (f[i].key == want) e.value = f[i].kind == EventField::Kind::Int ? static_cast<double>(f[i].i) : f[i].f;
+    events.push_back(e);
   }
   int Count(const std::string& type) const {
     int c = 0;
     for (auto& e : events) c += e.type == type;
     return c;
   }
-  Rigidbody* Body(int part) const { return pcm->playerMovement->collisionControls[part]->Rgbr; }
   // Strikes at full power and runs until the push has gone and the flight is on.
   void StrikeUntilFlying() {
     BadLogic::playing = true;
@@ -89,10 +60,7 @@ class OutOfWorld : public ::testing::TestWithParam<OutOfWorldCase> {
     ASSERT_TRUE(pcm->playerMovement->playingFlight()) << "the strike never launched the ragdoll";
   }
 
-  PlayerControlManager* pcm = nullptr;
   std::vector<Ev> events;
-  std::filesystem::path _dir;
-  int _listener = 0;
 };
 
 TEST_P(OutOfWorld, TheBodyIsHeldTheAttemptEndsAndTheNextStrikeFliesNormally) {
