@@ -18,9 +18,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engine/app/App.h"
@@ -56,10 +59,15 @@ void* operator new[](std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+// GCC takes the free() of our own operator new's malloc for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -109,6 +117,17 @@ struct FrameTimer : EngineSystem {
 };
 
 FrameTimer g_timer;
+
+// With FB_PERF_CTL=<fifo> (perf record --control fifo:<fifo> -D -1), a profile covers only the
+// attempt's frames, not the start-up.
+int g_perfCtl = -1;
+FrameProfile g_profile;
+int64_t g_stepsAtStart = 0, g_steps = 0;
+void PerfControl(bool on) {
+  if (g_perfCtl < 0) return;
+  const char* cmd = on ? "enable\n" : "disable\n";
+  if (write(g_perfCtl, cmd, std::strlen(cmd)) < 0) g_perfCtl = -1;
+}
 bool g_render = false;
 std::unique_ptr<Renderer> g_renderer;
 std::unique_ptr<RenderSystem> g_renderSystem;
@@ -130,11 +149,19 @@ int RunChild(bool render, const std::string& dir) {
     EventLog::AddListener([](std::string_view type, const EventField* f, size_t n, std::string_view) {
       if (type == "scene") {
         for (size_t i = 0; i < n; ++i)
-          if (f[i].key == "index" && f[i].i == 1) g_timer.inAttempt = true;
+          if (f[i].key == "index" && f[i].i == 1) {
+            g_timer.inAttempt = true;
+            g_stepsAtStart = Engine::Get().fixedStepCount();
+            Engine::Get().profile = &g_profile;
+            PerfControl(true);
+          }
       } else if (type == "strike") {
         g_timer.strikeTime = Time::unscaledTime;
       } else if (type == "attempt_end") {
         g_timer.inAttempt = false;
+        g_steps = Engine::Get().fixedStepCount() - g_stepsAtStart;
+        Engine::Get().profile = nullptr;
+        PerfControl(false);
       }
     });
   });
@@ -164,6 +191,23 @@ int RunChild(bool render, const std::string& dir) {
               "flightAllocs=%ld framesWithAllocs=%ld\n",
               render ? "on" : "off", rc, ms.size(), g_timer.gameSeconds, g_timer.wallMs, factor, pct(0.5), pct(0.99),
               g_timer.flightFrames, g_timer.flightAllocs, g_timer.flightFramesWithAllocs);
+  // Where the attempt's frames went, per frame on average.
+  if (g_profile.frames > 0) {
+    double per = 1e6 / static_cast<double>(g_profile.frames);
+    std::printf("  %lld fixed steps in %lld frames; microseconds per frame:\n", static_cast<long long>(g_steps),
+                static_cast<long long>(g_profile.frames));
+    for (int p = 0; p < FrameProfile::kPhaseCount; ++p)
+      if (g_profile.phaseSeconds[p] * per >= 0.05)
+        std::printf("    %-16s %7.2f\n", FrameProfile::PhaseName(p), g_profile.phaseSeconds[p] * per);
+    for (int i = 0; i < g_profile.systemCount; ++i) {
+      if (g_profile.systemSeconds[i] * per < 0.05) continue;
+      int status = 0;
+      const char* raw = g_profile.systemTypes[i];
+      char* name = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+      std::printf("    system %-40s %7.2f\n", status == 0 && name ? name : raw, g_profile.systemSeconds[i] * per);
+      std::free(name);
+    }
+  }
   return rc;
 }
 
@@ -173,6 +217,7 @@ struct Result {
   size_t frames = 0;
   double game = 0, wall = 0, factor = 0, median = 0, p99 = 0;
   long flightFrames = 0, flightAllocs = 0, framesWithAllocs = 0;
+  std::string breakdown;  // the child's indented lines
 };
 
 Result RunMode(const char* self, const char* mode) {
@@ -182,6 +227,10 @@ Result RunMode(const char* self, const char* mode) {
   if (!p) return r;
   char line[1024];
   while (std::fgets(line, sizeof line, p)) {
+    if (line[0] == ' ') {
+      r.breakdown += line;
+      continue;
+    }
     char which[8] = {0};
     if (std::sscanf(line,
                     "RESULT %7s rc=%d frames=%zu game=%lf wall=%lf factor=%lf median=%lf p99=%lf flightFrames=%ld "
@@ -201,6 +250,7 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/attempt_bench.XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) return 1;
+    if (const char* ctl = std::getenv("FB_PERF_CTL")) g_perfCtl = open(ctl, O_WRONLY);
     g_traceAllocs = argc > 3 && std::strcmp(argv[3], "--trace-allocs") == 0;
     int rc = RunChild(std::strcmp(argv[2], "on") == 0, dir);
     std::error_code ec;
@@ -218,6 +268,7 @@ int main(int argc, char** argv) {
                 "%.3f ms, p99 %.3f ms; flight: %ld frames, %ld heap allocations in %ld of them\n",
                 name, r.frames, r.game, r.wall, r.rc, r.factor, r.median, r.p99, r.flightFrames, r.flightAllocs,
                 r.framesWithAllocs);
+    std::fputs(r.breakdown.c_str(), stdout);
   };
   show("rendering off", off);
   show("software rendering 1280x720", on);

@@ -1,6 +1,8 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <typeinfo>
 
 #include "engine/core/Content.h"
 #include "engine/core/Object.h"
@@ -12,6 +14,57 @@ namespace engine {
 Engine& Engine::Get() {
   static Engine e;
   return e;
+}
+
+const char* FrameProfile::PhaseName(int phase) {
+  static const char* const kNames[kPhaseCount] = {"frame begin", "starts",   "fixed update", "fixed systems",
+                                                  "update",      "tasks",    "animate",      "late update",
+                                                  "render",      "end of frame", "destroy", "frame end"};
+  return phase >= 0 && phase < kPhaseCount ? kNames[phase] : "?";
+}
+
+double& FrameProfile::SecondsOf(const EngineSystem* s) {
+  for (int i = 0; i < systemCount; ++i)
+    if (systems[i] == s) return systemSeconds[i];
+  if (systemCount == kMaxSystems) return systemSeconds[kMaxSystems - 1];
+  systems[systemCount] = s;
+  systemTypes[systemCount] = typeid(*s).name();
+  return systemSeconds[systemCount++];
+}
+
+namespace {
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+template <class F>
+void Engine::Timed(int phase, F&& f) {
+  FrameProfile* p = profile;  // the timed code may switch profiling off
+  if (!p) {
+    f();
+    return;
+  }
+  double t0 = Now();
+  f();
+  p->phaseSeconds[phase] += Now() - t0;
+}
+
+template <class F>
+void Engine::EachSystem(int phase, F&& f) {
+  FrameProfile* p = profile;
+  if (!p) {
+    for (auto* s : _systems) f(s);
+    return;
+  }
+  double t0 = Now();
+  for (auto* s : _systems) {
+    double ts = Now();
+    f(s);
+    p->SecondsOf(s) += Now() - ts;
+  }
+  p->phaseSeconds[phase] += Now() - t0;
 }
 
 void Engine::AddSystem(EngineSystem* s) {
@@ -38,8 +91,9 @@ void Engine::RunFrame(double realDelta) {
 
   SceneManager::Tick();
   Scene& scene = Scene::Current();
-  for (auto* s : _systems) s->OnFrameBegin();
-  scene.RunStarts();
+  if (profile) ++profile->frames;
+  EachSystem(FrameProfile::kFrameBegin, [](EngineSystem* s) { s->OnFrameBegin(); });
+  Timed(FrameProfile::kStarts, [&] { scene.RunStarts(); });
 
   // Fixed steps: each step advances fixedDeltaTime game seconds.
   _accumulator += dt;
@@ -51,24 +105,26 @@ void Engine::RunFrame(double realDelta) {
     ++_fixedSteps;
     Time::inFixedTimeStep = true;
     Time::deltaTime = fdt;
-    scene.RunFixedUpdate();
-    for (auto* s : _systems) s->OnFixedStep(fdt);
+    Timed(FrameProfile::kFixedUpdate, [&] { scene.RunFixedUpdate(); });
+    EachSystem(FrameProfile::kFixedSystems, [fdt](EngineSystem* s) { s->OnFixedStep(fdt); });
     Time::inFixedTimeStep = false;
     Time::deltaTime = dt;
-    scene.RunStarts();
+    Timed(FrameProfile::kStarts, [&] { scene.RunStarts(); });
   }
   if (steps == maxStepsPerFrame) _accumulator = 0;
   if (_accumulator < 0) _accumulator = 0;
 
-  scene.RunUpdate();
-  TaskScheduler::Get().ResumeMain();
-  for (auto* s : _systems) s->OnAnimate(dt);
-  scene.RunLateUpdate();
-  for (auto* s : _systems) s->OnRender();
-  TaskScheduler::Get().ResumeEndOfFrame();
-  scene.TickDelayedDestroys();
-  scene.ProcessDestroyQueue();
-  for (auto* s : _systems) s->OnFrameEnd();
+  Timed(FrameProfile::kUpdate, [&] { scene.RunUpdate(); });
+  Timed(FrameProfile::kTasks, [] { TaskScheduler::Get().ResumeMain(); });
+  EachSystem(FrameProfile::kAnimate, [dt](EngineSystem* s) { s->OnAnimate(dt); });
+  Timed(FrameProfile::kLateUpdate, [&] { scene.RunLateUpdate(); });
+  EachSystem(FrameProfile::kRender, [](EngineSystem* s) { s->OnRender(); });
+  Timed(FrameProfile::kEndOfFrame, [] { TaskScheduler::Get().ResumeEndOfFrame(); });
+  Timed(FrameProfile::kDestroy, [&] {
+    scene.TickDelayedDestroys();
+    scene.ProcessDestroyQueue();
+  });
+  EachSystem(FrameProfile::kFrameEnd, [](EngineSystem* s) { s->OnFrameEnd(); });
 }
 
 void Engine::Reset() {

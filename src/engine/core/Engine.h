@@ -22,6 +22,25 @@ class EngineSystem {
   virtual int order() const { return 0; }
 };
 
+// Where a frame's time goes (benchmarks): wall seconds summed per phase and per system while
+// Engine::profile points at one.
+struct FrameProfile {
+  enum Phase {
+    kFrameBegin, kStarts, kFixedUpdate, kFixedSystems, kUpdate, kTasks, kAnimate, kLateUpdate, kRender,
+    kEndOfFrame, kDestroy, kFrameEnd, kPhaseCount
+  };
+  static const char* PhaseName(int phase);
+  static constexpr int kMaxSystems = 64;
+  double phaseSeconds[kPhaseCount]{};
+  const EngineSystem* systems[kMaxSystems]{};
+  const char* systemTypes[kMaxSystems]{};  // mangled type names (the systems may be gone by the time they are read)
+  double systemSeconds[kMaxSystems]{};
+  int systemCount = 0;
+  int64_t frames = 0;
+  void Clear() { *this = FrameProfile{}; }
+  double& SecondsOf(const EngineSystem* s);
+};
+
 class Engine {
  public:
   static Engine& Get();
@@ -44,11 +63,19 @@ class Engine {
   // Upper bound on fixed steps per frame, so a slow frame cannot snowball.
   int maxStepsPerFrame = 20;
 
+  // When set, every frame adds its timings here (benchmarks; off in the game).
+  FrameProfile* profile = nullptr;
+
   // Tears every object, task and system state down (tests, shutdown).
   void Reset();
   void Shutdown();
 
  private:
+  template <class F>
+  void Timed(int phase, F&& f);
+  template <class F>
+  void EachSystem(int phase, F&& f);
+
   std::vector<EngineSystem*> _systems;
   double _accumulator = 0;
   int64_t _fixedSteps = 0;
