@@ -206,6 +206,30 @@ TEST_F(PhysicsTest, LayerMatrixAndIgnoredPairs) {
   }
 }
 
+// Colliders under one root pass through each other but still meet everything else; the root can
+// give it up again.
+TEST_F(PhysicsTest, CollidersOfOneHierarchyIgnoreEachOther) {
+  auto* ground = Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+  auto* figure = GameObject::Create("figure");
+  auto* shelf = Box("shelf", {0, 1}, {2, 0.2f}, true, 8, &figure->transform);
+  Rb(shelf)->isKinematic = true;
+  auto* part = Box("part", {0, 3}, {0.4f, 0.4f}, true, 8, &figure->transform);
+  auto* outsider = Box("outsider", {0.5f, 3}, {0.4f, 0.4f}, true, 8);
+  Physics::IgnoreCollisionsWithin(&figure->transform);
+  EXPECT_TRUE(Physics::GetIgnoreCollisionsWithin(shelf->GetComponent<Collider>(), part->GetComponent<Collider>()));
+  EXPECT_FALSE(Physics::GetIgnoreCollisionsWithin(shelf->GetComponent<Collider>(), outsider->GetComponent<Collider>()));
+  Steps(90);
+  EXPECT_NEAR(part->transform.position().y, 0.2f, 0.05f);      // through its own shelf, onto the ground
+  EXPECT_NEAR(outsider->transform.position().y, 1.3f, 0.05f);  // the outsider lands on the shelf
+  (void)ground;
+  // Given up again: a part dropped onto the shelf stays on it.
+  Physics::IgnoreCollisionsWithin(&figure->transform, false);
+  part->transform.SetPosition({-0.5f, 3, 0});
+  Rb(part)->SetVelocity({});
+  Steps(90);
+  EXPECT_NEAR(part->transform.position().y, 1.3f, 0.05f);
+}
+
 // Ground rays use the mask 2048: only layer 11 is hit, triggers never.
 TEST_F(PhysicsTest, RaycastLayerMask) {
   Box("trigger", {0, 8}, {4, 1}, false, 11)->GetComponent<BoxCollider>()->isTrigger = true;

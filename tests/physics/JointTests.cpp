@@ -46,6 +46,44 @@ TEST_F(PhysicsTest, HingeLimitsHoldUnderLoad) {
   }
 }
 
+// A hinge between two kinematic bodies leaves the solver and comes back with the frame it was made
+// in: angles read right meanwhile, the limits still count from the first pose, and switching the
+// object off and on while it rests neither loses nor doubles the joint.
+TEST_F(PhysicsTest, HingeBetweenKinematicBodiesRestsAndComesBackUnchanged) {
+  auto* base = Box("base", {0, 0}, {0.2f, 0.2f}, true);
+  Rb(base)->isKinematic = true;
+  GameObject* bar;
+  auto* h = Pendulum(bar, {0, 0}, 1, Rb(base));
+  h->useLimits = true;
+  h->limits = {-10, 10};
+  Rb(bar)->isKinematic = true;
+  Steps(2);
+  // Animated while resting: turned by 30 degrees about the pivot.
+  bar->transform.SetPositionAndRotation({0.5f * std::cos(0.5236f), 0.5f * std::sin(0.5236f), 0},
+                                        Quat::Euler(0, 0, 30));
+  Steps(2);
+  EXPECT_NEAR(h->angle(), 30, 0.5f);
+  bar->SetActive(false);
+  Steps(1);
+  bar->SetActive(true);
+  Steps(1);
+  // Struck: dynamic, and the limit from the first pose pulls it back inside 10 degrees.
+  Rb(bar)->isKinematic = false;
+  Steps(60);
+  Vec3 along = bar->transform.right();
+  float turned = std::atan2(along.y, along.x) * 57.2958f;  // the base never turned
+  EXPECT_LE(turned, 12);
+  EXPECT_GE(turned, -12);
+  EXPECT_NEAR(h->angle(), turned, 0.5f);
+  Vec3 pivot = bar->transform.TransformPoint({-0.5f, 0, 0});
+  EXPECT_NEAR(pivot.x, 0, 0.02f);
+  EXPECT_NEAR(pivot.y, 0, 0.02f);
+  Object::Destroy(bar);
+  Steps(2);  // no joint is left behind pointing at the destroyed bar
+  Rb(base)->isKinematic = false;
+  Steps(2);
+}
+
 // A bouncy limit sends the joint back the way it came; a dead one holds it there.
 TEST_F(PhysicsTest, HingeLimitBounciness) {
   for (float bounciness : {0.f, 0.8f}) {

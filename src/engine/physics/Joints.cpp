@@ -16,7 +16,7 @@ PhysicsJoint::~PhysicsJoint() {
 }
 
 void PhysicsJoint::OnEnable() {
-  if (_joint || _broken) return;
+  if (_joint || _resting || _broken) return;
   _W().Get();
   _W().QueueJoint(this);
 }
@@ -79,6 +79,29 @@ b2Joint* HingeJoint::_Create(World& w, PhysicsBody* self, PhysicsBody* connected
   _appliedState.torque = -1;  // apply everything at the first step
   _appliedUseSpring = !useSpring;
   _self = self;
+  return w.Get().CreateJoint(&def);
+}
+
+bool HingeJoint::_Rest() {
+  auto* j = static_cast<b2RevoluteJoint*>(_joint);
+  if (!j) return false;
+  _restAnchorA = {j->GetLocalAnchorA().x, j->GetLocalAnchorA().y};
+  _restAnchorB = {j->GetLocalAnchorB().x, j->GetLocalAnchorB().y};
+  _restReference = j->GetReferenceAngle();
+  return true;
+}
+
+b2Joint* HingeJoint::_Wake(World& w) {
+  b2RevoluteJointDef def;
+  def.bodyA = _other ? _other->_body : w.Ground();
+  def.bodyB = _self->_body;
+  def.localAnchorA.Set(_restAnchorA.x, _restAnchorA.y);
+  def.localAnchorB.Set(_restAnchorB.x, _restAnchorB.y);
+  def.referenceAngle = _restReference;
+  def.collideConnected = enableCollision;
+  _appliedState = {};
+  _appliedState.torque = -1;  // limits, motor and spring are applied again at this step
+  _appliedUseSpring = !useSpring;
   return w.Get().CreateJoint(&def);
 }
 
@@ -166,12 +189,20 @@ void HingeJoint::_PostStep(float) {
 
 float HingeJoint::angle() const {
   _EnsureCreated();
+  if (_resting && _self && _self->_body) {
+    float a = _other && _other->_body ? _other->_body->GetAngle() : 0.f;
+    return _Sign() * (_self->_body->GetAngle() - a - _restReference) * Mathf::Rad2Deg;
+  }
   auto* j = static_cast<b2RevoluteJoint*>(_joint);
   return j ? _Sign() * j->GetJointAngle() * Mathf::Rad2Deg : 0.f;
 }
 
 float HingeJoint::velocity() const {
   _EnsureCreated();
+  if (_resting && _self && _self->_body) {
+    float a = _other && _other->_body ? _other->_body->GetAngularVelocity() : 0.f;
+    return _Sign() * (_self->_body->GetAngularVelocity() - a) * Mathf::Rad2Deg;
+  }
   auto* j = static_cast<b2RevoluteJoint*>(_joint);
   return j ? _Sign() * j->GetJointSpeed() * Mathf::Rad2Deg : 0.f;
 }

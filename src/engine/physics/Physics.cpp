@@ -85,6 +85,22 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) { SetIgnore
 bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
   return a && b && std::find(a->_ignored.begin(), a->_ignored.end(), b) != a->_ignored.end();
 }
+void Physics::IgnoreCollisionsWithin(Transform* root, bool ignore) {
+  if (!root) return;
+  static int nextGroup = 0;
+  int group = ignore ? ++nextGroup : 0;
+  World& w = GetWorld(0);
+  std::vector<Collider*> shapes;
+  root->gameObject()->GetComponentsInChildren<Collider>(shapes, true);
+  for (Collider* c : shapes) {
+    c->_group = group;
+    w.Refilter(c);
+  }
+  w.FindNewContacts();
+}
+bool Physics::GetIgnoreCollisionsWithin(const Collider* a, const Collider* b) {
+  return a && b && a->_group != 0 && a->_group == b->_group;
+}
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { SetLayerPair(GetWorld(0), a, b, ignore); }
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
   if (!ValidLayer(a) || !ValidLayer(b)) return false;

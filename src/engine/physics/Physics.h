@@ -223,10 +223,14 @@ class HingeJoint : public PhysicsJoint {
   b2Joint* _Create(physics_detail::World& w, PhysicsBody* self, PhysicsBody* connected) override;
   void _PreStep(float dt) override;
   void _PostStep(float dt) override;
+  bool _Rest() override;
+  b2Joint* _Wake(physics_detail::World& w) override;
 
  private:
   float _Sign() const;
   float _speedBefore = 0;  // joint speed (this joint's sign) before the step
+  Vec2 _restAnchorA, _restAnchorB;  // the Box2D frame kept while resting
+  float _restReference = 0;
   struct Applied {
     bool useLimits = false, useMotor = false;
     float lower = 0, upper = 0, speed = 0, torque = 0;
@@ -275,6 +279,11 @@ class Physics {
 
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
   static bool GetIgnoreCollision(const Collider* a, const Collider* b);
+  // The colliders under root (inactive ones too) stop touching one another, or touch again;
+  // other colliders are not affected. Costs nothing per pair (one group per hierarchy), which
+  // matters for a ragdoll whose parts overlap all the time.
+  static void IgnoreCollisionsWithin(Transform* root, bool ignore = true);
+  static bool GetIgnoreCollisionsWithin(const Collider* a, const Collider* b);
   static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layerA, int layerB);
 

@@ -141,6 +141,7 @@ class PhysicsShape : public Component {
   b2Body* _staticBody = nullptr;  // own body when no rigid body carries the shape
   std::vector<b2Fixture*> _fixtures;
   std::vector<PhysicsShape*> _ignored;
+  int _group = 0;  // shapes of one non-zero group never touch each other
   int _layer = 0;
   int _staticIndex = -1;
   bool _pending = false;
@@ -183,8 +184,14 @@ class PhysicsJoint : public Component {
   virtual void _PreStep(float /*dt*/) {}
   // After each step (limit bounces and the like).
   virtual void _PostStep(float /*dt*/) {}
+  // A joint whose two bodies are both kinematic or static does no work. Joints that can leave
+  // the solver meanwhile keep their frame here (returning true) and are built again from it,
+  // unchanged, when one of the bodies turns dynamic (an animated figure that is struck).
+  virtual bool _Rest() { return false; }
+  virtual b2Joint* _Wake(physics_detail::World& /*w*/) { return nullptr; }
   const int _worldKind;
-  b2Joint* _joint = nullptr;
+  b2Joint* _joint = nullptr;  // null while resting
+  bool _resting = false;
   PhysicsBody* _self = nullptr;
   PhysicsBody* _other = nullptr;
   int _liveIndex = -1;

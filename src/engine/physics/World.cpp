@@ -467,7 +467,7 @@ void World::DestroyFixtures(PhysicsShape* s) {
 }
 
 bool World::TryCreateJoint(PhysicsJoint* j) {
-  if (j->_joint || j->_broken || j->IsDestroyed() || !j->isActiveAndEnabled()) return true;  // nothing to wait for
+  if (j->_joint || j->_resting || j->_broken || j->IsDestroyed() || !j->isActiveAndEnabled()) return true;  // nothing to wait for
   PhysicsBody* self = nullptr;
   for (size_t i = 0; i < j->gameObject()->componentCount(); ++i) {
     auto* b = dynamic_cast<PhysicsBody*>(j->gameObject()->componentAt(i));
@@ -499,6 +499,7 @@ bool World::TryCreateJoint(PhysicsJoint* j) {
 void World::DestroyJoint(PhysicsJoint* j) {
   if (j->_joint && world) world->DestroyJoint(j->_joint);
   j->_joint = nullptr;
+  j->_resting = false;
   if (j->_self) j->_self->_joints.erase(std::remove(j->_self->_joints.begin(), j->_self->_joints.end(), j), j->_self->_joints.end());
   if (j->_other) j->_other->_joints.erase(std::remove(j->_other->_joints.begin(), j->_other->_joints.end(), j), j->_other->_joints.end());
   j->_self = j->_other = nullptr;
@@ -581,6 +582,7 @@ void World::Flush(bool shapesOnly) {
 // ---------------------------------------------------------------- filtering and contacts
 
 bool World::Collides(PhysicsShape* a, PhysicsShape* b) const {
+  if (a->_group != 0 && a->_group == b->_group) return false;
   int la = a->gameObject()->layer & 31, lb = b->gameObject()->layer & 31;
   if (!((layerMask[la] >> lb) & 1u)) return false;
   if (a->_attached && !a->_attached->_applied.detectCollisions) return false;
@@ -836,8 +838,34 @@ void World::PreStep(float dt) {
     }
   }
   if (needFind) FindNewContacts();
+  RestJoints();
   for (auto* j : joints)
-    if (!j->_broken && j->_joint->GetBodyA()->IsEnabled() && j->_joint->GetBodyB()->IsEnabled()) j->_PreStep(dt);
+    if (!j->_broken && j->_joint && j->_joint->GetBodyA()->IsEnabled() && j->_joint->GetBodyB()->IsEnabled())
+      j->_PreStep(dt);
+}
+
+// Joints between two bodies that forces do not move (an animated figure's kinematic parts) leave
+// the solver, which would otherwise solve them every step for nothing; they come back when one
+// of the bodies turns dynamic.
+void World::RestJoints() {
+  for (auto* j : joints) {
+    if (j->_broken || !j->_self || !j->_self->_body) continue;
+    b2Body* b = j->_self->_body;
+    b2Body* a = j->_other ? j->_other->_body : Ground();
+    if (!a) continue;
+    bool still = a->GetType() != b2_dynamicBody && b->GetType() != b2_dynamicBody;
+    if (still && j->_joint) {
+      if (!j->_Rest()) continue;
+      world->DestroyJoint(j->_joint);
+      j->_joint = nullptr;
+      j->_resting = true;
+      j->_lastForce = j->_lastTorque = 0;
+    } else if (!still && j->_resting) {
+      j->_resting = false;
+      j->_joint = j->_Wake(*this);
+      if (j->_joint) j->_joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(j);
+    }
+  }
 }
 
 void World::PostStep(float dt) {

@@ -75,7 +75,7 @@ struct World final : b2ContactListener, b2ContactFilter {
   std::vector<PhysicsShape*> pendingShapes;
   std::vector<PhysicsJoint*> pendingJoints;
   std::vector<PhysicsJoint*> waitingJoints;  // bodies not there yet
-  std::vector<PhysicsJoint*> joints;         // live Box2D joints
+  std::vector<PhysicsJoint*> joints;         // created joints (resting ones keep their place)
   std::vector<PhysicsJoint*> broken;
   std::vector<Pair> pairs;
   std::vector<Pair> ended;
@@ -97,6 +97,7 @@ struct World final : b2ContactListener, b2ContactFilter {
   void AddActive(PhysicsBody* b);
   void RemoveActive(PhysicsBody* b);
   void Teleport(PhysicsBody* b);
+  void RestJoints();
   void ApplyConfig(PhysicsBody* b, const BodyConfig& c);
   void ApplyMass(PhysicsBody* b);
   void QueueShape(PhysicsShape* s);
