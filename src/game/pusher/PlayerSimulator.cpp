@@ -18,6 +18,7 @@ using namespace engine;
 void PlayerSimulator::Awake() {
   simParts = gameObject()->GetComponentsInChildren<SimPart>(true);
   for (size_t i = 0; i < simParts.size(); ++i) simParts[i]->id = static_cast<int>(i);
+  Physics::IgnoreCollisionsWithin(&transform());  // its own parts pass each other, as the ragdoll's do
   if (!bPreview) {
     for (size_t i = 0; i < simParts.size(); ++i) {
       simParts[i]->Init(this, i != 1);

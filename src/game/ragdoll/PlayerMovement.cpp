@@ -35,6 +35,9 @@ void PlayerMovement::Awake() {
   for (auto* c : gameObject()->GetComponentsInChildren<CollisionControl>(true))
     if (c->iD >= 0 && c->iD < kParts && !collisionControls[c->iD]) collisionControls[c->iD] = c;
   mouteSounds.fill(false);
+  // A side-view figure: near and far limbs pass in front of and behind the body, so its own
+  // parts never touch one another (the world, hazards and other bodies still do).
+  Physics::IgnoreCollisionsWithin(&transform());
   for (int i = 0; i < kParts; ++i) {
     CollisionControl* p = collisionControls[i];
     if (!p) continue;
