@@ -4,7 +4,9 @@
 // start-up, a strike at the top of the bar, the flight and the rest countdown.
 //
 // Prints per run the real-time factor (game seconds simulated per wall second), the frame cost
-// median and p99, and the heap allocations during the flight. The last line is
+// median and p99, and the heap allocations during the flight (strike + 1 s up to the end of the
+// attempt, the result screen's frame not included), counted for the frame loop's (main) thread
+// and for all threads. The last line is
 //   real-time factor: X
 // for the run with rendering off.
 #include <algorithm>
@@ -34,31 +36,75 @@
 #include "engine/render/Renderer.h"
 
 // ---- allocation counter
+// Every allocation counts in g_allocs; those of the frame loop's (main) thread also in
+// g_mainAllocs, so that the store's syncer or other background threads neither hide nor fake a
+// result of the frame loop.
 static std::atomic<long> g_allocs{0};
-// With --trace-allocs, the call stacks of the flight's allocations go to stderr.
+static std::atomic<long> g_mainAllocs{0};
+static thread_local bool t_mainThread = false;
+// With --trace-allocs, the call stacks of the flight's allocations go to stderr. The main thread's
+// stacks are held per frame (fixed storage, no allocation) and printed at the end of a frame that
+// counts as flight; another thread's are printed at once.
 static bool g_traceAllocs = false;
 static thread_local bool g_inTrace = false;
 static bool g_flightNow = false;
+constexpr int kTraceDepth = 24, kTraceSlots = 256;
+static void* g_traceFrames[kTraceSlots][kTraceDepth];
+static int g_traceDepth[kTraceSlots];
+static int g_traceCount = 0, g_traceDropped = 0;
 static void TraceAlloc() {
   if (!g_traceAllocs || !g_flightNow || g_inTrace) return;
   g_inTrace = true;
-  void* frames[24];
-  int n = backtrace(frames, 24);
-  std::fprintf(stderr, "---- allocation in flight\n");
-  backtrace_symbols_fd(frames, n, 2);
+  if (t_mainThread) {
+    if (g_traceCount < kTraceSlots) {
+      g_traceDepth[g_traceCount] = backtrace(g_traceFrames[g_traceCount], kTraceDepth);
+      ++g_traceCount;
+    } else {
+      ++g_traceDropped;
+    }
+  } else {
+    void* frames[kTraceDepth];
+    int n = backtrace(frames, kTraceDepth);
+    static const char kHead[] = "---- allocation in flight (another thread)\n";
+    if (write(2, kHead, sizeof kHead - 1) < 0) {}
+    backtrace_symbols_fd(frames, n, 2);
+  }
   g_inTrace = false;
 }
-void* operator new(std::size_t n) {
+// Prints (keep) or forgets the main thread's stacks held for this frame.
+static void FlushTraces(bool keep) {
+  if (keep) {
+    for (int i = 0; i < g_traceCount; ++i) {
+      static const char kHead[] = "---- allocation in flight\n";
+      if (write(2, kHead, sizeof kHead - 1) < 0) {}
+      backtrace_symbols_fd(g_traceFrames[i], g_traceDepth[i], 2);
+    }
+    if (g_traceDropped) std::fprintf(stderr, "---- %d more allocations in this frame not traced\n", g_traceDropped);
+  }
+  g_traceCount = g_traceDropped = 0;
+}
+static void CountAlloc() {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (t_mainThread) g_mainAllocs.fetch_add(1, std::memory_order_relaxed);
   TraceAlloc();
+}
+void* operator new(std::size_t n) {
+  CountAlloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  CountAlloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new(std::size_t n, std::align_val_t a) {
+  CountAlloc();
+  size_t al = static_cast<size_t>(a);
+  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
 // GCC takes the free() of our own operator new's malloc for a mismatch.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpragmas"
@@ -67,6 +113,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 using namespace engine;
@@ -79,39 +129,54 @@ double NowMs() {
 }
 
 // Times every frame from the start of its first phase to the end of its last.
+//
+// The flight, for the allocation count, runs from one second after the strike up to the end of
+// the attempt: its last frame is the one before the frame that emits "attempt_end". That frame
+// opens the result screen (analytics, the result's store writes, its animations), which is the
+// end of the flight, not the flight itself, so it is left out.
 struct FrameTimer : EngineSystem {
   double start = 0;
-  long allocStart = 0;
+  long allocStart = 0, mainAllocStart = 0;
   bool inAttempt = false;   // from the game scene's first frame to the end of the attempt
   bool inFlight = false;    // from one second after the strike to the end of the attempt
+  bool endFrame = false;    // this frame emitted "attempt_end"
   double strikeTime = -1;
   std::vector<double> frameMs;
   double gameSeconds = 0, wallMs = 0;
-  long flightAllocs = 0;
-  long flightFrames = 0, flightFramesWithAllocs = 0;
+  long flightFrames = 0;
+  long flightAllocs = 0, flightFramesWithAllocs = 0;          // all threads
+  long flightMainAllocs = 0, flightFramesWithMainAllocs = 0;  // the frame loop's thread
   struct Begin : EngineSystem {
     FrameTimer* t = nullptr;
     void OnFrameBegin() override {
       t->start = NowMs();
       t->allocStart = g_allocs.load();
+      t->mainAllocStart = g_mainAllocs.load();
     }
     int order() const override { return -100000; }
   } begin;
   void OnFrameEnd() override {
     double ms = NowMs() - start;
     long allocs = g_allocs.load() - allocStart;
-    if (inAttempt) {
-      frameMs.push_back(ms);
+    long mainAllocs = g_mainAllocs.load() - mainAllocStart;
+    if (inAttempt && !endFrame) {
+      frameMs.push_back(ms);  // reserved at start: no allocation of its own
       gameSeconds += Time::deltaTime;
       wallMs += ms;
     }
-    if (strikeTime >= 0 && !inFlight && Time::unscaledTime >= strikeTime + 1.0) inFlight = true;
-    g_flightNow = inFlight && inAttempt;
-    if (inFlight && inAttempt) {
+    const bool flightFrame = inFlight && inAttempt && !endFrame;
+    FlushTraces(flightFrame);
+    if (flightFrame) {
       ++flightFrames;
       flightAllocs += allocs;
       if (allocs) ++flightFramesWithAllocs;
+      flightMainAllocs += mainAllocs;
+      if (mainAllocs) ++flightFramesWithMainAllocs;
     }
+    if (endFrame) inAttempt = inFlight = false;
+    endFrame = false;
+    if (strikeTime >= 0 && inAttempt && !inFlight && Time::unscaledTime >= strikeTime + 1.0) inFlight = true;
+    g_flightNow = inFlight && inAttempt;
   }
   int order() const override { return 100000; }
 };
@@ -135,6 +200,7 @@ std::unique_ptr<RenderSystem> g_renderSystem;
 int RunChild(bool render, const std::string& dir) {
   g_render = render;
   g_timer.begin.t = &g_timer;
+  g_timer.frameMs.reserve(1 << 16);  // an attempt is a few thousand frames
   App::OnStartup([](const AppContext&) {
     if (g_render) {
       g_renderer = Renderer::CreateOffscreen(1280, 720);
@@ -158,7 +224,8 @@ int RunChild(bool render, const std::string& dir) {
       } else if (type == "strike") {
         g_timer.strikeTime = Time::unscaledTime;
       } else if (type == "attempt_end") {
-        g_timer.inAttempt = false;
+        // The attempt ends with this frame, which counts neither in the timing nor as flight.
+        g_timer.endFrame = true;
         g_steps = Engine::Get().fixedStepCount() - g_stepsAtStart;
         Engine::Get().profile = nullptr;
         PerfControl(false);
@@ -188,9 +255,10 @@ int RunChild(bool render, const std::string& dir) {
   auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
   double factor = g_timer.wallMs > 0 ? g_timer.gameSeconds / (g_timer.wallMs / 1000.0) : 0;
   std::printf("RESULT %s rc=%d frames=%zu game=%.2f wall=%.1f factor=%.1f median=%.3f p99=%.3f flightFrames=%ld "
-              "flightAllocs=%ld framesWithAllocs=%ld\n",
+              "flightAllocs=%ld framesWithAllocs=%ld mainAllocs=%ld framesWithMainAllocs=%ld\n",
               render ? "on" : "off", rc, ms.size(), g_timer.gameSeconds, g_timer.wallMs, factor, pct(0.5), pct(0.99),
-              g_timer.flightFrames, g_timer.flightAllocs, g_timer.flightFramesWithAllocs);
+              g_timer.flightFrames, g_timer.flightAllocs, g_timer.flightFramesWithAllocs, g_timer.flightMainAllocs,
+              g_timer.flightFramesWithMainAllocs);
   // Where the attempt's frames went, per frame on average.
   if (g_profile.frames > 0) {
     double per = 1e6 / static_cast<double>(g_profile.frames);
@@ -216,7 +284,7 @@ struct Result {
   int rc = -1;
   size_t frames = 0;
   double game = 0, wall = 0, factor = 0, median = 0, p99 = 0;
-  long flightFrames = 0, flightAllocs = 0, framesWithAllocs = 0;
+  long flightFrames = 0, flightAllocs = 0, framesWithAllocs = 0, mainAllocs = 0, framesWithMainAllocs = 0;
   std::string breakdown;  // the child's indented lines
 };
 
@@ -234,9 +302,9 @@ Result RunMode(const char* self, const char* mode) {
     char which[8] = {0};
     if (std::sscanf(line,
                     "RESULT %7s rc=%d frames=%zu game=%lf wall=%lf factor=%lf median=%lf p99=%lf flightFrames=%ld "
-                    "flightAllocs=%ld framesWithAllocs=%ld",
+                    "flightAllocs=%ld framesWithAllocs=%ld mainAllocs=%ld framesWithMainAllocs=%ld",
                     which, &r.rc, &r.frames, &r.game, &r.wall, &r.factor, &r.median, &r.p99, &r.flightFrames,
-                    &r.flightAllocs, &r.framesWithAllocs) == 11)
+                    &r.flightAllocs, &r.framesWithAllocs, &r.mainAllocs, &r.framesWithMainAllocs) == 13)
       r.ok = true;
   }
   pclose(p);
@@ -251,7 +319,12 @@ int main(int argc, char** argv) {
     const char* dir = mkdtemp(tmpl);
     if (!dir) return 1;
     if (const char* ctl = std::getenv("FB_PERF_CTL")) g_perfCtl = open(ctl, O_WRONLY);
+    t_mainThread = true;
     g_traceAllocs = argc > 3 && std::strcmp(argv[3], "--trace-allocs") == 0;
+    if (g_traceAllocs) {  // the unwinder loads itself on first use: not during the flight
+      void* warm[4];
+      backtrace(warm, 4);
+    }
     int rc = RunChild(std::strcmp(argv[2], "on") == 0, dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -265,9 +338,11 @@ int main(int argc, char** argv) {
       return;
     }
     std::printf("%s: %zu frames, %.2f game s in %.1f ms of frames (exit %d): real-time factor %.1f; frame cost median "
-                "%.3f ms, p99 %.3f ms; flight: %ld frames, %ld heap allocations in %ld of them\n",
-                name, r.frames, r.game, r.wall, r.rc, r.factor, r.median, r.p99, r.flightFrames, r.flightAllocs,
-                r.framesWithAllocs);
+                "%.3f ms, p99 %.3f ms\n",
+                name, r.frames, r.game, r.wall, r.rc, r.factor, r.median, r.p99);
+    std::printf("  flight (strike + 1 s up to the end of the attempt, the result screen's frame not included): %ld "
+                "frames; main thread: %ld heap allocations in %ld of them; all threads: %ld in %ld\n",
+                r.flightFrames, r.mainAllocs, r.framesWithMainAllocs, r.flightAllocs, r.framesWithAllocs);
     std::fputs(r.breakdown.c_str(), stdout);
   };
   show("rendering off", off);
