@@ -1,5 +1,7 @@
 #include "engine/core/Task.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -11,16 +13,44 @@
 namespace engine {
 
 // ---------------------------------------------------------------- frame pool
-// Coroutine frames are recycled by size class (64-byte steps up to 4 KiB), main thread only.
+// Coroutine frames are recycled by size class (64-byte steps up to 4 KiB), main thread only. A
+// class without a free frame carves a new one from a shared slab, so the first frame of a size
+// (or one more of them than ever before) is no heap allocation either, as long as the slab lasts;
+// slabs are taken 64 KiB at a time and kept.
 namespace {
 constexpr size_t kStep = 64;
 constexpr size_t kClasses = 64;
+constexpr size_t kSlabBytes = 64 * 1024;
 struct FreeNode {
   FreeNode* next;
 };
 FreeNode* g_free[kClasses] = {};
+unsigned char* g_slab = nullptr;
+size_t g_slabLeft = 0;
 
 size_t ClassOf(size_t size) { return (size + kStep - 1) / kStep; }
+
+void* Carve(size_t bytes) {
+  if (g_slabLeft < bytes) {
+    // The rest of the old slab goes to the free lists, one frame of the largest class that fits
+    // at a time, so nothing is lost.
+    while (g_slabLeft >= kStep) {
+      size_t c = std::min(g_slabLeft / kStep, kClasses - 1);
+      auto* n = reinterpret_cast<FreeNode*>(g_slab);
+      n->next = g_free[c];
+      g_free[c] = n;
+      g_slab += c * kStep;
+      g_slabLeft -= c * kStep;
+    }
+    // Slabs live as long as the program: frames are handed out of them forever.
+    g_slab = static_cast<unsigned char*>(::operator new(kSlabBytes, std::align_val_t{alignof(std::max_align_t)}));
+    g_slabLeft = kSlabBytes;
+  }
+  void* p = g_slab;
+  g_slab += bytes;
+  g_slabLeft -= bytes;
+  return p;
+}
 }  // namespace
 
 void* Task::promise_type::operator new(std::size_t size) {
@@ -30,7 +60,7 @@ void* Task::promise_type::operator new(std::size_t size) {
       g_free[c] = n->next;
       return n;
     }
-    return ::operator new(c * kStep);
+    return Carve(c * kStep);
   }
   return ::operator new(size);
 }
@@ -129,6 +159,9 @@ TaskRecord* TaskScheduler::Acquire() {
     _blocks.push_back(std::make_unique<TaskRecord[]>(kBlock));
     TaskRecord* b = _blocks.back().get();
     for (size_t i = kBlock; i-- > 0;) _free.push_back(&b[i]);
+    // A record is in _order from its start until the sweep after it ends, so _order never holds
+    // more than every record there is: starting a task never grows it.
+    _order.reserve(_blocks.size() * kBlock);
   }
   TaskRecord* r = _free.back();
   _free.pop_back();

@@ -27,7 +27,8 @@
 //   * Syncer thread. It takes the overlay's pending records and commits them to SQLite in one
 //     transaction on its own connection (WAL, synchronous=FULL: the commit fsyncs the WAL), with
 //     the redo position they reach stored in the same transaction; then it publishes the durable
-//     count and drops the applied overlay entries. It polls every 5 ms while writes keep coming
+//     count and drops the applied overlay entries (their nodes are kept for later writes, so a
+//     write in steady play does not allocate). It polls every 5 ms while writes keep coming
 //     and parks after a second of quiet; only a write that finds it parked wakes it (futex).
 //     Time from a write to the disk: a few ms (the bench measures it), far under 100 ms.
 //   * Reuse. There are two log slots (`.redo`, `.redo2`). When everything written has been
@@ -189,7 +190,8 @@ void EncodeRecord(std::vector<unsigned char>& out, std::string_view key, const V
   out.insert(out.end(), key.begin(), key.end());
 }
 
-bool DecodeRecord(const unsigned char* p, size_t n, Value& v, std::string& key) {
+// `key` points into p.
+bool DecodeRecord(const unsigned char* p, size_t n, Value& v, std::string_view& key) {
   if (n < 5) return false;
   v.tag = p[0];
   uint32_t len = GetU32(p + 1);
@@ -213,7 +215,7 @@ bool DecodeRecord(const unsigned char* p, size_t n, Value& v, std::string& key) 
     default:
       return false;
   }
-  key.assign(reinterpret_cast<const char*>(payload + len), n - 5 - len);
+  key = std::string_view(reinterpret_cast<const char*>(payload + len), n - 5 - len);
   return true;
 }
 
@@ -333,8 +335,15 @@ struct Store::Impl {
   uint64_t redoSwapBase = 0;
   uint64_t lastSeq = 0;     // sequence number of the last write
   uint64_t appliedSeq = 0;  // last write committed to SQLite
-  std::unordered_map<std::string, Pending, RowHash, std::equal_to<>> overlay;
+  using Overlay = std::unordered_map<std::string, Pending, RowHash, std::equal_to<>>;
+  Overlay overlay;
+  // Overlay entries the syncer has applied, kept for the next write of a key that is not pending:
+  // that write then takes no new node and, in steady play, its strings keep their capacity, so a
+  // write on the main thread does not touch the heap.
+  std::vector<Overlay::node_type> spareNodes;
+  static constexpr size_t kMaxSpareNodes = 256;
   std::vector<unsigned char> plainBuf, sealBuf, redoBuf;
+  std::vector<Applied> applyBatch;  // the syncer's (one thread at a time, as syncDb)
   std::set<std::string, std::less<>> warnedKeys;
   bool warnedNotOpen = false;
   bool redoErrorLogged = false;
@@ -854,22 +863,30 @@ struct Store::Impl {
 
   // Commits everything written so far. Syncer thread (or opener / Close when it is not running).
   bool ApplyPending() {
-    std::vector<Applied> batch;
+    // The batch's entries are reused from one commit to the next (their strings keep capacity).
+    std::vector<Applied>& batch = applyBatch;
+    size_t count = 0;
     uint64_t seq;
     uint32_t gen;
     uint64_t off;
     {
       std::lock_guard<std::mutex> lk(dbMutex);
       if (lastSeq == appliedSeq) return true;
-      batch.reserve(overlay.size());
-      for (const auto& [rid, p] : overlay) batch.push_back({rid, p.seq, p.erase, p.value});
+      for (const auto& [rid, p] : overlay) {
+        if (count == batch.size()) batch.emplace_back();
+        Applied& a = batch[count++];
+        a.rid.assign(rid);
+        a.seq = p.seq;
+        a.erase = p.erase;
+        a.value.assign(p.value);
+      }
       seq = lastSeq;
       gen = redoGen;
       off = redoTail;
     }
     bool ok = Commit(gen, off, [&] {
-      for (const Applied& a : batch)
-        if (!ApplyOne(a.rid, a.erase, a.value)) return false;
+      for (size_t i = 0; i < count; ++i)
+        if (!ApplyOne(batch[i].rid, batch[i].erase, batch[i].value)) return false;
       return true;
     });
     if (!ok) {
@@ -883,9 +900,14 @@ struct Store::Impl {
     applyErrorLogged = false;
     {
       std::lock_guard<std::mutex> lk(dbMutex);
-      for (const Applied& a : batch) {
-        auto it = overlay.find(a.rid);
-        if (it != overlay.end() && it->second.seq == a.seq) overlay.erase(it);
+      for (size_t i = 0; i < count; ++i) {
+        auto it = overlay.find(batch[i].rid);
+        if (it == overlay.end() || it->second.seq != batch[i].seq) continue;  // written again since
+        if (spareNodes.size() < kMaxSpareNodes) {
+          spareNodes.push_back(overlay.extract(it));
+        } else {
+          overlay.erase(it);
+        }
       }
       appliedSeq = seq;
     }
@@ -975,8 +997,9 @@ struct Store::Impl {
     return std::string_view(reinterpret_cast<const char*>(id), kIdBytes);
   }
 
-  // Opens a sealed record (nonce || ciphertext) with `id` as additional data.
-  bool Unseal(const unsigned char* id, const void* blob, size_t bytes, Value& v, std::string& name) {
+  // Opens a sealed record (nonce || ciphertext) with `id` as additional data. `name` points into
+  // plainBuf (valid until the next record is sealed or opened).
+  bool Unseal(const unsigned char* id, const void* blob, size_t bytes, Value& v, std::string_view& name) {
     if (bytes < kNonceBytes + kMacBytes) return false;
     const auto* p = static_cast<const unsigned char*>(blob);
     plainBuf.resize(bytes - kNonceBytes - kMacBytes);
@@ -996,7 +1019,7 @@ struct Store::Impl {
   // Turns a row's stored bytes into a value; false (with a warning) when it fails its check.
   bool DecodeStored(std::string_view key, std::string_view rid, const void* bytes, size_t n, Value& v) {
     if (kind == Kind::Obscured) {
-      std::string name;
+      std::string_view name;
       if (Unseal(reinterpret_cast<const unsigned char*>(rid.data()), bytes, n, v, name) && name == key)
         return true;
       WarnOnce(key, Name() + ": the record of " + Quote(key) +
@@ -1113,7 +1136,16 @@ struct Store::Impl {
     redoTail += redoBuf.size();
     ++lastSeq;
     auto it = overlay.find(rid);
-    if (it == overlay.end()) it = overlay.emplace(std::string(rid), Pending{}).first;
+    if (it == overlay.end()) {
+      if (!spareNodes.empty()) {
+        Overlay::node_type node = std::move(spareNodes.back());
+        spareNodes.pop_back();
+        node.key().assign(rid.data(), rid.size());
+        it = overlay.insert(std::move(node)).position;
+      } else {
+        it = overlay.emplace(std::string(rid), Pending{}).first;
+      }
+    }
     it->second.seq = lastSeq;
     it->second.erase = erase;
     it->second.value.assign(value);
@@ -1192,7 +1224,7 @@ struct Store::Impl {
     // Obscured: decode by the name inside each record, checked against the row id.
     auto addSealed = [&](std::string_view rid, const void* bytes, size_t n) {
       Value v;
-      std::string name;
+      std::string_view name;
       unsigned char expect[kIdBytes];
       if (rid.size() != kIdBytes || !Unseal(reinterpret_cast<const unsigned char*>(rid.data()), bytes, n, v, name)) {
         ++failed;
@@ -1203,7 +1235,7 @@ struct Store::Impl {
         ++failed;
         return;
       }
-      out[name] = ToJson(v);
+      out[std::string(name)] = ToJson(v);
     };
     while (sqlite3_step(stAll) == SQLITE_ROW) {
       const char* r = static_cast<const char*>(sqlite3_column_blob(stAll, 0));
@@ -1300,6 +1332,12 @@ bool Store::Open(const fs::path& dir) {
   m.redoPath[1] = m.dbPath.string() + ".redo2";
   m.warnedKeys.clear();
   m.overlay.clear();
+  // Room for the game's keys and records, so that writes in play do not grow them.
+  m.overlay.reserve(128);
+  m.plainBuf.reserve(512);
+  m.sealBuf.reserve(512 + kNonceBytes + kMacBytes);
+  m.redoBuf.reserve(1024);
+  m.plainText.reserve(256);
   m.warnedNotOpen = m.redoErrorLogged = m.applyErrorLogged = false;
   m.lastSeq = m.appliedSeq = m.checkpointedAt = 0;
   m.redoSwapPending = false;
