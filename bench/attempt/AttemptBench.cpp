@@ -71,12 +71,11 @@ static void TraceAlloc() {
   }
   g_inTrace = false;
 }
-// Prints (keep) or forgets the main thread's stacks held for this frame.
-static void FlushTraces(bool keep) {
-  if (keep) {
+// Prints the main thread's stacks held for this frame under `head` (none: forgets them).
+static void FlushTraces(const char* head) {
+  if (head) {
     for (int i = 0; i < g_traceCount; ++i) {
-      static const char kHead[] = "---- allocation in flight\n";
-      if (write(2, kHead, sizeof kHead - 1) < 0) {}
+      if (write(2, head, std::strlen(head)) < 0) {}
       backtrace_symbols_fd(g_traceFrames[i], g_traceDepth[i], 2);
     }
     if (g_traceDropped) std::fprintf(stderr, "---- %d more allocations in this frame not traced\n", g_traceDropped);
@@ -165,7 +164,10 @@ struct FrameTimer : EngineSystem {
       wallMs += ms;
     }
     const bool flightFrame = inFlight && inAttempt && !endFrame;
-    FlushTraces(flightFrame);
+    // The result screen's frame is traced apart: not part of the flight, but worth keeping lean.
+    FlushTraces(flightFrame ? "---- allocation in flight\n"
+                : endFrame && inFlight ? "---- allocation in the result screen's frame\n"
+                                       : nullptr);
     if (flightFrame) {
       ++flightFrames;
       flightAllocs += allocs;

@@ -342,6 +342,7 @@ struct Store::Impl {
   // write on the main thread does not touch the heap.
   std::vector<Overlay::node_type> spareNodes;
   static constexpr size_t kMaxSpareNodes = 256;
+  static constexpr size_t kInitialSpareNodes = 16;
   std::vector<unsigned char> plainBuf, sealBuf, redoBuf;
   std::vector<Applied> applyBatch;  // the syncer's (one thread at a time, as syncDb)
   std::set<std::string, std::less<>> warnedKeys;
@@ -1332,8 +1333,23 @@ bool Store::Open(const fs::path& dir) {
   m.redoPath[1] = m.dbPath.string() + ".redo2";
   m.warnedKeys.clear();
   m.overlay.clear();
-  // Room for the game's keys and records, so that writes in play do not grow them.
+  // Room for the game's keys and records, so that writes in play do not grow them, and a few
+  // spare entries with room for a key and a value, so that even the first writes of keys do not
+  // allocate on the writing thread.
   m.overlay.reserve(128);
+  m.spareNodes.reserve(Impl::kMaxSpareNodes);
+  if (m.spareNodes.size() < Impl::kInitialSpareNodes) {
+    Impl::Overlay made;
+    for (size_t i = m.spareNodes.size(); i < Impl::kInitialSpareNodes; ++i) {
+      std::string key(64, '\0');
+      key.resize(0);
+      key.push_back(static_cast<char>(i));  // distinct, replaced by the write that takes it
+      Pending p;
+      p.value.reserve(160);
+      made.emplace(std::move(key), std::move(p));
+    }
+    while (!made.empty()) m.spareNodes.push_back(made.extract(made.begin()));
+  }
   m.plainBuf.reserve(512);
   m.sealBuf.reserve(512 + kNonceBytes + kMacBytes);
   m.redoBuf.reserve(1024);
