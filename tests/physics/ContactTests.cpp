@@ -230,6 +230,48 @@ TEST_F(PhysicsTest, CollidersOfOneHierarchyIgnoreEachOther) {
   EXPECT_NEAR(part->transform.position().y, 1.3f, 0.05f);
 }
 
+// A capsule is one round-ended shape: it rests on its side at its radius, rays meet its rounded
+// ends and sides where they are (not a box's corners), and it touches as one pair.
+TEST_F(PhysicsTest, CapsuleIsRoundEverywhere) {
+  Box("ground", {0, -0.5f}, {20, 1}, false, 11);
+  auto* cap = GameObject::Create("capsule");
+  cap->transform.SetPosition({0, 1, 0});
+  auto* c = cap->AddComponent<CapsuleCollider>();
+  c->radius = 0.2f;
+  c->height = 1.0f;  // spine from -0.3 to 0.3 along x
+  c->direction = 0;
+  auto* log = cap->AddComponent<ContactLog>();
+  cap->AddComponent<Rigidbody>()->mass = 2;
+  Steps(120);
+  EXPECT_NEAR(cap->transform.position().y, 0.2f, 0.02f);
+  EXPECT_EQ(log->enter, 1);
+  EXPECT_NEAR(Rb(cap)->mass, 2, 1e-5f);
+  Vec3 at = cap->transform.position();
+  float ang = std::atan2(cap->transform.right().y, cap->transform.right().x);
+  EXPECT_NEAR(ang, 0, 0.02f);
+  // Relative to the capsule's centre.
+  struct Ray {
+    Vec2 from, dir;
+    Vec2 point, normal;
+  } rays[] = {
+      {{0, 3}, {0, -1}, {0, 0.2f}, {0, 1}},                           // onto the flat side
+      {{2, 0}, {-1, 0}, {0.5f, 0}, {1, 0}},                           // onto the tip of one end
+      {{0.4f, 3}, {0, -1}, {0.4f, 0.17320508f}, {0.5f, 0.8660254f}},  // onto an end's curve
+      {{0.49f, 3}, {0, -1}, {0.49f, 0.06244998f}, {0.95f, 0.3122499f}},  // past where a box's corner is
+  };
+  for (const Ray& r : rays) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(at + Vec3(r.from), Vec3(r.dir), 10, 1 << 0, hit)) << r.from.x;
+    EXPECT_EQ(hit.collider, c);
+    EXPECT_NEAR(hit.point.x - at.x, r.point.x, 0.01f) << r.from.x;
+    EXPECT_NEAR(hit.point.y - at.y, r.point.y, 0.01f) << r.from.x;
+    EXPECT_NEAR(hit.normal.x, r.normal.x, 0.03f) << r.from.x;
+    EXPECT_NEAR(hit.normal.y, r.normal.y, 0.03f) << r.from.x;
+  }
+  RaycastHit miss;  // beside the rounded end, where a box would still be hit
+  EXPECT_FALSE(Physics::Raycast(at + Vec3(0.495f, 0.19f, 0), {0, -1, 0}, 0.1f, 1 << 0, miss));
+}
+
 // Ground rays use the mask 2048: only layer 11 is hit, triggers never.
 TEST_F(PhysicsTest, RaycastLayerMask) {
   Box("trigger", {0, 8}, {4, 1}, false, 11)->GetComponent<BoxCollider>()->isTrigger = true;

@@ -125,6 +125,17 @@ class ViewDrawer final : public PhysicsDebugDraw, public physics_detail::Geometr
     Rgba8 c = Premultiply(kTrigger);
     for (int i = 0; i < n; ++i) Segment(ToTarget(ToWorld(pts[i])), ToTarget(ToWorld(pts[(i + 1) % n])), c);
   }
+  void Capsule(Vec3 a, Vec3 b, float r) override {
+    Circle(a, r);
+    Circle(b, r);
+    Vec3 d = b - a;
+    float len = std::sqrt(d.x * d.x + d.y * d.y);
+    if (len <= 0) return;
+    Vec3 side(-d.y / len * r, d.x / len * r, 0);
+    Rgba8 c = Premultiply(kTrigger);
+    Segment(ToTarget(ToWorld(a + side)), ToTarget(ToWorld(b + side)), c);
+    Segment(ToTarget(ToWorld(a - side)), ToTarget(ToWorld(b - side)), c);
+  }
 
  private:
   Color Colour(const Color& given) const {

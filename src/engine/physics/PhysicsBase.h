@@ -48,6 +48,8 @@ class GeometrySink {
   virtual void Circle(Vec3 localCenter, float localRadius) = 0;
   // Convex, counter-clockwise or clockwise, 3..8 points.
   virtual void Polygon(const Vec3* localPoints, int count) = 0;
+  // A capsule: every point within localRadius of the segment a-b.
+  virtual void Capsule(Vec3 localA, Vec3 localB, float localRadius) = 0;
 
  protected:
   ~GeometrySink() = default;

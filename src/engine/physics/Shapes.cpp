@@ -159,9 +159,7 @@ void CapsuleCollider::_Geometry(GeometrySink& sink) const {
     return;
   }
   Vec3 axis = direction == 0 ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
-  sink.Circle(center + axis * half, r);
-  sink.Circle(center - axis * half, r);
-  Box(sink, center.xy(), direction == 0 ? Vec2(2 * half, 2 * r) : Vec2(2 * r, 2 * half));
+  sink.Capsule(center + axis * half, center - axis * half, r);
 }
 
 void PolygonCollider::_Geometry(GeometrySink& sink) const { PolygonGeometry(sink, points, offset, gameObject()); }

@@ -112,13 +112,35 @@ class Builder final : public GeometrySink {
     }
     Add(shape);
   }
+  // One fixture: a sliver of a box along the segment with the capsule's radius as its rounding
+  // (Box2D's collision, distance and time-of-impact code all honour a polygon's radius). Its
+  // density is set so that its mass is the capsule's area, as for the other shapes.
+  void Capsule(Vec3 localA, Vec3 localB, float localRadius) override {
+    b2Vec2 a = ToBody(localA), b = ToBody(localB);
+    float r = std::max(localRadius * _radiusScale, 0.001f);
+    b2Vec2 d = b - a;
+    float len = d.Length();
+    if (len < 2 * b2_linearSlop) {
+      b2CircleShape circle;
+      circle.m_p = 0.5f * (a + b);
+      circle.m_radius = r;
+      Add(circle);
+      return;
+    }
+    b2PolygonShape shape;
+    float core = b2_linearSlop;  // half thickness of the spine
+    shape.SetAsBox(0.5f * len, core, 0.5f * (a + b), std::atan2(d.y, d.x));
+    shape.m_radius = std::max(r - core, b2_polygonRadius);
+    float area = len * 2 * r + b2_pi * r * r;
+    Add(shape, area / (len * 2 * core));
+  }
   int count = 0;
 
  private:
-  void Add(const b2Shape& shape) {
+  void Add(const b2Shape& shape, float density = 1) {
     b2FixtureDef def;
     def.shape = &shape;
-    def.density = 1;
+    def.density = density;
     def.friction = std::max(0.f, _s->friction);
     def.restitution = std::max(0.f, _s->bounciness);
     def.isSensor = _s->isTrigger;
@@ -134,6 +156,62 @@ class Builder final : public GeometrySink {
   Vec2 _offset;
   float _radiusScale = 1, _c = 1, _sn = 0;
 };
+
+}  // namespace
+
+namespace {
+bool IsRounded(const b2Fixture* f) {
+  if (f->GetType() != b2Shape::e_polygon) return false;
+  auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
+  return poly->m_count == 4 && poly->m_radius > 2 * b2_polygonRadius;
+}
+
+// First hit of the segment from-to on a rounded box (a capsule): fraction along it and normal.
+bool RayRounded(const b2Fixture* f, b2Vec2 from, b2Vec2 to, float& t, b2Vec2& normal) {
+  auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
+  const b2Transform& xf = f->GetBody()->GetTransform();
+  b2Vec2 v[4];
+  for (int i = 0; i < 4; ++i) v[i] = b2Mul(xf, poly->m_vertices[i]);
+  bool alongFirst = (v[1] - v[0]).LengthSquared() >= (v[2] - v[1]).LengthSquared();
+  b2Vec2 a = alongFirst ? 0.5f * (v[0] + v[3]) : 0.5f * (v[0] + v[1]);
+  b2Vec2 e = alongFirst ? 0.5f * (v[1] + v[2]) : 0.5f * (v[2] + v[3]);
+  float r = poly->m_radius + 0.5f * (alongFirst ? (v[3] - v[0]).Length() : (v[1] - v[0]).Length());
+  b2Vec2 d = to - from;
+  float best = 2;
+  b2Vec2 bestN(0, 0);
+  // The two end discs.
+  for (b2Vec2 c : {a, e}) {
+    b2Vec2 m = from - c;
+    float qa = b2Dot(d, d), qb = 2 * b2Dot(m, d), qc = b2Dot(m, m) - r * r;
+    float disc = qb * qb - 4 * qa * qc;
+    if (qa <= 0 || disc < 0) continue;
+    float s = (-qb - std::sqrt(disc)) / (2 * qa);
+    if (s >= 0 && s <= 1 && s < best) {
+      best = s;
+      bestN = from + s * d - c;
+    }
+  }
+  // The two flat sides.
+  b2Vec2 axis = e - a;
+  float len = axis.Normalize();
+  b2Vec2 side(-axis.y, axis.x);
+  for (float sign : {1.f, -1.f}) {
+    b2Vec2 nrm = sign * side;
+    float denom = b2Dot(nrm, d);
+    if (denom >= 0) continue;  // moving away from that side
+    float s = (r - b2Dot(nrm, from - a)) / denom;
+    if (s < 0 || s > 1 || s >= best) continue;
+    float along = b2Dot(from + s * d - a, axis);
+    if (along < 0 || along > len) continue;
+    best = s;
+    bestN = nrm;
+  }
+  if (best > 1) return false;
+  bestN.Normalize();
+  t = best;
+  normal = bestN;
+  return true;
+}
 
 }  // namespace
 
@@ -188,6 +266,7 @@ b2World& World::Get() {
     pairs.clear();
     manualPairs = 0;
     triggerFixtures = 0;
+    roundedFixtures = 0;
     needsFresh = false;
   }
   if (!world) {
@@ -293,7 +372,10 @@ void World::Teleport(PhysicsBody* b) {
   } else if (V(b->_body->GetPosition()) != pose.p || cur != angle) {
     b->_body->SetTransform(B(pose.p), angle);
   }
-  if (b->_body->IsEnabled()) b->_body->SetAwake(true);
+  // A moved dynamic body wakes. A kinematic one wakes only when something may touch it: on its
+  // own it may sleep, which keeps an animated figure's parts out of the step's island solving.
+  b2Body* body = b->_body;
+  if (body->IsEnabled() && (body->GetType() == b2_dynamicBody || body->GetContactList())) body->SetAwake(true);
   b->_lastPos = pose.p;
   b->_lastAngle = angle;
 }
@@ -426,6 +508,7 @@ void World::BuildShape(PhysicsShape* s) {
   s->_wasTrigger = s->isTrigger;
   s->_syncedVersion = s->transform().worldVersion();
   if (s->isTrigger) triggerFixtures += builder.count;
+  for (b2Fixture* f : s->_fixtures) roundedFixtures += IsRounded(f);
   if (body) {
     s->_attached = body;
     if (std::find(body->_shapes.begin(), body->_shapes.end(), s) == body->_shapes.end()) body->_shapes.push_back(s);
@@ -443,6 +526,7 @@ void World::DestroyFixtures(PhysicsShape* s) {
       ++i;
   }
   if (s->_wasTrigger) triggerFixtures -= (int)s->_fixtures.size();
+  for (b2Fixture* f : s->_fixtures) roundedFixtures -= IsRounded(f);
   if (s->_attached) {
     PhysicsBody* b = s->_attached;
     if (b->_body && world)
@@ -1098,27 +1182,52 @@ bool World::Raycast(Vec2 origin, Vec2 dir, float maxDistance, int layerMask, b2F
   if (!(len > 1e-8f) || !(maxDistance > 0)) return false;
   Vec2 d = dir / len;
   float reach = std::isfinite(maxDistance) ? std::min(maxDistance, 1e6f) : 1e6f;
-  struct Cb final : b2RayCastCallback {
+  struct Cb final : b2RayCastCallback, b2QueryCallback {
     uint32_t mask;
     b2Fixture* best = nullptr;
     b2Vec2 p, n;
     float frac = 1;
-    float ReportFixture(b2Fixture* f, const b2Vec2& pt, const b2Vec2& nrm, float fraction) override {
-      if (f->IsSensor()) return -1;
+    b2Vec2 from, to;
+    bool Wanted(b2Fixture* f) const {
+      if (f->IsSensor()) return false;
       PhysicsShape* s = ShapeOf(f);
-      if (!s) return -1;
-      if (!((mask >> (s->gameObject()->layer & 31)) & 1u)) return -1;
+      return s && ((mask >> (s->gameObject()->layer & 31)) & 1u);
+    }
+    float ReportFixture(b2Fixture* f, const b2Vec2& pt, const b2Vec2& nrm, float fraction) override {
+      if (!Wanted(f) || IsRounded(f)) return -1;  // rounded ones are tested below
       best = f;
       p = pt;
       n = nrm;
       frac = fraction;
       return fraction;
     }
+    // Box2D's polygon ray test ignores the rounding; capsules get an exact test here.
+    bool ReportFixture(b2Fixture* f) override {
+      if (!IsRounded(f) || !Wanted(f)) return true;
+      float t;
+      b2Vec2 nrm;
+      if (RayRounded(f, from, to, t, nrm) && t < frac) {
+        best = f;
+        frac = t;
+        p = from + t * (to - from);
+        n = nrm;
+      }
+      return true;
+    }
   } cb;
   cb.mask = (uint32_t)layerMask;
   b2Vec2 a = B(origin);
   b2Vec2 b = B(origin + d * reach);
-  world->RayCast(&cb, a, b);
+  cb.from = a;
+  cb.to = b;
+  world->RayCast(static_cast<b2RayCastCallback*>(&cb), a, b);
+  if (roundedFixtures > 0) {
+    b2Vec2 end = a + cb.frac * (b - a);
+    b2AABB box;
+    box.lowerBound = b2Min(a, end);
+    box.upperBound = b2Max(a, end);
+    world->QueryAABB(static_cast<b2QueryCallback*>(&cb), box);
+  }
   if (!cb.best) return false;
   fixture = cb.best;
   point = V(cb.p);
