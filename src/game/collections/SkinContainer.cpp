@@ -44,6 +44,12 @@ PlayerMovement* SkinContainer::CreatePlayer(int id) {
   return CreateFrom<PlayerMovement>(PlayerPath(id), "PlayerMovement", id);
 }
 
+void SkinContainer::PreloadPlayer(int id) const {
+  std::string path = PlayerPath(id);
+  if (path.empty()) path = PlayerPath(0);
+  if (!path.empty()) Content::TryLoad(path);
+}
+
 PlayerSimulator* SkinContainer::CreateSim(int id) {
   if (SimPath(id).empty() && !idSimPef.empty()) {
     Log::Warning("SkinContainer: pusher skin id " + std::to_string(id) + " is not in the table; using skin 0");

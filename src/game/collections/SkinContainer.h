@@ -25,6 +25,9 @@ class SkinContainer : public engine::Component {
   std::string PlayerPath(int id) const;
   std::string SimPath(int id) const;
 
+  // Reads and checks the ragdoll template of skin id ahead of time (the scene build does this,
+  // so that the first frame of play does not).
+  void PreloadPlayer(int id) const;
   PlayerMovement* CreatePlayer(int id);
   PlayerSimulator* CreateSim(int id);
   unsigned frameCalls() const override { return 0; }

@@ -60,6 +60,7 @@ void PlayerControlManager::Awake() {
     idSim = LevelData::CurSkinSim();
     playerSimulator = sc->CreateSim(idSim);
     if (playerSimulator && !posSim.empty() && posSim[0]) playerSimulator->transform().SetPosition(posSim[0]->position());
+    sc->PreloadPlayer(LevelData::CurSkin());
   }
   bool vehicle = modePlay == ModePlay::BreakCar;
   if (auto* l = lineVs.get()) l->SetActive(vehicle);
