@@ -62,8 +62,12 @@ class UISystem : public EngineSystem {
   // the frame it is pushed.
   int order() const override { return 1100; }
 
-  // Recomputes every rectangle now.
+  // Brings every rectangle up to date now. The layout is kept from the last call: only objects
+  // whose layout inputs changed (and what is below them) are recomputed; a change of the tree
+  // itself (activation, children, UI components, canvases) rebuilds it.
   void Layout();
+  // Makes the next Layout() rebuild the whole tree.
+  void InvalidateLayout() { _rebuild = true; }
   const std::vector<UINode>& nodes() const { return _nodes; }
   // Draws every canvas (the render system's overlay calls this after the cameras).
   void Draw(Renderer& r);
@@ -101,6 +105,38 @@ class UISystem : public EngineSystem {
     float alpha;
     bool interactable, blocksRaycasts;
   };
+  // What a node's values depend on besides its parent, as read at its last computation.
+  struct NodeInputs {
+    Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    Vec2 scale{1, 1};
+    float alpha = 1;
+    bool groupInteractable = true, groupBlocks = true;
+    float visual = 1;
+    bool rayGraphic = false;
+  };
+  // Per node, beside UINode: the components the node was built from and its inputs.
+  struct NodeCache {
+    UIRect* rt = nullptr;
+    CanvasGroup* group = nullptr;
+    WorldAnchor* anchor = nullptr;
+    Selectable* visualFrom = nullptr;  // the widget whose press look scales the object
+    bool mask = false;
+    uint32_t componentCount = 0;
+    uint32_t ownBegin = 0, ownCount = 0;  // the object's UI components in _own
+    NodeInputs in;
+  };
+  struct OwnEntry {
+    UIBehaviour* b;
+    bool enabled;
+  };
+  static ParentFrame RootFrame();
+  void CollectCanvases(std::vector<Canvas*>& out);
+  bool SameCanvases();
+  void Rebuild();
+  bool Refresh(int idx, bool parentChanged, const ParentFrame& pf, bool isRoot);
+  void ReadInputs(int idx, NodeInputs& in) const;
+  bool SameInputs(int idx, bool rayGraphic) const;
+  void Compute(int idx, const ParentFrame& pf, bool isRoot);
   void AddNode(GameObject* go, int parent, const ParentFrame& pf, bool isRoot);
   void AttachRenderer();
   void ProcessPointers();
@@ -122,15 +158,19 @@ class UISystem : public EngineSystem {
   PointerState* StateFor(int id, bool create);
 
   std::vector<UINode> _nodes;
+  std::vector<NodeCache> _cache;  // parallel to _nodes
+  std::vector<OwnEntry> _own;
   std::vector<Ref<Canvas>> _canvases;
-  std::vector<Canvas*> _sorted;
+  std::vector<Canvas*> _sorted, _sortScratch;
+  uint64_t _lifeSeen = 0;  // UIBehaviour::s_life at the last rebuild
   std::vector<Ref<UIBehaviour>> _ticks;
   std::array<PointerState, 16> _pointers{};
   std::vector<Vec2> _scratch;
   uint32_t _stamp = 0;
   uint64_t _canvasSeq = 0;
   uint64_t _consumedMask = 0;
-  bool _layoutDirty = true;
+  bool _layoutDirty = true;  // a widget reacted to a pointer: bring the layout up to date before the next
+  bool _rebuild = true;      // the canvases changed: rebuild at the next Layout()
   bool _hooked = false;
   RenderSystem* _attached = nullptr;
   int _overlayId = 0;

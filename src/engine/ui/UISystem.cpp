@@ -79,13 +79,13 @@ void UISystem::RegisterCanvas(Canvas* c) {
   for (auto& r : _canvases)
     if (r.get() == c) return;
   _canvases.push_back(c->ref<Canvas>());
-  _layoutDirty = true;
+  _rebuild = true;
 }
 
 void UISystem::UnregisterCanvas(Canvas* c) {
   for (auto& r : _canvases)
     if (r.get() == c) r.reset();
-  _layoutDirty = true;
+  _rebuild = true;
 }
 
 void UISystem::RegisterTick(UIBehaviour* b) {
@@ -101,91 +101,234 @@ void UISystem::UnregisterTick(UIBehaviour* b) {
 }
 
 // ------------------------------------------------------------------ layout
+//
+// The layout is kept between frames. Layout() first checks whether the tree it was built from is
+// still there: the same top canvases in the same order, on every laid-out object the same active
+// children in the same order and the same UI components, each still enabled or disabled as it
+// was (and no UI component made or freed since). If so, it only compares each object's layout
+// inputs (its UIRect's fields, its scale, its CanvasGroup, a pressed widget's scale, the raycast
+// flags of its graphics) with those it was laid out from, and recomputes an object, and what is
+// below it, only where one differs. Objects kept over the world (WorldAnchor) follow the camera
+// and are recomputed every time. Anything else rebuilds the whole tree.
 
 void UISystem::Layout() {
-  if (++_stamp == 0) ++_stamp;
-  _nodes.clear();
-  _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(), [](const Ref<Canvas>& r) { return !r; }),
-                  _canvases.end());
-  _sorted.clear();
+  if (!_rebuild && _lifeSeen == UIBehaviour::s_life && SameCanvases()) {
+    const ParentFrame root = RootFrame();
+    bool same = true;
+    for (size_t i = 0; same && i < _nodes.size(); i = (size_t)_nodes[i].end) same = Refresh((int)i, false, root, true);
+    if (same) {
+      _layoutDirty = false;
+      return;
+    }
+  }
+  Rebuild();
+}
+
+UISystem::ParentFrame UISystem::RootFrame() { return {{0, 0, kCanvasW, kCanvasH}, {1, 1}, {0, 0}, {}, false, 1.f, true, true}; }
+
+// The canvases that are laid out as screens, in draw order, into out.
+void UISystem::CollectCanvases(std::vector<Canvas*>& out) {
+  out.clear();
   for (auto& r : _canvases) {
     Canvas* c = r.get();
-    if (c && c->isActiveAndEnabled() && !HasCanvasAbove(c)) _sorted.push_back(c);
+    if (c && c->isActiveAndEnabled() && !HasCanvasAbove(c)) out.push_back(c);
   }
   // Insertion sort: stable, no allocation, few canvases.
-  for (size_t i = 1; i < _sorted.size(); ++i) {
-    Canvas* c = _sorted[i];
+  for (size_t i = 1; i < out.size(); ++i) {
+    Canvas* c = out[i];
     size_t j = i;
-    while (j > 0 && (_sorted[j - 1]->sortingOrder > c->sortingOrder ||
-                     (_sorted[j - 1]->sortingOrder == c->sortingOrder && _sorted[j - 1]->_seq > c->_seq))) {
-      _sorted[j] = _sorted[j - 1];
+    while (j > 0 && (out[j - 1]->sortingOrder > c->sortingOrder ||
+                     (out[j - 1]->sortingOrder == c->sortingOrder && out[j - 1]->_seq > c->_seq))) {
+      out[j] = out[j - 1];
       --j;
     }
-    _sorted[j] = c;
+    out[j] = c;
   }
-  const ParentFrame root{{0, 0, kCanvasW, kCanvasH}, {1, 1}, {0, 0}, {}, false, 1.f, true, true};
+}
+
+bool UISystem::SameCanvases() {
+  CollectCanvases(_sortScratch);
+  return _sortScratch == _sorted;
+}
+
+void UISystem::Rebuild() {
+  if (++_stamp == 0) ++_stamp;
+  _nodes.clear();
+  _cache.clear();
+  _own.clear();
+  _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(), [](const Ref<Canvas>& r) { return !r; }),
+                  _canvases.end());
+  CollectCanvases(_sorted);
+  const ParentFrame root = RootFrame();
   for (Canvas* c : _sorted) AddNode(c->gameObject(), -1, root, true);
+  _lifeSeen = UIBehaviour::s_life;
+  _rebuild = false;
   _layoutDirty = false;
+}
+
+// Reads the current layout inputs of a node from the components it was built with.
+void UISystem::ReadInputs(int idx, NodeInputs& in) const {
+  const NodeCache& c = _cache[(size_t)idx];
+  in = NodeInputs{};
+  if (c.rt) {
+    in.anchorMin = c.rt->anchorMin;
+    in.anchorMax = c.rt->anchorMax;
+    in.pivot = c.rt->pivot;
+    in.anchoredPosition = c.rt->anchoredPosition;
+    in.sizeDelta = c.rt->sizeDelta;
+  }
+  const Vec3 ls = _nodes[(size_t)idx].go->transform.localScale();
+  in.scale = {ls.x, ls.y};
+  if (c.group) {
+    in.alpha = c.group->alpha;
+    in.groupInteractable = c.group->interactable;
+    in.groupBlocks = c.group->blocksRaycasts;
+  }
+  in.visual = c.visualFrom ? c.visualFrom->visualScale() : 1.f;
+  for (uint32_t i = 0; i < c.ownCount; ++i) {
+    const OwnEntry& e = _own[c.ownBegin + i];
+    if (e.enabled && e.b->_kind == UIBehaviour::kGraphic && static_cast<const Graphic*>(e.b)->raycastTarget)
+      in.rayGraphic = true;
+  }
+}
+
+// The node's inputs are those it was computed from (rayGraphic as found by the caller). Exact
+// comparison: any change, however small, is laid out (NaN always is).
+bool UISystem::SameInputs(int idx, bool rayGraphic) const {
+  const NodeCache& c = _cache[(size_t)idx];
+  const NodeInputs& o = c.in;
+  if (rayGraphic != o.rayGraphic) return false;
+  if (const UIRect* rt = c.rt) {
+    if (!(rt->anchoredPosition == o.anchoredPosition && rt->sizeDelta == o.sizeDelta && rt->anchorMin == o.anchorMin &&
+          rt->anchorMax == o.anchorMax && rt->pivot == o.pivot))
+      return false;
+  }
+  const Vec3 ls = _nodes[(size_t)idx].go->transform.localScale();
+  if (!(ls.x == o.scale.x && ls.y == o.scale.y)) return false;
+  if (const CanvasGroup* g = c.group) {
+    if (!(g->alpha == o.alpha && g->interactable == o.groupInteractable && g->blocksRaycasts == o.groupBlocks))
+      return false;
+  }
+  if (c.visualFrom && !(c.visualFrom->visualScale() == o.visual)) return false;
+  return true;
+}
+
+bool UISystem::Refresh(int idx, bool parentChanged, const ParentFrame& pf, bool isRoot) {
+  GameObject* go = _nodes[(size_t)idx].go;
+  NodeCache& c = _cache[(size_t)idx];
+  // The node's components: none added or removed, none destroyed, none switched on or off.
+  if (go->componentCount() != c.componentCount) return false;
+  bool ray = false;
+  for (uint32_t i = 0; i < c.ownCount; ++i) {
+    const OwnEntry& e = _own[c.ownBegin + i];
+    const UIBehaviour* b = e.b;
+    if (b->IsDestroyed() || b->enabled() != e.enabled) return false;
+    if (e.enabled && b->_kind == UIBehaviour::kGraphic && static_cast<const Graphic*>(b)->raycastTarget) ray = true;
+  }
+  const bool changed = parentChanged || c.anchor || !SameInputs(idx, ray);
+  if (changed) {
+    ReadInputs(idx, c.in);
+    Compute(idx, pf, isRoot);
+  }
+  const UINode& n = _nodes[(size_t)idx];
+  const ParentFrame child{n.local, n.scale, n.offset, n.clip, n.clipped, n.alpha, n.interactable, n.blocksRaycasts};
+  // The same children, in the same order.
+  int k = idx + 1;
+  const int end = n.end;
+  for (size_t i = 0; i < go->childCount(); ++i) {
+    GameObject* ch = go->childAt(i);
+    if (!ch->activeSelf() || ch->IsDestroyed() || ch->IsDestroyPending()) continue;
+    if (k >= end || _nodes[(size_t)k].go != ch) return false;
+    if (!Refresh(k, changed, child, false)) return false;
+    k = _nodes[(size_t)k].end;
+  }
+  return k == end;
 }
 
 void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool isRoot) {
   const int idx = (int)_nodes.size();
   _nodes.emplace_back();
-  UIRect* rt = nullptr;
-  CanvasGroup* group = nullptr;
-  WorldAnchor* anchor = nullptr;
+  _cache.emplace_back();
+  NodeCache& c = _cache.back();
+  UINode& n = _nodes.back();
+  n.go = go;
+  n.parent = parent;
+  c.componentCount = (uint32_t)go->componentCount();
+  c.ownBegin = (uint32_t)_own.size();
   bool mask = false;
-  float visual = 1;
   UIBehaviour *press = nullptr, *drag = nullptr;
-  bool rayGraphic = false;
   Graphic* graphic = nullptr;
-  UIBehaviour* own[8];
-  size_t ownCount = 0;
   for (size_t i = 0; i < go->componentCount(); ++i) {
     auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i));
     if (!ub || ub->IsDestroyed()) continue;
-    if (ownCount < 8) own[ownCount++] = ub;
+    _own.push_back({ub, ub->enabled()});
     ub->_stamp = _stamp;
     ub->_node = idx;
-    ub->_parentScale = pf.scale;
     const uint8_t kind = ub->_kind;
     if (kind == UIBehaviour::kRect) {
-      if (!rt) rt = static_cast<UIRect*>(ub);  // layout data counts even when switched off
+      if (!c.rt) c.rt = static_cast<UIRect*>(ub);  // layout data counts even when switched off
       continue;
     }
     if (!ub->enabled()) continue;
     switch (kind) {
       case UIBehaviour::kGraphic:
         if (!graphic) graphic = static_cast<Graphic*>(ub);
-        if (static_cast<Graphic*>(ub)->raycastTarget) rayGraphic = true;
         break;
       case UIBehaviour::kGroup:
-        if (!group) group = static_cast<CanvasGroup*>(ub);
+        if (!c.group) c.group = static_cast<CanvasGroup*>(ub);
         break;
       case UIBehaviour::kMask: mask = true; break;
       case UIBehaviour::kAnchor:
-        if (!anchor) anchor = static_cast<WorldAnchor*>(ub);
+        if (!c.anchor) c.anchor = static_cast<WorldAnchor*>(ub);
         break;
       case UIBehaviour::kSelectable:
-        if (!press) visual = static_cast<Selectable*>(ub)->visualScale();
+        if (!press) c.visualFrom = static_cast<Selectable*>(ub);
         break;
       default: break;
     }
     if (!press && ub->IsPressTarget()) press = ub;
     if (!drag && ub->IsDragTarget()) drag = ub;
   }
+  c.ownCount = (uint32_t)_own.size() - c.ownBegin;
+  if (isRoot) {  // a screen's root fills the canvas whatever its own layout says
+    c.rt = nullptr;
+    c.visualFrom = nullptr;
+    c.anchor = nullptr;
+  }
+  c.mask = mask;
+  n.graphic = graphic;
+  n.pressTarget = press;
+  n.dragTarget = drag;
+  ReadInputs(idx, c.in);
+  Compute(idx, pf, isRoot);
 
+  const UINode& laid = _nodes[(size_t)idx];
+  const ParentFrame child{laid.local, laid.scale, laid.offset, laid.clip, laid.clipped, laid.alpha, laid.interactable,
+                          laid.blocksRaycasts};
+  for (size_t i = 0; i < go->childCount(); ++i) {
+    GameObject* ch = go->childAt(i);
+    if (ch->activeSelf() && !ch->IsDestroyed() && !ch->IsDestroyPending()) AddNode(ch, idx, child, false);
+  }
+  _nodes[(size_t)idx].end = (int)_nodes.size();
+}
+
+// The node's rectangles and inherited state from its inputs (c.in) and its parent's frame.
+void UISystem::Compute(int idx, const ParentFrame& pf, bool isRoot) {
+  UINode& n = _nodes[(size_t)idx];
+  const NodeCache& c = _cache[(size_t)idx];
+  const NodeInputs& in = c.in;
+  GameObject* go = n.go;
   Rect R = pf.local;
   Vec2 P{R.x + R.width * 0.5f, R.y + R.height * 0.5f};
-  if (!isRoot && rt) {
-    R = rt->Compute(pf.local);
-    P = {R.x + rt->pivot.x * R.width, R.y + rt->pivot.y * R.height};
-    rt->_layoutAnchoredPos = rt->anchoredPosition;
+  if (!isRoot && c.rt) {
+    R = c.rt->Compute(pf.local);
+    P = {R.x + in.pivot.x * R.width, R.y + in.pivot.y * R.height};
+    c.rt->_layoutAnchoredPos = in.anchoredPosition;
   }
-  if (!isRoot && anchor) {
+  if (!isRoot && c.anchor) {
     Vec2 want;
-    if (anchor->CanvasPoint(go->transform.position(), want)) {
-      want += anchor->offset;
+    if (c.anchor->CanvasPoint(go->transform.position(), want)) {
+      want += c.anchor->offset;
       Vec2 at{pf.scale.x * P.x + pf.offset.x, pf.scale.y * P.y + pf.offset.y};
       Vec2 d{(want.x - at.x) / (std::fabs(pf.scale.x) > 1e-6f ? pf.scale.x : 1.f),
              (want.y - at.y) / (std::fabs(pf.scale.y) > 1e-6f ? pf.scale.y : 1.f)};
@@ -194,17 +337,11 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
       P += d;
     }
   }
-  Vec2 s{1, 1};
-  if (!isRoot) {
-    Vec3 ls = go->transform.localScale();
-    s = {ls.x, ls.y};
-  } else {
-    visual = 1;
-  }
+  const Vec2 s = isRoot ? Vec2{1, 1} : in.scale;
+  const float v = isRoot ? 1.f : in.visual;
   // Own frame -> canvas: the object's scale about its pivot P, then a widget's press look about
   // the rectangle's centre C: q -> parent(P + s * (C + v * (q - C) - P)).
   const Vec2 C{R.x + R.width * 0.5f, R.y + R.height * 0.5f};
-  const float v = visual;
   Vec2 scale{pf.scale.x * s.x * v, pf.scale.y * s.y * v};
   Vec2 offset{pf.scale.x * (P.x - s.x * P.x + s.x * (1 - v) * C.x) + pf.offset.x,
               pf.scale.y * (P.y - s.y * P.y + s.y * (1 - v) * C.y) + pf.offset.y};
@@ -212,39 +349,25 @@ void UISystem::AddNode(GameObject* go, int parent, const ParentFrame& pf, bool i
   float y0 = R.y * scale.y + offset.y, y1 = (R.y + R.height) * scale.y + offset.y;
   Rect canvasRect{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
 
-  UINode& n = _nodes[(size_t)idx];
-  n.go = go;
-  n.parent = parent;
   n.rect = canvasRect;
   n.local = R;
   n.scale = scale;
   n.offset = offset;
-  n.alpha = pf.alpha * (group ? Mathf::Clamp01(group->alpha) : 1.f);
-  n.interactable = pf.interactable && (!group || group->interactable);
-  n.blocksRaycasts = pf.blocksRaycasts && (!group || group->blocksRaycasts);
+  n.alpha = pf.alpha * (c.group ? Mathf::Clamp01(in.alpha) : 1.f);
+  n.interactable = pf.interactable && (!c.group || in.groupInteractable);
+  n.blocksRaycasts = pf.blocksRaycasts && (!c.group || in.groupBlocks);
   n.clip = pf.clip;
   n.clipped = pf.clipped;
-  if (mask) {
+  if (c.mask) {
     n.clip = pf.clipped ? Intersect(pf.clip, canvasRect) : canvasRect;
     n.clipped = true;
   }
-  n.raycastGraphic = rayGraphic;
-  n.graphic = graphic;
-  n.pressTarget = press;
-  n.dragTarget = drag;
-  if (ownCount < 8) {
-    for (size_t i = 0; i < ownCount; ++i) own[i]->_rect = canvasRect;
-  } else {
-    for (size_t i = 0; i < go->componentCount(); ++i)
-      if (auto* ub = dynamic_cast<UIBehaviour*>(go->componentAt(i))) ub->_rect = canvasRect;
+  n.raycastGraphic = in.rayGraphic;
+  for (uint32_t i = 0; i < c.ownCount; ++i) {
+    UIBehaviour* b = _own[c.ownBegin + i].b;
+    b->_rect = canvasRect;
+    b->_parentScale = pf.scale;
   }
-
-  const ParentFrame child{R, scale, offset, n.clip, n.clipped, n.alpha, n.interactable, n.blocksRaycasts};
-  for (size_t i = 0; i < go->childCount(); ++i) {
-    GameObject* ch = go->childAt(i);
-    if (ch->activeSelf() && !ch->IsDestroyed() && !ch->IsDestroyPending()) AddNode(ch, idx, child, false);
-  }
-  _nodes[(size_t)idx].end = (int)_nodes.size();
 }
 
 // ------------------------------------------------------------------ hit testing

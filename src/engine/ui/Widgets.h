@@ -112,6 +112,8 @@ struct FieldCodec<UIEvent<Args...>> {
 // Base of every UI component: where the last layout put it.
 class UIBehaviour : public Component {
  public:
+  UIBehaviour() { ++s_life; }
+  ~UIBehaviour() override { ++s_life; }
   unsigned frameCalls() const override { return 0; }
   // Canvas rectangle of the object at the last layout (after scale); empty before the first.
   const Rect& canvasRect() const { return _rect; }
@@ -154,6 +156,8 @@ class UIBehaviour : public Component {
 
  private:
   friend class UISystem;
+  // Counts UI components made and freed: the kept layout holds pointers to them.
+  static inline uint64_t s_life = 0;
   Rect _rect;
   Vec2 _parentScale{1, 1};
   uint32_t _stamp = 0;
