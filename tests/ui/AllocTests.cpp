@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -49,7 +50,12 @@ TEST_F(UITest, SteadyFramesDoNotAllocate) {
   UISystem::LoadArt(*r);
   GameObject* demo = BuildUIDemo();
   ASSERT_TRUE(demo);
+  // A label whose text changes every frame (a running score), longer than a short string.
+  auto* scoreLabel = GameObject::Create("Score", &demo->transform)->AddComponent<Text>();
   auto frame = [&](int i) {
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "best score %d points", 1000000 + i * 37);
+    scoreLabel->SetText(std::string_view(buf, (size_t)n));
     // A finger holds the stick and sweeps it; another drags the list up and down.
     Push(T::Move, {200.f + (float)(i % 40) * 3, 880}, 1);
     Push(T::Move, {1650, 500.f + (float)((i * 7) % 200)}, 2);

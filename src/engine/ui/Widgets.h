@@ -317,7 +317,11 @@ class Text : public Graphic, public IAnimatedFloats {
   bool bestFit = false;
   float minFontSize = 16;
 
-  void SetText(const std::string& t) { text = t; }
+  // The string keeps its room: a text no longer than the longest set before (a score, a
+  // countdown formatted into a buffer) is set without touching the heap.
+  void SetText(const std::string& t) { text.assign(t); }
+  void SetText(std::string_view t) { text.assign(t.data(), t.size()); }
+  void SetText(const char* t) { text.assign(t ? t : ""); }
   void Draw(UIDrawContext& ctx, const UINode& node) override;
   float* AnimatedFloat(std::string_view name) override { return name == "fontSize" ? &fontSize : nullptr; }
 };
