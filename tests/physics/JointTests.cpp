@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "PhysicsTestUtil.h"
 
@@ -82,6 +83,53 @@ TEST_F(PhysicsTest, HingeBetweenKinematicBodiesRestsAndComesBackUnchanged) {
   Steps(2);  // no joint is left behind pointing at the destroyed bar
   Rb(base)->isKinematic = false;
   Steps(2);
+}
+
+// A hinge with a yield force holds below it; above it, it stretches, pulling back with at most
+// that force, and holds rigidly again once the anchors have met.
+TEST_F(PhysicsTest, HingeYieldsUnderOverloadAndRejoins) {
+  struct Case {
+    float yield;
+    float pull;  // downward force on the bar for its first 10 steps
+    bool stretchesAtAll, stillStretchedAtEnd;
+  } cases[] = {
+      {std::numeric_limits<float>::infinity(), 300, false, false},  // rigid
+      {80, 0, false, false},                                        // its weight (and the jolt at the limit) below
+      {4, 0, true, true},                                           // cannot hold its own weight
+      {40, 100, true, false},                                       // torn loose by a pull, then back
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    auto* base = Box("base", {0, 0}, {0.2f, 0.2f}, true);
+    Rb(base)->isKinematic = true;
+    GameObject* bar;
+    auto* h = Pendulum(bar, {0, 0}, 1, Rb(base));
+    h->yieldForce = c.yield;
+    Rb(bar)->mass = 1;
+    h->useLimits = true;
+    h->limits = {-5, 5};
+    Steps(5);
+    bool stretched = false;
+    float most = 0;
+    for (int i = 0; i < 250; ++i) {
+      if (i < 10 && c.pull > 0) Rb(bar)->AddForce({0, -c.pull, 0});
+      Steps(1);
+      stretched = stretched || h->stretching();
+      most = std::max(most, h->stretch());
+    }
+    EXPECT_EQ(stretched, c.stretchesAtAll) << c.yield << " " << c.pull;
+    EXPECT_EQ(h->stretching(), c.stillStretchedAtEnd) << c.yield << " " << c.pull;
+    Vec3 pivot = bar->transform.TransformPoint({-0.5f, 0, 0});
+    if (c.stillStretchedAtEnd) {
+      EXPECT_GT(h->stretch(), 0.5f) << c.yield;  // falling away, held back by 4 of its 9.81
+    } else {
+      EXPECT_NEAR(pivot.x, 0, 0.03f) << c.yield << " " << c.pull;
+      EXPECT_NEAR(pivot.y, 0, 0.03f) << c.yield << " " << c.pull;
+      EXPECT_LE(h->angle(), 8) << c.yield << " " << c.pull;  // the limits hold again
+      EXPECT_GE(h->angle(), -8) << c.yield << " " << c.pull;
+    }
+    if (c.stretchesAtAll && !c.stillStretchedAtEnd) EXPECT_GT(most, 0.05f);
+  }
 }
 
 // A bouncy limit sends the joint back the way it came; a dead one holds it there.

@@ -29,6 +29,14 @@ void PhysicsJoint::OnDestroy() {
   if (WorldsAlive()) _W().Forget(this);
 }
 
+void PhysicsJoint::SetYielding(bool on) {
+  if (on == _yielding) return;
+  _yielding = on;
+  int d = on ? 1 : -1;
+  if (_self) _self->_stretchingJoints += d;
+  if (_other) _other->_stretchingJoints += d;
+}
+
 void PhysicsJoint::_EnsureCreated() const {
   if (!_joint && _pending) _W().Flush();
 }
@@ -82,12 +90,27 @@ b2Joint* HingeJoint::_Create(World& w, PhysicsBody* self, PhysicsBody* connected
   return w.Get().CreateJoint(&def);
 }
 
-bool HingeJoint::_Rest() {
+void HingeJoint::_SaveFrame() {
   auto* j = static_cast<b2RevoluteJoint*>(_joint);
-  if (!j) return false;
   _restAnchorA = {j->GetLocalAnchorA().x, j->GetLocalAnchorA().y};
   _restAnchorB = {j->GetLocalAnchorB().x, j->GetLocalAnchorB().y};
   _restReference = j->GetReferenceAngle();
+}
+
+void HingeJoint::_KeptAnchors(b2Vec2& a, b2Vec2& b) const {
+  const b2Body* ba = _other && _other->_body ? _other->_body : nullptr;
+  a = ba ? ba->GetWorldPoint(b2Vec2(_restAnchorA.x, _restAnchorA.y)) : b2Vec2(_restAnchorA.x, _restAnchorA.y);
+  b = _self->_body->GetWorldPoint(b2Vec2(_restAnchorB.x, _restAnchorB.y));
+}
+
+float HingeJoint::_KeptAngle() const {
+  float a = _other && _other->_body ? _other->_body->GetAngle() : 0.f;
+  return _self->_body->GetAngle() - a - _restReference;
+}
+
+bool HingeJoint::_Rest() {
+  if (!_joint) return false;
+  _SaveFrame();
   return true;
 }
 
@@ -105,10 +128,32 @@ b2Joint* HingeJoint::_Wake(World& w) {
   return w.Get().CreateJoint(&def);
 }
 
+// Overloaded: the rigid pin lets go; from the next step the stretching pull takes over.
+void HingeJoint::_Yield(World& w) {
+  if (_yielding || !_joint || !_self || !_self->_body) return;
+  _SaveFrame();
+  w.Get().DestroyJoint(_joint);
+  _joint = nullptr;
+  SetYielding(true);
+  _stretchMost = 0;
+  _stretchSteps = 0;
+}
+
+float HingeJoint::stretch() const {
+  if (!_yielding || !_self || !_self->_body) return 0;
+  b2Vec2 a, b;
+  _KeptAnchors(a, b);
+  return (b - a).Length();
+}
+
 void HingeJoint::_PreStep(float dt) {
-  auto* j = static_cast<b2RevoluteJoint*>(_joint);
   _extraTorque = 0;
-  if (!j) return;
+  if (_yielding) {
+    _PreStepStretching(dt);
+    return;
+  }
+  if (!_joint) return;
+  auto* j = static_cast<b2RevoluteJoint*>(_joint);
   float s = _Sign();
   Applied st;
   st.useLimits = useLimits;
@@ -146,12 +191,16 @@ void HingeJoint::_PreStep(float dt) {
     b->SetAwake(true);
   }
   if (!springOn) return;
+  _ApplySpring(a, b, s * j->GetJointAngle(), s * j->GetJointSpeed(), dt);
+}
+
+// Implicit spring-damper on the joint angle (theta, w in this joint's sign): stable at any
+// stiffness for the fixed step.
+void HingeJoint::_ApplySpring(b2Body* a, b2Body* b, float theta, float w, float dt) {
   float ia = InvInertia(a), ib = InvInertia(b);
   if (ia + ib <= 0) return;
-  // Implicit spring-damper on the joint angle: stable at any stiffness for the fixed step.
+  float s = _Sign();
   float ieff = 1.f / (ia + ib);
-  float theta = s * j->GetJointAngle();
-  float w = s * j->GetJointSpeed();
   float x = theta - spring.targetPosition * Mathf::Deg2Rad;
   float k = std::max(0.f, spring.spring), c = std::max(0.f, spring.damper);
   float w2 = (ieff * w - dt * k * x) / (ieff + dt * c + dt * dt * k);
@@ -162,12 +211,65 @@ void HingeJoint::_PreStep(float dt) {
   _extraTorque = impulse / dt;
 }
 
+// Stretching: once the anchors have met again under a moderate load the rigid pin comes back
+// (with the first frame). Until then a pull at the two anchors, as strong as the yield force at
+// most, closes their relative speed and a part of the gap each step; the spring still turns the
+// limb.
+void HingeJoint::_PreStepStretching(float dt) {
+  constexpr float kRejoin = 0.03f;  // world units between the anchors
+  constexpr float kCorrection = 0.2f;  // part of the gap closed per step
+  b2Body* b = _self->_body;
+  b2Body* a = _other && _other->_body ? _other->_body : _W().Ground();
+  b2Vec2 pa, pb;
+  _KeptAnchors(pa, pb);
+  b2Vec2 gap = pb - pa;
+  float apart = gap.Length();
+  _stretchMost = std::max(_stretchMost, apart);
+  ++_stretchSteps;
+  // Together again: after it really came apart, or after a while of holding under little load.
+  bool settled = _stretchMost >= kRejoin || _stretchSteps >= 10;
+  if (apart < kRejoin && settled && _lastForce < 0.5f * yieldForce) {
+    World& w = _W();
+    SetYielding(false);
+    _joint = _Wake(w);
+    _joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
+    _PreStep(dt);
+    return;
+  }
+  // The point constraint's effective mass at the anchors (as Box2D's revolute joint builds it).
+  float mA = a->GetType() == b2_dynamicBody ? 1.f / a->GetMass() : 0.f;
+  float mB = b->GetType() == b2_dynamicBody ? 1.f / b->GetMass() : 0.f;
+  float iA = InvInertia(a), iB = InvInertia(b);
+  b2Vec2 rA = pa - a->GetWorldCenter(), rB = pb - b->GetWorldCenter();
+  b2Mat22 K;
+  K.ex.x = mA + mB + rA.y * rA.y * iA + rB.y * rB.y * iB;
+  K.ey.x = -rA.y * rA.x * iA - rB.y * rB.x * iB;
+  K.ex.y = K.ey.x;
+  K.ey.y = mA + mB + rA.x * rA.x * iA + rB.x * rB.x * iB;
+  float det = K.ex.x * K.ey.y - K.ey.x * K.ex.y;
+  _lastForce = 0;
+  if (det > 1e-12f) {
+    b2Vec2 vrel = b->GetLinearVelocityFromWorldPoint(pb) - a->GetLinearVelocityFromWorldPoint(pa);
+    b2Vec2 impulse = K.Solve(-(vrel + (kCorrection / dt) * gap));
+    float most = yieldForce * dt;
+    float len = impulse.Length();
+    if (len > most) impulse *= most / len;
+    b->ApplyLinearImpulse(impulse, pb, true);
+    a->ApplyLinearImpulse(-impulse, pa, true);
+    _lastForce = impulse.Length() / dt;
+  }
+  bool springOn = useSpring && !useMotor && (spring.spring > 0 || spring.damper > 0);
+  if (!springOn) return;
+  float s = _Sign();
+  _ApplySpring(a, b, s * _KeptAngle(), s * (b->GetAngularVelocity() - a->GetAngularVelocity()), dt);
+}
+
 // A limit with bounciness sends the joint back: when the step ended at a limit that the joint
 // was running into faster than bounceMinVelocity, the relative spin becomes -bounciness times
 // the speed it came in with.
 void HingeJoint::_PostStep(float) {
   auto* j = static_cast<b2RevoluteJoint*>(_joint);
-  if (!j || !useLimits || !(limits.bounciness > 0)) return;
+  if (!j || _yielding || !useLimits || !(limits.bounciness > 0)) return;
   float s = _Sign();
   float theta = s * j->GetJointAngle() * Mathf::Rad2Deg;
   float lo = std::min(limits.min, limits.max), hi = std::max(limits.min, limits.max);
@@ -189,17 +291,14 @@ void HingeJoint::_PostStep(float) {
 
 float HingeJoint::angle() const {
   _EnsureCreated();
-  if (_resting && _self && _self->_body) {
-    float a = _other && _other->_body ? _other->_body->GetAngle() : 0.f;
-    return _Sign() * (_self->_body->GetAngle() - a - _restReference) * Mathf::Rad2Deg;
-  }
+  if ((_resting || _yielding) && _self && _self->_body) return _Sign() * _KeptAngle() * Mathf::Rad2Deg;
   auto* j = static_cast<b2RevoluteJoint*>(_joint);
   return j ? _Sign() * j->GetJointAngle() * Mathf::Rad2Deg : 0.f;
 }
 
 float HingeJoint::velocity() const {
   _EnsureCreated();
-  if (_resting && _self && _self->_body) {
+  if ((_resting || _yielding) && _self && _self->_body) {
     float a = _other && _other->_body ? _other->_body->GetAngularVelocity() : 0.f;
     return _Sign() * (_self->_body->GetAngularVelocity() - a) * Mathf::Rad2Deg;
   }

@@ -215,9 +215,17 @@ class HingeJoint : public PhysicsJoint {
   bool useMotor = false;  // a running motor takes precedence over the spring
   JointMotor motor;
   bool enablePreprocessing = true;  // kept for content; the solver does not need it
+  // A pin that gives way: when holding the two bodies together takes more than this force (in
+  // one step), the joint stretches instead, pulling the bodies back together with at most this
+  // force, and holds rigidly again once the anchors meet (limits do not act meanwhile). Infinite:
+  // always rigid. Limbs of a ragdoll tear loose this way under violent hits.
+  float yieldForce = std::numeric_limits<float>::infinity();
 
   float angle() const;     // degrees, 0 at the pose the joint was made in
   float velocity() const;  // degrees/s
+  // How far apart the two anchors are (world units); 0 unless the joint is stretching.
+  float stretch() const;
+  bool stretching() const { return _yielding; }
 
   PhysicsBody* _Connected() const override;
   b2Joint* _Create(physics_detail::World& w, PhysicsBody* self, PhysicsBody* connected) override;
@@ -225,12 +233,22 @@ class HingeJoint : public PhysicsJoint {
   void _PostStep(float dt) override;
   bool _Rest() override;
   b2Joint* _Wake(physics_detail::World& w) override;
+  float _YieldForce() const override { return yieldForce; }
+  void _Yield(physics_detail::World& w) override;
 
  private:
   float _Sign() const;
+  // The two anchors in world space from the kept frame (while resting or stretching).
+  void _KeptAnchors(b2Vec2& a, b2Vec2& b) const;
+  float _KeptAngle() const;  // joint angle (Box2D's sign) from the kept frame
+  void _SaveFrame();
+  void _ApplySpring(b2Body* a, b2Body* b, float theta, float w, float dt);
+  void _PreStepStretching(float dt);
   float _speedBefore = 0;  // joint speed (this joint's sign) before the step
-  Vec2 _restAnchorA, _restAnchorB;  // the Box2D frame kept while resting
+  Vec2 _restAnchorA, _restAnchorB;  // the Box2D frame kept while resting or stretching
   float _restReference = 0;
+  float _stretchMost = 0;  // widest gap of the current stretch
+  int _stretchSteps = 0;
   struct Applied {
     bool useLimits = false, useMotor = false;
     float lower = 0, upper = 0, speed = 0, torque = 0;

@@ -17,6 +17,7 @@
 class b2Body;
 class b2Fixture;
 class b2Joint;
+struct b2Vec2;
 
 namespace engine {
 
@@ -95,7 +96,8 @@ class PhysicsBody : public Component {
   float _torque = 0, _angularImpulse = 0;
   Vec2 _frozenPos;
   std::vector<PhysicsShape*> _shapes;
-  std::vector<PhysicsJoint*> _joints;  // joints that use this body (either end)
+  std::vector<PhysicsJoint*> _joints;
+  int _stretchingJoints = 0;  // yielding joints among _joints (their two bodies still do not touch)  // joints that use this body (either end)
 
  protected:
   explicit PhysicsBody(int worldKind) : _worldKind(worldKind) {}
@@ -191,9 +193,15 @@ class PhysicsJoint : public Component {
   // unchanged, when one of the bodies turns dynamic (an animated figure that is struck).
   virtual bool _Rest() { return false; }
   virtual b2Joint* _Wake(physics_detail::World& /*w*/) { return nullptr; }
+  // Joints that give way under a large load: the force above which they do (infinite: never),
+  // and the switch into the stretching state (after a step whose reaction passed it).
+  virtual float _YieldForce() const { return std::numeric_limits<float>::infinity(); }
+  virtual void _Yield(physics_detail::World& /*w*/) {}
   const int _worldKind;
-  b2Joint* _joint = nullptr;  // null while resting
+  b2Joint* _joint = nullptr;  // null while resting or yielding
   bool _resting = false;
+  bool _yielding = false;
+  void SetYielding(bool on);
   PhysicsBody* _self = nullptr;
   PhysicsBody* _other = nullptr;
   int _liveIndex = -1;

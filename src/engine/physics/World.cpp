@@ -584,6 +584,7 @@ void World::DestroyJoint(PhysicsJoint* j) {
   if (j->_joint && world) world->DestroyJoint(j->_joint);
   j->_joint = nullptr;
   j->_resting = false;
+  j->SetYielding(false);
   if (j->_self) j->_self->_joints.erase(std::remove(j->_self->_joints.begin(), j->_self->_joints.end(), j), j->_self->_joints.end());
   if (j->_other) j->_other->_joints.erase(std::remove(j->_other->_joints.begin(), j->_other->_joints.end(), j), j->_other->_joints.end());
   j->_self = j->_other = nullptr;
@@ -671,6 +672,13 @@ bool World::Collides(PhysicsShape* a, PhysicsShape* b) const {
   if (!((layerMask[la] >> lb) & 1u)) return false;
   if (a->_attached && !a->_attached->_applied.detectCollisions) return false;
   if (b->_attached && !b->_attached->_applied.detectCollisions) return false;
+  if (a->_attached && b->_attached && a->_attached->_stretchingJoints > 0) {
+    // A pin that gave way still keeps its two bodies from colliding, as the joint did.
+    for (PhysicsJoint* j : a->_attached->_joints)
+      if (j->_yielding && !j->enableCollision &&
+          ((j->_self == a->_attached && j->_other == b->_attached) || (j->_self == b->_attached && j->_other == a->_attached)))
+        return false;
+  }
   if (!a->_ignored.empty() || !b->_ignored.empty()) {
     const auto& small = a->_ignored.size() <= b->_ignored.size() ? a->_ignored : b->_ignored;
     PhysicsShape* want = &small == &a->_ignored ? b : a;
@@ -923,9 +931,12 @@ void World::PreStep(float dt) {
   }
   if (needFind) FindNewContacts();
   RestJoints();
-  for (auto* j : joints)
-    if (!j->_broken && j->_joint && j->_joint->GetBodyA()->IsEnabled() && j->_joint->GetBodyB()->IsEnabled())
+  for (auto* j : joints) {
+    if (j->_broken) continue;
+    if (j->_joint ? j->_joint->GetBodyA()->IsEnabled() && j->_joint->GetBodyB()->IsEnabled()
+                  : j->_yielding && j->_self && j->_self->_body && j->_self->_body->IsEnabled())
       j->_PreStep(dt);
+  }
 }
 
 // Joints between two bodies that forces do not move (an animated figure's kinematic parts) leave
@@ -956,15 +967,19 @@ void World::PostStep(float dt) {
   float inv = dt > 0 ? 1.f / dt : 0.f;
   for (auto* j : joints) {
     if (j->_broken || !j->_joint) continue;
-    if (std::isinf(j->breakForce) && std::isinf(j->breakTorque)) continue;
+    bool breakable = !(std::isinf(j->breakForce) && std::isinf(j->breakTorque));
+    float yield = j->_YieldForce();
+    if (!breakable && !(yield < std::numeric_limits<float>::infinity())) continue;
     if (!j->_joint->GetBodyA()->IsEnabled() || !j->_joint->GetBodyB()->IsEnabled()) continue;
     float f = j->_joint->GetReactionForce(inv).Length();
     float t = std::fabs(j->_joint->GetReactionTorque(inv)) + std::fabs(j->_extraTorque);
     j->_lastForce = f;
     j->_lastTorque = t;
-    if (f > j->breakForce || t > j->breakTorque) {
+    if (breakable && (f > j->breakForce || t > j->breakTorque)) {
       j->_broken = true;
       broken.push_back(j);
+    } else if (f > yield && !j->_yielding) {
+      j->_Yield(*this);
     }
   }
   for (auto* j : joints)
