@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,5 +206,61 @@ TEST_F(Attempt, ARagdollThatLostALimbIsRebuiltWithTheSameSkin) {
   EXPECT_FALSE(pcm->playerMovement->bBreaked);
   EXPECT_EQ(pcm->idPlayer, skin);
 }
+
+// A part of the standing ragdoll pulled sideways for six frames: the shipped yield forces decide
+// whether its joint gives way and tears (arms above about 800 N, legs above about 1500 N; head,
+// belly and hips never do). `rigid` turns the part's yield off to show the tear comes from it.
+struct Pull {
+  int part;
+  float newtons;
+  bool rigid;
+  bool tears;
+};
+class LimbTear : public GameSceneTest<testing::TestWithParam<Pull>> {
+ protected:
+  void OnEvent(std::string_view type, const EventField* f, size_t n) override {
+    if (type != "joint_break") return;
+    for (size_t i = 0; i < n; ++i)
+      if (f[i].key == "part" && f[i].i == GetParam().part) ++breaks;
+  }
+  int breaks = 0;  // of the pulled part (a hard yank may tear a lagging forearm elsewhere)
+};
+
+TEST_P(LimbTear, PulledSidewaysForSixFrames) {
+  const Pull c = GetParam();
+  PlayerMovement* pm = pcm->playerMovement;
+  pm->_ADDFORCE({}, 0.f, false);  // physical where it stands, no push
+  Frames(2);
+  CollisionControl* part = pm->collisionControls[c.part];
+  ASSERT_NE(part->tCheckDistance, nullptr);
+  ASSERT_NE(part->hingeJoint, nullptr);
+  EXPECT_LT((part->transform().position() - part->tCheckDistance->position()).magnitude(), 0.05f);
+  for (auto* p : pm->collisionControls)
+    if (p->iD != 1) p->bCanCheckBreak = true;  // watched at once, not 1 s after the push
+  if (c.rigid) part->hingeJoint->yieldForce = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 6 && !part->bBreak; ++i) {
+    part->Rgbr->AddForce({c.newtons, 0, 0});
+    Frames(1);
+  }
+  Frames(30);
+  EXPECT_EQ(part->bBreak, c.tears);
+  EXPECT_EQ(breaks, c.tears ? 1 : 0);
+  if (!c.tears) {
+    float gap = (part->transform().position() - part->tCheckDistance->position()).magnitude();
+    EXPECT_LT(gap, 0.3f) << "a joint that held stays in one piece";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedRagdoll, LimbTear,
+                         testing::Values(Pull{5, 200, false, false}, Pull{5, 1000, false, true},
+                                         Pull{3, 1000, false, true}, Pull{11, 1000, false, false},
+                                         Pull{11, 2000, false, true}, Pull{11, 4000, true, false},
+                                         Pull{8, 2000, false, true}, Pull{0, 4000, false, false},
+                                         Pull{6, 4000, false, false}, Pull{7, 4000, false, false}),
+                         [](const testing::TestParamInfo<Pull>& i) {
+                           return "Part" + std::to_string(i.param.part) + "_" +
+                                  std::to_string(static_cast<int>(i.param.newtons)) + "N" +
+                                  (i.param.rigid ? "_Rigid" : "");
+                         });
 
 }  // namespace

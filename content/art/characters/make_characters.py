@@ -208,6 +208,11 @@ def sprite_name(prefix, part):
 RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.9, 0.32, 0.3, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.32, 0.3, 0.9, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_ADRAG = [1.0, 0.5, 0.6, 0.6, 0.6, 0.6, 0.8, 0.8, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6]
+# Joint yield (N) of the ragdoll's limbs: above it a joint stretches, its pull fading to nothing
+# over YIELD_DISTANCE, and a limb stretched past its break distance tears off. Arms give way in a
+# full-power strike's hardest landing, legs only in worse; head, belly and hips always hold.
+YIELD = [None, None, 800, 800, 800, 800, None, None, 1500, 1500, 1500, 1500, 1500, 1500]
+YIELD_DISTANCE = 0.3
 LIMIT = [30, 50, 22, 20, 22, 20, 38, 42, 30, 26, 18, 30, 26, 18]
 LIMITS = [(-40, 30), (0, 0), (-110, 170), (-5, 145), (-110, 170), (-5, 145), (-25, 25), (-30, 30),
           (-40, 115), (-135, 5), (-30, 35), (-40, 115), (-135, 5), (-30, 35)]
@@ -251,6 +256,9 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
         if parent >= 0:
             comps.append({'type': 'HingeJoint', 'connectedBody': '../' + R[parent][0], 'axis': [0, 0, 1],
                           'useLimits': True, 'limits': None, 'useSpring': True})
+            if ragdoll and YIELD[i] is not None:
+                comps[-1]['yieldForce'] = YIELD[i]
+                comps[-1]['yieldDistance'] = YIELD_DISTANCE
         if ragdoll:
             cc = {'type': 'CollisionControl', 'iD': i, 'SETUP': '../Setup', 'sprsMain': ['Art'],
                   'sprStatus': 'Art/Flash', 'sprHit': 'Bone'}

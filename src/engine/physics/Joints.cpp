@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
@@ -252,6 +253,8 @@ void HingeJoint::_PreStepStretching(float dt) {
     b2Vec2 vrel = b->GetLinearVelocityFromWorldPoint(pb) - a->GetLinearVelocityFromWorldPoint(pa);
     b2Vec2 impulse = K.Solve(-(vrel + (kCorrection / dt) * gap));
     float most = yieldForce * dt;
+    if (yieldDistance < std::numeric_limits<float>::infinity())
+      most *= std::max(0.f, 1.f - apart / std::max(yieldDistance, 1e-6f));
     float len = impulse.Length();
     if (len > most) impulse *= most / len;
     b->ApplyLinearImpulse(impulse, pb, true);

@@ -220,6 +220,9 @@ class HingeJoint : public PhysicsJoint {
   // force, and holds rigidly again once the anchors meet (limits do not act meanwhile). Infinite:
   // always rigid. Limbs of a ragdoll tear loose this way under violent hits.
   float yieldForce = std::numeric_limits<float>::infinity();
+  // How far it stretches before it stops pulling back (the pull fades to nothing over this
+  // distance); infinite: it always pulls with the full yield force.
+  float yieldDistance = std::numeric_limits<float>::infinity();
 
   float angle() const;     // degrees, 0 at the pose the joint was made in
   float velocity() const;  // degrees/s

@@ -201,6 +201,8 @@ FB_REGISTER_COMPONENT(HingeJoint) {
   t.Field("useMotor", &HingeJoint::useMotor);
   t.Field("motor", &HingeJoint::motor);
   t.Field("enablePreprocessing", &HingeJoint::enablePreprocessing);
+  t.Field("yieldForce", &HingeJoint::yieldForce);
+  t.Field("yieldDistance", &HingeJoint::yieldDistance);
 }
 FB_REGISTER_COMPONENT(FixedJoint) {
   JointFields(t);

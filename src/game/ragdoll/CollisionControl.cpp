@@ -50,6 +50,11 @@ void CollisionControl::Awake() {
     for (auto* c : colls) c->gameObject()->tag = "Head";
   hingeJoint = GetComponent<HingeJoint>();
   _bHingeJoint = hingeJoint != nullptr;
+  if (hingeJoint) {
+    // A torn limb's joint is rebuilt on reset: it must give way exactly as the authored one did.
+    _yieldForce = hingeJoint->yieldForce;
+    _yieldDistance = hingeJoint->yieldDistance;
+  }
 }
 
 void CollisionControl::Start() {
@@ -423,6 +428,8 @@ void CollisionControl::BuildJoint() {
   hingeJoint->connectedBody = parent->Rgbr->ref<Rigidbody>();
   hingeJoint->useSpring = true;
   hingeJoint->useLimits = false;
+  hingeJoint->yieldForce = _yieldForce;
+  hingeJoint->yieldDistance = _yieldDistance;
   _bHingeJoint = true;
   _setAngleNormal();
 }

@@ -6,6 +6,7 @@
 // scores as a full hit.
 #include <array>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -94,6 +95,8 @@ class CollisionControl : public engine::Component {
   bool _showbone = false;
   float _timer = 0;
   float _distanceBreak = 0.55f;
+  float _yieldForce = std::numeric_limits<float>::infinity();
+  float _yieldDistance = std::numeric_limits<float>::infinity();
   bool _bCanEffect = true;
   float _timerFixed = 0;
   bool _bCanFixedUpdate = false;
