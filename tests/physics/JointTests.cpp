@@ -92,11 +92,13 @@ TEST_F(PhysicsTest, HingeYieldsUnderOverloadAndRejoins) {
     float yield;
     float pull;  // downward force on the bar for its first 10 steps
     bool stretchesAtAll, stillStretchedAtEnd;
+    float distance = std::numeric_limits<float>::infinity();
   } cases[] = {
       {std::numeric_limits<float>::infinity(), 300, false, false},  // rigid
       {80, 0, false, false},                                        // its weight (and the jolt at the limit) below
       {4, 0, true, true},                                           // cannot hold its own weight
       {40, 100, true, false},                                       // torn loose by a pull, then back
+      {40, 100, true, true, 0.05f},  // the same pull past its yield distance: it lets go
   };
   for (const Case& c : cases) {
     Fresh();
@@ -105,6 +107,7 @@ TEST_F(PhysicsTest, HingeYieldsUnderOverloadAndRejoins) {
     GameObject* bar;
     auto* h = Pendulum(bar, {0, 0}, 1, Rb(base));
     h->yieldForce = c.yield;
+    h->yieldDistance = c.distance;
     Rb(bar)->mass = 1;
     h->useLimits = true;
     h->limits = {-5, 5};
@@ -121,14 +124,16 @@ TEST_F(PhysicsTest, HingeYieldsUnderOverloadAndRejoins) {
     EXPECT_EQ(h->stretching(), c.stillStretchedAtEnd) << c.yield << " " << c.pull;
     Vec3 pivot = bar->transform.TransformPoint({-0.5f, 0, 0});
     if (c.stillStretchedAtEnd) {
-      EXPECT_GT(h->stretch(), 0.5f) << c.yield;  // falling away, held back by 4 of its 9.81
+      EXPECT_GT(h->stretch(), 0.5f) << c.yield;  // falling away
     } else {
       EXPECT_NEAR(pivot.x, 0, 0.03f) << c.yield << " " << c.pull;
       EXPECT_NEAR(pivot.y, 0, 0.03f) << c.yield << " " << c.pull;
       EXPECT_LE(h->angle(), 8) << c.yield << " " << c.pull;  // the limits hold again
       EXPECT_GE(h->angle(), -8) << c.yield << " " << c.pull;
     }
-    if (c.stretchesAtAll && !c.stillStretchedAtEnd) EXPECT_GT(most, 0.05f);
+    if (c.stretchesAtAll && !c.stillStretchedAtEnd) {
+      EXPECT_GT(most, 0.05f);
+    }
   }
 }
 
