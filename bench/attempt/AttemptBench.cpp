@@ -1,6 +1,6 @@
 // One full strong-strike attempt of the real game (the shipped scenes and content), headless, run
-// twice: with rendering off (as the headless game runs) and with the software renderer drawing
-// every frame at 1280x720. Each run is a child process of this one: the game binary's own
+// with rendering off (as the headless game runs, five runs) and with the software renderer drawing
+// every frame at 1280x720 (three runs). Each run is a child process of this one: the game binary's own
 // start-up, a strike at the top of the bar, the flight and the rest countdown.
 //
 // Prints per run the real-time factor (game seconds simulated per wall second), the frame cost
@@ -332,23 +332,43 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir, ec);
     return rc;
   }
-  Result off = RunMode(argv[0], "off");
-  Result on = RunMode(argv[0], "on");
-  auto show = [](const char* name, const Result& r) {
+  // A shared machine's noise moves a 30 ms run by half: each mode runs several times and the run
+  // of median real-time factor is reported, with the spread of all runs.
+  struct Runs {
+    Result median;
+    double lowest = 0, highest = 0;
+    int count = 0;
+  };
+  auto runAll = [&](const char* mode, int n) {
+    std::vector<Result> all;
+    for (int i = 0; i < n; ++i) {
+      Result r = RunMode(argv[0], mode);
+      if (!r.ok) return Runs{r, 0, 0, 0};
+      all.push_back(std::move(r));
+    }
+    std::sort(all.begin(), all.end(), [](const Result& a, const Result& b) { return a.factor < b.factor; });
+    return Runs{all[all.size() / 2], all.front().factor, all.back().factor, n};
+  };
+  Runs offRuns = runAll("off", 5);
+  Runs onRuns = runAll("on", 3);
+  const Result& off = offRuns.median;
+  const Result& on = onRuns.median;
+  auto show = [](const char* name, const Runs& runs) {
+    const Result& r = runs.median;
     if (!r.ok) {
       std::printf("%s: the attempt did not run to its end\n", name);
       return;
     }
-    std::printf("%s: %zu frames, %.2f game s in %.1f ms of frames (exit %d): real-time factor %.1f; frame cost median "
-                "%.3f ms, p99 %.3f ms\n",
-                name, r.frames, r.game, r.wall, r.rc, r.factor, r.median, r.p99);
+    std::printf("%s, median of %d runs (real-time factor %.1f to %.1f): %zu frames, %.2f game s in %.1f ms of frames "
+                "(exit %d): real-time factor %.1f; frame cost median %.3f ms, p99 %.3f ms\n",
+                name, runs.count, runs.lowest, runs.highest, r.frames, r.game, r.wall, r.rc, r.factor, r.median, r.p99);
     std::printf("  flight (strike + 1 s up to the end of the attempt, the result screen's frame not included): %ld "
                 "frames; main thread: %ld heap allocations in %ld of them; all threads: %ld in %ld\n",
                 r.flightFrames, r.mainAllocs, r.framesWithMainAllocs, r.flightAllocs, r.framesWithAllocs);
     std::fputs(r.breakdown.c_str(), stdout);
   };
-  show("rendering off", off);
-  show("software rendering 1280x720", on);
+  show("rendering off", offRuns);
+  show("software rendering 1280x720", onRuns);
   std::printf("real-time factor: %.1f\n", off.ok ? off.factor : 0.0);
   return off.ok && on.ok ? 0 : 1;
 }

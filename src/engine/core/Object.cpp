@@ -478,6 +478,16 @@ void Scene::MoveRoot(const GameObject* go, int index) {
   }
 }
 
+Scene::Scene() {
+  // Room for a level's components and a burst of activations and destructions: steady play
+  // (effects taken from pools, limbs torn off) grows none of these lists.
+  _live.reserve(4096);
+  _pendingStart.reserve(256);
+  _destroyObjects.reserve(256);
+  _destroyComponents.reserve(256);
+  _delayed.reserve(64);
+}
+
 void Scene::Register(Component* c) {
   if (c->_liveIndex >= 0) return;
   if (c->frameCalls() != 0) {

@@ -159,6 +159,9 @@ class GameObject {
   size_t childCount() const { return _children.size(); }
   GameObject* childAt(size_t i) const { return _children[i].get(); }
   GameObject* parentObject() const { return _parent; }
+  // Room for `extra` more children than it has, for objects that effects get parented to in play
+  // (parenting then allocates nothing).
+  void ReserveChildren(size_t extra) { _children.reserve(_children.size() + extra); }
 
   // Internal, for the content builder: objects are built inactive and activated at the end.
   bool _pendingActive = true;

@@ -13,6 +13,7 @@ class Component;
 
 class Scene {
  public:
+  Scene();
   static Scene& Current();
 
   int buildIndex() const { return _buildIndex; }

@@ -239,6 +239,11 @@ PlanePose PoseOf(const Transform& t) {
 
 World::World(int k) : kind(k) {
   for (auto& m : layerMask) m = ~0u;
+  // Room for a busy level's touching pairs and their events: steady play does not grow them.
+  pairs.reserve(256);
+  ended.reserve(128);
+  events.reserve(512);
+  written.reserve(128);
 }
 
 World::~World() {

@@ -94,7 +94,9 @@ class ParticleSystem : public RenderComponent {
   float _time = 0, _delayLeft = 0, _rateAcc = 0;
   Rng _rng{1};
   bool _seeded = false;
-  std::string _spriteCache = "\x01";
+  // The name the sprite was looked up by; room for any sprite name, so that the first lookup
+  // (an effect shown for the first time mid-play) allocates nothing.
+  std::string _spriteCache = ReservedName();
   const Sprite* _sprite = nullptr;
   const void* _library = nullptr;
   Vec2 _bmin, _bmax;

@@ -10,6 +10,14 @@
 
 namespace engine {
 
+// "\x01" (no sprite looked up yet) with room for a sprite name of up to 63 characters.
+inline std::string ReservedName() {
+  std::string s;
+  s.reserve(63);
+  s = "\x01";
+  return s;
+}
+
 class Renderer;
 struct Sprite;
 

@@ -666,26 +666,60 @@ float Renderer::TextLayout(void* fontPtr, std::string_view text, float wrapPx,
   return maxW;
 }
 
+namespace {
+// The font's pixel size for a style, and the factor its glyphs are drawn at.
+struct TextSize {
+  int px = 0, outlinePx = 0;
+  float q = 1;
+};
+TextSize SizeFor(const TextStyle& style, float sc) {
+  TextSize t;
+  float base = style.size * sc;
+  float octave = 1;
+  if (std::fabs(style.scale - 1.f) > 1e-3f && style.scale > 0) octave = std::exp2(std::round(std::log2(style.scale) * 4) / 4);
+  t.px = (int)std::lround(base * octave);
+  if (t.px > 0) t.q = base * style.scale / (float)t.px;
+  t.outlinePx = style.outline > 0 ? std::max(1, (int)std::lround(style.outline * sc * octave)) : 0;
+  return t;
+}
+}  // namespace
+
 Vec2 Renderer::MeasureText(std::string_view font, std::string_view text, const TextStyle& style, float wrapWidth) {
   float sc = canvasScale();
-  auto* f = _fonts.Get(font, (int)std::lround(style.size * sc), 0);
+  TextSize ts = SizeFor(style, sc);
+  auto* f = _fonts.Get(font, ts.px, 0);
   if (!f) return {};
-  float w = TextLayout(f, text, wrapWidth * sc, _lines, _lineWidths);
-  float lh = _fonts.LineHeight(f) * style.lineSpacing;
+  float w = TextLayout(f, text, wrapWidth * sc / ts.q, _lines, _lineWidths) * ts.q;
+  float lh = _fonts.LineHeight(f) * style.lineSpacing * ts.q;
   return {w / sc, (lh * (float)_lines.size()) / sc};
+}
+
+void Renderer::WarmText(std::string_view font, std::string_view text, const TextStyle& style) {
+  TextSize ts = SizeFor(style, canvasScale());
+  if (ts.px < 2) return;
+  FontCache::SizedFont* sized[2] = {_fonts.Get(font, ts.px, 0), ts.outlinePx ? _fonts.Get(font, ts.px, ts.outlinePx) : nullptr};
+  for (auto* f : sized) {
+    if (!f) continue;
+    for (std::string_view t : {text, std::string_view("0123456789+-,.")}) {
+      size_t i = 0;
+      while (i < t.size()) _fonts.GlyphOf(f, NextCodepoint(t, i));
+    }
+  }
 }
 
 void Renderer::DrawText(std::string_view font, std::string_view text, const Rect& r, const TextStyle& style) {
   if (text.empty()) return;
   const float sc = canvasScale();
-  int px = (int)std::lround(style.size * sc);
+  const TextSize ts = SizeFor(style, sc);
+  const int px = ts.px;
+  const float q = ts.q;
   if (px < 2) return;
   auto* fill = _fonts.Get(font, px, 0);
   if (!fill) return;
-  int outlinePx = style.outline > 0 ? std::max(1, (int)std::lround(style.outline * sc)) : 0;
+  int outlinePx = ts.outlinePx;
   auto* outline = outlinePx ? _fonts.Get(font, px, outlinePx) : nullptr;
-  TextLayout(fill, text, style.wrap ? r.width * sc : 0, _lines, _lineWidths);
-  float lh = _fonts.LineHeight(fill) * style.lineSpacing;
+  TextLayout(fill, text, style.wrap ? r.width * sc / q : 0, _lines, _lineWidths);
+  float lh = _fonts.LineHeight(fill) * style.lineSpacing * q;
   float blockH = lh * (float)_lines.size();
   Vec2 a = CanvasToTarget({r.x, r.y}), b = CanvasToTarget({r.x + r.width, r.y + r.height});
   int col = (int)style.anchor % 3, row = (int)style.anchor / 3;
@@ -704,7 +738,7 @@ void Renderer::DrawText(std::string_view font, std::string_view text, const Rect
   for (int pi = 0; pi < n; ++pi) {
     const Pass& ps = passes[pi];
     for (size_t li = 0; li < _lines.size(); ++li) {
-      float w = _lineWidths[li];
+      float w = _lineWidths[li] * q;
       float left = col == 0 ? a.x : col == 1 ? (a.x + b.x - w) * 0.5f : b.x - w;
       float pen = std::round(left + ps.offset.x);
       float lineTop = std::round(top + lh * (float)li + ps.offset.y);
@@ -713,16 +747,16 @@ void Renderer::DrawText(std::string_view font, std::string_view text, const Rect
       size_t i = 0;
       while (i < line.size()) {
         uint32_t cp = NextCodepoint(line, i);
-        pen += _fonts.Kerning(fill, prev, cp);
+        pen += (float)_fonts.Kerning(fill, prev, cp) * q;
         const FontCache::Glyph* g = _fonts.GlyphOf(ps.font, cp);
         const FontCache::Glyph* gf = ps.font == fill ? g : _fonts.GlyphOf(fill, cp);
         if (g && g->page >= 0) {
-          float x0 = pen + g->ox - 1, y0 = lineTop + g->oy - 1;
-          float x1 = x0 + g->w + 2, y1 = y0 + g->h + 2;
+          float x0 = pen + (float)(g->ox - 1) * q, y0 = lineTop + (float)(g->oy - 1) * q;
+          float x1 = x0 + (float)(g->w + 2) * q, y1 = y0 + (float)(g->h + 2) * q;
           Vec2 p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
           _list.Quad(g->page, false, _canvasClip, p, g->u0, g->v0, g->u1, g->v1, ps.color);
         }
-        pen += gf ? gf->advance : 0;
+        pen += gf ? (float)gf->advance * q : 0;
         prev = cp;
       }
     }

@@ -100,6 +100,9 @@ class Renderer {
   void DrawText(std::string_view font, std::string_view text, const Rect& r, const TextStyle& style);
   // Size of the text block in canvas pixels.
   Vec2 MeasureText(std::string_view font, std::string_view text, const TextStyle& style, float wrapWidth = 0);
+  // Opens the font sizes a text is drawn at and renders its glyphs and the digits ahead of
+  // time, so that showing it (a countdown, a score that grows) loads nothing mid-play.
+  void WarmText(std::string_view font, std::string_view text, const TextStyle& style);
   // Clip canvas drawing to a rectangle (empty width: no clip).
   void SetCanvasClip(const Rect& r);
 

@@ -35,7 +35,9 @@ class SpriteRenderer : public RenderComponent, public IColorTarget {
 
  private:
   void RenderDistortion(RenderContext& ctx, const Sprite& s, Vec2 pos, Vec2 ax, Vec2 ay);
-  std::string _spriteCache = "\x01";
+  // The name the sprite was looked up by; room for any sprite name, so that the first lookup
+  // (an effect shown for the first time mid-play) allocates nothing.
+  std::string _spriteCache = ReservedName();
   const Sprite* _sprite = nullptr;
   const void* _library = nullptr;
   Vec2 _pos, _ax, _ay;

@@ -31,6 +31,10 @@ struct TextStyle {
   Color shadowColor{0, 0, 0, 0.35f};
   bool wrap = false;  // wrap words at the rect width
   float lineSpacing = 1.0f;
+  // Drawn this many times larger than `size` (text that pops or grows). Its glyphs come from a
+  // few cached sizes a quarter octave apart, scaled by what is left over, so an animation opens
+  // no new font size each frame. 1: drawn at exactly `size`, as crisp as it gets.
+  float scale = 1.0f;
 };
 
 class FontCache {

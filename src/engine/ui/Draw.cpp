@@ -109,6 +109,22 @@ void UISystem::LoadArt(Renderer& r) {
 }
 
 void UISystem::Draw(Renderer& r) {
+  if (_warmPending) {
+    // A canvas shown for the first time: every text under it, shown or not yet, gets its font
+    // sizes and glyphs now rather than in the frame it first appears.
+    _warmPending = false;
+    for (auto& ref : _canvases) {
+      Canvas* c = ref.get();
+      if (!c || c->_warmed) continue;
+      c->_warmed = true;
+      for (Text* t : c->gameObject()->GetComponentsInChildren<Text>(true)) {
+        TextStyle st;
+        st.size = t->fontSize;
+        st.outline = t->outline;
+        r.WarmText(t->font, t->text, st);
+      }
+    }
+  }
   Layout();
   UIDrawContext ctx{r, {}, false, _scratch};
   r.SetCanvasClip({});
@@ -235,11 +251,12 @@ void Text::Draw(UIDrawContext& ctx, const UINode& node) {
   const Rect& r = node.rect;
   const float k = std::fabs(node.scale.y);
   TextStyle st;
-  st.size = fontSize * k;
+  st.size = fontSize;
+  st.scale = k;
   st.color = Mul(color, tint(), node.alpha);
   if (st.color.a <= 0.001f) return;
   st.anchor = alignment;
-  st.outline = outline * k;
+  st.outline = outline;
   st.outlineColor = Mul(outlineColor, Color::white(), color.a * node.alpha);
   st.shadowOffset = shadowOffset * k;
   st.shadowColor = Mul(shadowColor, Color::white(), color.a * node.alpha);
@@ -247,14 +264,14 @@ void Text::Draw(UIDrawContext& ctx, const UINode& node) {
   st.lineSpacing = lineSpacing;
   Renderer& R = ctx.renderer;
   if (bestFit && r.width > 0 && r.height > 0) {
-    const float minSize = std::max(1.f, minFontSize * k);
+    const float minSize = std::max(1.f, minFontSize);
     for (int i = 0; i < 4 && st.size > minSize; ++i) {
       Vec2 m = R.MeasureText(font, text, st, wrap ? r.width : 0);
       if (m.x <= r.width + 0.5f && m.y <= r.height + 0.5f) break;
       float f = std::min(m.x > 0 ? r.width / m.x : 1.f, m.y > 0 ? r.height / m.y : 1.f);
       f = wrap ? std::min(f, 0.92f) : f;
       st.size = std::max(minSize, std::floor(st.size * std::min(f, 0.98f)));
-      st.outline = outline * k * (st.size / (fontSize * k));
+      st.outline = outline * (st.size / fontSize);
     }
   }
   R.DrawText(font, text, r, st);

@@ -161,6 +161,7 @@ class UISystem : public EngineSystem {
   std::vector<NodeCache> _cache;  // parallel to _nodes
   std::vector<OwnEntry> _own;
   std::vector<Ref<Canvas>> _canvases;
+  bool _warmPending = false;  // a canvas whose texts were not warmed yet
   std::vector<Canvas*> _sorted, _sortScratch;
   uint64_t _lifeSeen = 0;  // UIBehaviour::s_life at the last rebuild
   std::vector<Ref<UIBehaviour>> _ticks;

@@ -80,6 +80,7 @@ void UISystem::RegisterCanvas(Canvas* c) {
     if (r.get() == c) return;
   _canvases.push_back(c->ref<Canvas>());
   _rebuild = true;
+  if (!c->_warmed) _warmPending = true;
 }
 
 void UISystem::UnregisterCanvas(Canvas* c) {

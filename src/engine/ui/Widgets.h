@@ -208,6 +208,7 @@ class Canvas : public UIBehaviour {
  private:
   friend class UISystem;
   uint64_t _seq = 0;
+  bool _warmed = false;  // its texts' fonts and glyphs loaded
 };
 
 // Fades and blocks a whole branch: alpha multiplies every graphic below; interactable false

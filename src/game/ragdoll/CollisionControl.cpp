@@ -73,6 +73,7 @@ void CollisionControl::Start() {
     if (angles && static_cast<int>(angles->rartSprings.size()) > iD) ChangeSpring(angles->rartSprings[iD]);
     hingeJoint->useSpring = true;
     GameObject* anchor = GameObject::Create(name() + " anchor");
+    anchor->ReserveChildren(4);  // the torn end's blood
     Rigidbody* connected = hingeJoint->connectedBody.get();
     anchor->transform.SetParent(connected ? &connected->transform() : transform().parent(), false);
     anchor->transform.SetPosition(transform().position());

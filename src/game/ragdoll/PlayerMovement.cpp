@@ -43,6 +43,7 @@ void PlayerMovement::Awake() {
     if (!p) continue;
     p->movement = this;
     p->bCanCheckBreak = false;
+    p->gameObject()->ReserveChildren(6);  // blood and break bursts ride on the part, its anchor too
     p->hitAnimConfig = hitAnimConfig.get();
     if (auto* rb = p->GetComponent<Rigidbody>()) {
       if (i < static_cast<int>(rgsMass.size())) rb->mass = rgsMass[i];
