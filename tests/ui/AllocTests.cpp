@@ -43,6 +43,49 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 using namespace engine;
 using T = PointerEvent::Type;
 
+// A canvas's texts are made ready when it is first drawn, the hidden ones too: a countdown shown
+// later and a score growing digit by digit load no font and no glyph then.
+TEST_F(UITest, HiddenAndGrowingTextsAreReadyBeforeTheyShow) {
+  if (!FB_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
+  auto r = Renderer::CreateOffscreen(640, 360);
+  ASSERT_TRUE(r);
+  auto* canvas = MakeCanvas();
+  auto* score = Box(canvas, "Score", 100, 100, 800, 200)->AddComponent<Text>();
+  score->text = "0";
+  score->fontSize = 90;
+  score->outline = 5;
+  GameObject* countdownBox = Box(canvas, "Countdown", 700, 400, 500, 500);
+  auto* countdown = countdownBox->AddComponent<Text>();
+  countdown->text = "3";
+  countdown->fontSize = 200;
+  countdown->outline = 8;
+  countdownBox->SetActive(false);
+  auto frame = [&] {
+    Frame();
+    r->BeginFrame();
+    UISystem::Get().Draw(*r);
+    r->EndFrame();
+  };
+  frame();
+  frame();
+  const size_t fonts = r->fonts().sizeCount();
+  g_allocs = 0;
+  g_counting = true;
+  countdownBox->SetActive(true);
+  fprintf(stderr, "after activate %ld\n", g_allocs.load());
+  for (int i = 0; i < 30; ++i) {
+    fprintf(stderr, "frame %d %ld\n", i, g_allocs.load());
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%d", 1234567 + i * 1111111);
+    score->SetText(std::string_view(buf, (size_t)n));
+    countdown->SetText(i < 10 ? "3" : i < 20 ? "2" : "1");
+    frame();
+  }
+  g_counting = false;
+  EXPECT_EQ(r->fonts().sizeCount(), fonts);
+  EXPECT_EQ(g_allocs.load(), 0);
+}
+
 TEST_F(UITest, SteadyFramesDoNotAllocate) {
   if (!FB_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
   auto r = Renderer::CreateOffscreen(640, 360);

@@ -61,3 +61,27 @@ TEST_F(UITest, DrawsCanvasesOffscreen) {
     for (float x = 1020; x < 1580; x += 4, ++total) inked += at(x, y) != bg;
   EXPECT_GT(inked, total / 20) << inked << " of " << total;
 }
+
+// A label that pops (its object scaled from 2 down to 0.5 over 150 frames) is drawn from a few
+// font sizes a quarter octave apart, and still measures in proportion to its scale.
+TEST_F(UITest, AScaledTextOpensFewFontSizesAndKeepsItsProportions) {
+  auto r = Renderer::CreateOffscreen(960, 540);
+  ASSERT_TRUE(r);
+  TextStyle st;
+  st.size = 60;
+  st.outline = 4;
+  const Vec2 base = r->MeasureText("Bold", "1234", st);
+  ASSERT_GT(base.x, 0);
+  const size_t before = r->fonts().sizeCount();
+  for (int i = 0; i <= 150; ++i) {
+    st.scale = 2.f - 1.5f * (float)i / 150.f;
+    Vec2 m = r->MeasureText("Bold", "1234", st);
+    EXPECT_NEAR(m.x / base.x, st.scale, 0.06f * st.scale) << "scale " << st.scale;
+    EXPECT_NEAR(m.y / base.y, st.scale, 0.06f * st.scale) << "scale " << st.scale;
+    r->BeginFrame();
+    r->DrawText("Bold", "1234", {0, 0, 1920, 1080}, st);
+    r->EndFrame();
+  }
+  // Two octaves in quarter steps: 9 sizes, each plain and outlined.
+  EXPECT_LE(r->fonts().sizeCount() - before, 18u);
+}

@@ -59,6 +59,13 @@ struct DrawBatch {
 
 class DrawList {
  public:
+  // Room for a full game frame (a level, its effects and a screen of text): drawing grows none
+  // of the buffers in play.
+  DrawList() {
+    vertices.reserve(16384);
+    indices.reserve(24576);
+    batches.reserve(1024);
+  }
   void Clear() {
     vertices.clear();
     indices.clear();

@@ -61,6 +61,7 @@ class FontCache {
   int LineHeight(SizedFont* f) const;
   int Ascent(SizedFont* f) const;
   int Kerning(SizedFont* f, uint32_t prev, uint32_t cp) const;
+  size_t sizeCount() const { return _sized.size(); }  // font sizes opened so far
 
  private:
   struct FontFile {

@@ -96,7 +96,7 @@ class UISystem : public EngineSystem {
  private:
   friend class UIBehaviour;
   friend class Canvas;
-  UISystem() = default;
+  UISystem();
   struct ParentFrame {
     Rect local;
     Vec2 scale, offset;

@@ -52,6 +52,16 @@ const bool g_added = [] {
 
 }  // namespace
 
+UISystem::UISystem() {
+  // Room for a busy screen: a widget shown mid-play rebuilds the tree without growing it.
+  _nodes.reserve(1024);
+  _cache.reserve(1024);
+  _own.reserve(2048);
+  _canvases.reserve(32);
+  _sorted.reserve(32);
+  _sortScratch.reserve(32);
+}
+
 UISystem& UISystem::Get() {
   static UISystem s;
   return s;
