@@ -191,6 +191,27 @@ TEST_F(Attempt, ResetSceneBringsBackTheBarTheStandingRagdollAndThePusher) {
   EXPECT_TRUE(pushed);
 }
 
+TEST_F(Attempt, AWeakStrikeIsHitBackScoresNothingAndEndsTwoPointEightSecondsAfterTheKnock) {
+  NewBar* bar = pcm->newBar.get();
+  ASSERT_NE(bar, nullptr);
+  for (int i = 0; i < 600 && !(bar->IsSwinging() && bar->GetRatio() <= 0.15f); ++i) Frames(1);
+  ASSERT_LE(bar->GetRatio(), 0.15f) << "the bar never swung low";
+  pcm->OnFinishPress();
+  ASSERT_EQ(Of("strike").size(), 1u);
+  EXPECT_TRUE(pcm->bPusherLose);
+  EXPECT_FLOAT_EQ(pcm->ratio, 0.2f);
+  double knocked = -1;
+  for (int i = 0; i < 60 * 20 && Of("attempt_end").empty(); ++i) {
+    Frames(1);
+    if (knocked < 0 && pcm->playerSimulator->attackedByPlayer()) knocked = Time::unscaledTime;
+  }
+  ASSERT_GE(knocked, 0) << "the ragdoll never hit the pusher back";
+  auto end = Of("attempt_end");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_NEAR(end[0].t - knocked, 2.8, 2.5 / 60);  // two waits (0.8 s, 2 s), each ends on a frame
+  EXPECT_TRUE(Of("points").empty()) << "a hit back scores nothing";
+}
+
 TEST_F(Attempt, ARagdollThatLostALimbIsRebuiltWithTheSameSkin) {
   pcm->PowerTest(1.0f);
   Frames(150);
