@@ -275,25 +275,35 @@ TEST_F(RenderTest, StopOnALoopingSystemWaitsForTheLivingParticles) {
   EXPECT_EQ(listener->stops, 2);
 }
 
-TEST_F(RenderTest, ParticlesFallWithGravityInGameTime) {
-  GameObject* g = GameObject::Create("Fx");
-  g->transform.SetPosition({0, 10, 0});
-  auto* ps = g->AddComponent<ParticleSystem>();
-  ps->playOnAwake = false;
-  ps->rateOverTime = 0;
-  ps->bursts = {{0.f, 1}};
-  ps->startSpeed = 0;
-  ps->radius = 0;
-  ps->gravityModifier = 1;
-  ps->startLifetime = 5;
-  ps->simulationSpace = ParticleSpace::World;
-  ps->Play();
-  ps->Simulate(0.01f);
-  for (int i = 0; i < 99; ++i) ps->Simulate(0.01f);  // 1 s
-  Vec2 mn, mx;
-  ASSERT_TRUE(ps->WorldBounds(mn, mx));
-  float y = (mn.y + mx.y) * 0.5f;
-  EXPECT_NEAR(y, 10 - 0.5f * 9.81f, 0.15f);
+// A particle falls with gravity in game time; with a floor it stops on it and stays there, and a
+// floor above where it starts does not catch it.
+TEST_F(RenderTest, ParticlesFallWithGravityInGameTimeAndLandOnAFloor) {
+  struct Case {
+    bool floor;
+    float floorY, expectY;
+  } cases[] = {{false, 0, 10 - 0.5f * 9.81f}, {true, 8, 8}, {true, 12, 10 - 0.5f * 9.81f}};
+  for (const Case& c : cases) {
+    GameObject* g = GameObject::Create("Fx");
+    g->transform.SetPosition({0, 10, 0});
+    auto* ps = g->AddComponent<ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->rateOverTime = 0;
+    ps->bursts = {{0.f, 1}};
+    ps->startSpeed = 0;
+    ps->radius = 0;
+    ps->gravityModifier = 1;
+    ps->startLifetime = 5;
+    ps->simulationSpace = ParticleSpace::World;
+    ps->useFloor = c.floor;
+    ps->floorY = c.floorY;
+    ps->Play();
+    ps->Simulate(0.01f);
+    for (int i = 0; i < 99; ++i) ps->Simulate(0.01f);  // 1 s
+    Vec2 mn, mx;
+    ASSERT_TRUE(ps->WorldBounds(mn, mx));
+    EXPECT_NEAR((mn.y + mx.y) * 0.5f, c.expectY, 0.15f) << c.floor << " " << c.floorY;
+    Object::DestroyImmediate(g);
+  }
 }
 
 // ------------------------------------------------------------------ trails

@@ -112,6 +112,7 @@ void ParticleSystem::Simulate(float dt) {
     if (up.sqrMagnitude() > 0) g = Rotate(g, std::atan2(up.x, up.y));  // world to the object's frame
   }
   const float damp = drag > 0 ? 1.f / (1.f + dt * drag) : 1.f;
+  const bool floor = useFloor && simulationSpace == ParticleSpace::World;
   for (size_t i = 0; i < _alive;) {
     Particle& p = _pool[i];
     p.age += dt;
@@ -119,9 +120,15 @@ void ParticleSystem::Simulate(float dt) {
       p = _pool[--_alive];
       continue;
     }
+    const float wasY = p.pos.y;
     p.vel = (p.vel + g * dt) * damp;
     p.pos += p.vel * dt;
     p.rot += p.rotSpeed * dt;
+    if (floor && p.pos.y < floorY && wasY >= floorY) {  // landed (or resting): it stays there
+      p.pos.y = floorY;
+      p.vel = {0, 0};
+      p.rotSpeed = 0;
+    }
     ++i;
   }
   // Emission over the duration.
@@ -313,6 +320,8 @@ FB_REGISTER_COMPONENT(ParticleSystem) {
   t.Field("startColor", &ParticleSystem::startColor);
   t.Field("startColor2", &ParticleSystem::startColor2);
   t.Field("gravityModifier", &ParticleSystem::gravityModifier);
+  t.Field("useFloor", &ParticleSystem::useFloor);
+  t.Field("floorY", &ParticleSystem::floorY);
   t.Field("simulationSpace", &ParticleSystem::simulationSpace);
   t.Field("maxParticles", &ParticleSystem::maxParticles);
   t.Field("stopAction", &ParticleSystem::stopAction);

@@ -51,6 +51,10 @@ class ParticleSystem : public RenderComponent {
   std::vector<float> sizeOverLifetime;
   std::vector<Color> colorOverLifetime;
   float drag = 0;  // v <- v / (1 + dt * drag)
+  // A floor at world height floorY (world simulation space only): a particle falling onto it
+  // stops there and lives out its life on it, as blood does on the ground.
+  bool useFloor = false;
+  float floorY = 0;
   // Look
   std::string sprite = "fx/soft_circle";
   bool additive = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Registry.h"
+#include "engine/physics/Physics.h"
 #include "game/presentation/CreateObjectPooling.h"
 #include "game/presentation/ParBloodBreak.h"
 #include "game/presentation/ZoneEffect.h"
@@ -20,6 +21,16 @@ void Warm(GameObject* go) {
   }
   go->SetActive(false);
 }
+// Drops and bits land on the ground below where they start rather than falling through it.
+constexpr int kLayerGround = 11;
+void LandOnGround(GameObject* go, Vec3 at) {
+  if (!go) return;
+  auto* ps = go->GetComponent<ParticleSystem>();
+  if (!ps) return;
+  RaycastHit hit;
+  ps->useFloor = Physics::Raycast({at.x, at.y + 1.f, 0}, {0, -1, 0}, 60.f, 1 << kLayerGround, hit);
+  if (ps->useFloor) ps->floorY = hit.point.y;
+}
 }  // namespace
 
 float EffectManager::BloodAngle(Vec3 dir) { return std::atan2(-dir.y, -dir.x) * Mathf::Rad2Deg; }
@@ -29,19 +40,19 @@ void EffectManager::PlayDust(Vec3 pos) {
 }
 
 void EffectManager::PlayBlood(Vec3 pos, Transform* target, Vec3 dir) {
-  if (auto* p = bloods.get()) p->_ChooseEffect(pos, target, BloodAngle(dir));
+  if (auto* p = bloods.get()) LandOnGround(p->_ChooseEffect(pos, target, BloodAngle(dir)), pos);
 }
 
 void EffectManager::PlayBloodSaw(Vec3 pos, Transform* target, Vec3 dir) {
-  if (auto* p = bloodSaw.get()) p->_ChooseEffect(pos, target, BloodAngle(dir));
+  if (auto* p = bloodSaw.get()) LandOnGround(p->_ChooseEffect(pos, target, BloodAngle(dir)), pos);
 }
 
 void EffectManager::PlayBloodBreak(Vec3 pos, Transform* target, float localAnlge) {
-  if (auto* p = bloodsBreak.get()) p->_ChooseEffectLocal(pos, target, localAnlge);
+  if (auto* p = bloodsBreak.get()) LandOnGround(p->_ChooseEffectLocal(pos, target, localAnlge), pos);
 }
 
 void EffectManager::PlayGear(Vec3 pos) {
-  if (auto* p = gears.get()) p->_ChooseEffect(pos);
+  if (auto* p = gears.get()) LandOnGround(p->_ChooseEffect(pos), pos);
 }
 
 void EffectManager::PlayerParSteam(Vec3 pos) {
