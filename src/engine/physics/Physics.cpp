@@ -189,17 +189,10 @@ void PhysicsDebugDraw::DrawWorld(PhysicsDebugDraw& draw, int kind, unsigned flag
                   : !b->IsAwake()                     ? Color{0.6f, 0.6f, 0.6f, 1}
                                                       : Color{0.9f, 0.7f, 0.7f, 1};
       for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-        if (f->GetType() != b2Shape::e_polygon) continue;
-        auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
-        if (poly->m_count != 4 || poly->m_radius <= 2 * b2_polygonRadius) continue;
-        const b2Transform& xf = b->GetTransform();
-        b2Vec2 v[4];
-        for (int i = 0; i < 4; ++i) v[i] = b2Mul(xf, poly->m_vertices[i]);
-        // The spine runs between the middles of the two short sides.
-        bool alongFirst = (v[1] - v[0]).LengthSquared() >= (v[2] - v[1]).LengthSquared();
-        b2Vec2 a = alongFirst ? 0.5f * (v[0] + v[3]) : 0.5f * (v[0] + v[1]);
-        b2Vec2 e = alongFirst ? 0.5f * (v[1] + v[2]) : 0.5f * (v[2] + v[3]);
-        float r = poly->m_radius + 0.5f * (alongFirst ? (v[3] - v[0]).Length() : (v[1] - v[0]).Length());
+        if (!IsRounded(f)) continue;
+        b2Vec2 a, e;
+        float r;
+        CapsuleSpine(f, a, e, r);
         b2Vec2 d = e - a;
         d.Normalize();
         b2Vec2 side(-d.y * r, d.x * r);

@@ -159,23 +159,29 @@ class Builder final : public GeometrySink {
 
 }  // namespace
 
-namespace {
 bool IsRounded(const b2Fixture* f) {
   if (f->GetType() != b2Shape::e_polygon) return false;
   auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
   return poly->m_count == 4 && poly->m_radius > 2 * b2_polygonRadius;
 }
 
-// First hit of the segment from-to on a rounded box (a capsule): fraction along it and normal.
-bool RayRounded(const b2Fixture* f, b2Vec2 from, b2Vec2 to, float& t, b2Vec2& normal) {
+void CapsuleSpine(const b2Fixture* f, b2Vec2& a, b2Vec2& e, float& r) {
   auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
   const b2Transform& xf = f->GetBody()->GetTransform();
   b2Vec2 v[4];
   for (int i = 0; i < 4; ++i) v[i] = b2Mul(xf, poly->m_vertices[i]);
   bool alongFirst = (v[1] - v[0]).LengthSquared() >= (v[2] - v[1]).LengthSquared();
-  b2Vec2 a = alongFirst ? 0.5f * (v[0] + v[3]) : 0.5f * (v[0] + v[1]);
-  b2Vec2 e = alongFirst ? 0.5f * (v[1] + v[2]) : 0.5f * (v[2] + v[3]);
-  float r = poly->m_radius + 0.5f * (alongFirst ? (v[3] - v[0]).Length() : (v[1] - v[0]).Length());
+  a = alongFirst ? 0.5f * (v[0] + v[3]) : 0.5f * (v[0] + v[1]);
+  e = alongFirst ? 0.5f * (v[1] + v[2]) : 0.5f * (v[2] + v[3]);
+  r = poly->m_radius + 0.5f * (alongFirst ? (v[3] - v[0]).Length() : (v[1] - v[0]).Length());
+}
+
+namespace {
+// First hit of the segment from-to on a rounded box (a capsule): fraction along it and normal.
+bool RayRounded(const b2Fixture* f, b2Vec2 from, b2Vec2 to, float& t, b2Vec2& normal) {
+  b2Vec2 a, e;
+  float r;
+  CapsuleSpine(f, a, e, r);
   b2Vec2 d = to - from;
   float best = 2;
   b2Vec2 bestN(0, 0);

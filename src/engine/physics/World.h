@@ -25,6 +25,11 @@ inline PhysicsShape* ShapeOf(b2Fixture* f) {
   return reinterpret_cast<PhysicsShape*>(f->GetUserData().pointer);
 }
 
+// A capsule is one rounded polygon: a sliver box with a skin radius.
+bool IsRounded(const b2Fixture* f);
+// Its spine in world space, between the middles of the box's two short sides, and its radius.
+void CapsuleSpine(const b2Fixture* f, b2Vec2& a, b2Vec2& e, float& r);
+
 // A touching pair. contact is null for pairs found by our own overlap test (triggers between
 // kinematic and static bodies, which Box2D does not pair).
 struct Pair {
