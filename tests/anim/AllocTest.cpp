@@ -1,36 +1,9 @@
 // Steady play must not touch the heap: every global allocation in this binary is counted.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "AllocCounter.h"
 #include "AnimFixture.h"
 
-// The sanitizers bring their own allocator; counting is left to the plain builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define FB_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FB_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef FB_COUNT_ALLOCATIONS
-#define FB_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-#if FB_COUNT_ALLOCATIONS
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 using namespace engine;
 
@@ -66,12 +39,13 @@ TEST_F(AnimTest, SteadyPlayAllocatesNothing) {
   };
   play(240);  // warm up
   int hits = probe->hits;
-  long before = g_allocations.load();
+  alloccount::Scope counting;
+  long before = alloccount::Total();
   play(600);
-  long during = g_allocations.load() - before;
+  long during = alloccount::Total() - before;
   EXPECT_EQ(during, 0);
   auto* probeString = new std::string(64, 'x');  // the counter does see allocations
-  EXPECT_GT(g_allocations.load() - before, during);
+  EXPECT_GT(alloccount::Total() - before, during);
   delete probeString;
   EXPECT_GT(probe->hits, hits + 20) << "events kept firing";
 }

@@ -2,35 +2,19 @@
 // calls (counted with a replaced global operator new).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocCounter.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements below pair malloc/free
-#endif
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -132,8 +116,14 @@ TEST_F(Mixer, PlayingAllocatesNothingOnceWarm) {
   Audio::MixInto(buf.data(), 1024);
   src->Stop();
 
-  long before = gAllocations.load();
-  ASSERT_GT(before, 0) << "the counting operator new is not in use";
+  alloccount::Scope counting;
+  long before = alloccount::Total();
+  {
+    void* volatile probe = ::operator new(16);
+    ::operator delete(probe);
+  }
+  ASSERT_EQ(alloccount::Total(), before + 1) << "the counting operator new is not in use";
+  before = alloccount::Total();
   for (int i = 0; i < 200; ++i) {
     AudioClip again = Audio::GetClip("tone1");
     src->PlayOneShot(again, 0.5f);
@@ -145,6 +135,6 @@ TEST_F(Mixer, PlayingAllocatesNothingOnceWarm) {
     Audio::MixInto(buf.data(), 256);
     if (i % 7 == 0) src->Stop();
   }
-  long during = gAllocations.load() - before;
+  long during = alloccount::Total() - before;
   EXPECT_EQ(during, 0) << "heap allocations in steady play";
 }

@@ -1,12 +1,9 @@
 // Flight must not touch the heap: hits bring blood, dust, gears, joint bursts, wind streaks,
-// sounds, points, slow motion and camera work, all from what was made at scene start. Every
-// global allocation in this binary is counted.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
+// sounds, points, slow motion and camera work, all from what was made at scene start. The frame
+// loop's thread is counted.
 #include <vector>
 
+#include "AllocCounter.h"
 #include "Fixture.h"
 #include "engine/core/Math.h"
 #include "game/core/LevelData.h"
@@ -15,39 +12,6 @@
 #include "game/presentation/SlowMotionManager.h"
 #include "game/presentation/SoundScript.h"
 #include "game/scoring/ScoreManager.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FB_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FB_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef FB_COUNT_ALLOCATIONS
-#define FB_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-// Only the frame loop's thread is counted: worker threads (the store's syncer, clip rendering)
-// keep their own schedule and would make the count depend on timing.
-const std::thread::id g_mainThread = std::this_thread::get_id();
-}
-
-#if FB_COUNT_ALLOCATIONS
-void* operator new(std::size_t n) {
-  if (std::this_thread::get_id() == g_mainThread) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC takes the free() of our own operator new's malloc for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
 
 using namespace engine;
 
@@ -109,10 +73,11 @@ TEST_F(FlightAllocations, SecondFlightAllocatesNothing) {
 
   sounds.clear();
   sounds.reserve(4096);  // the test's own record of the sounds
-  long before = g_allocations.load();
+  alloccount::Scope counting;  // the frame loop's thread only
+  long before = alloccount::Total();
   // The same points again: the best score is not beaten, so nothing is stored (a stored write
   // is the store's business).
   Flight(parts, true);
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(alloccount::Total() - before, 0);
   EXPECT_GT(sounds.size(), 50u);
 }

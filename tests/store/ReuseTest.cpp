@@ -7,37 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
+#include "AllocCounter.h"
 #include "StoreTestUtil.h"
 #include "engine/store/Store.h"
 
 using engine::Store;
 using namespace storetest;
-
-namespace {
-// Counts allocations of the thread that sets t_counting (the store's syncer is left out).
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC takes the free() of our own operator new's malloc for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -108,16 +88,16 @@ TEST_P(StoreReuse, SteadyWritesOfKnownKeysDoNotAllocate) {
   // Two rounds bring the buffers and spare entries to size; the third is counted, once with the
   // writes still pending and once after the syncer applied them.
   for (int round = 0; round < 4; ++round) {
-    if (round >= 2) t_counting = true;
+    if (round >= 2) alloccount::Count(true);  // this thread: the syncer is left out
     for (int i = 0; i < 50; ++i) {
       for (const auto& k : keys) s.SetInt(k, round * 1000 + i);
       s.SetFloat("f", float(i));
       EXPECT_EQ(s.GetInt(kLong, -1), round * 1000 + i);
     }
-    t_counting = false;
+    alloccount::Count(false);
     if (round != 2) s.Sync();
   }
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(alloccount::Total(), 0);
   s.Sync();
   EXPECT_EQ(s.DurableCount(), s.WrittenCount());
   s.Close();

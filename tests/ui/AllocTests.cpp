@@ -2,43 +2,10 @@
 // canvas are counted here with a global allocation counter.
 #include "UiFixture.h"
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
+#include "AllocCounter.h"
 #include "engine/render/Renderer.h"
-
-// The sanitizers bring their own allocator; counting is left to the plain builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define FB_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FB_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef FB_COUNT_ALLOCATIONS
-#define FB_COUNT_ALLOCATIONS 1
-#endif
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // the replacements below pair malloc/free
-#endif
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-#if FB_COUNT_ALLOCATIONS
-void* operator new(std::size_t n) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 using namespace engine;
 using T = PointerEvent::Type;
@@ -69,21 +36,19 @@ TEST_F(UITest, HiddenAndGrowingTextsAreReadyBeforeTheyShow) {
   frame();
   frame();
   const size_t fonts = r->fonts().sizeCount();
-  g_allocs = 0;
-  g_counting = true;
+  alloccount::Reset();
+  alloccount::Count(true);
   countdownBox->SetActive(true);
-  fprintf(stderr, "after activate %ld\n", g_allocs.load());
   for (int i = 0; i < 30; ++i) {
-    fprintf(stderr, "frame %d %ld\n", i, g_allocs.load());
     char buf[16];
     int n = std::snprintf(buf, sizeof buf, "%d", 1234567 + i * 1111111);
     score->SetText(std::string_view(buf, (size_t)n));
     countdown->SetText(i < 10 ? "3" : i < 20 ? "2" : "1");
     frame();
   }
-  g_counting = false;
+  alloccount::Count(false);
   EXPECT_EQ(r->fonts().sizeCount(), fonts);
-  EXPECT_EQ(g_allocs.load(), 0);
+  EXPECT_EQ(alloccount::Total(), 0);
 }
 
 TEST_F(UITest, SteadyFramesDoNotAllocate) {
@@ -112,15 +77,15 @@ TEST_F(UITest, SteadyFramesDoNotAllocate) {
   Push(T::Down, {1650, 600}, 2);
   for (int i = 0; i < 240; ++i) frame(i);  // warm caches: glyphs, art levels, buffers
 
-  g_allocs = 0;
-  g_counting = true;
+  alloccount::Reset();
+  alloccount::Count(true);
   for (int i = 240; i < 480; ++i) frame(i);
-  g_counting = false;
-  EXPECT_EQ(g_allocs.load(), 0);
-  g_counting = true;
+  alloccount::Count(false);
+  EXPECT_EQ(alloccount::Total(), 0);
+  alloccount::Count(true);
   void* volatile probe = ::operator new(64);  // the counter is live
   ::operator delete(probe);
-  g_counting = false;
-  EXPECT_EQ(g_allocs.load(), 1);
+  alloccount::Count(false);
+  EXPECT_EQ(alloccount::Total(), 1);
   EXPECT_TRUE(demo->transform.Find("List")->gameObject()->GetComponent<ScrollRect>()->dragging());
 }

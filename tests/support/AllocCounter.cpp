@@ -1,0 +1,29 @@
+#include "AllocCounter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local bool t_counting = false;
+std::atomic<long> g_total{0};
+}  // namespace
+
+namespace alloccount {
+void Count(bool on) { t_counting = on; }
+long Total() { return g_total.load(std::memory_order_relaxed); }
+void Reset() { g_total.store(0, std::memory_order_relaxed); }
+}  // namespace alloccount
+
+void* operator new(std::size_t n) {
+  if (t_counting) g_total.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+// GCC takes the free() of our own operator new's malloc for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
