@@ -7,6 +7,7 @@
 #include "game/presentation/CreateObjectPooling.h"
 #include "game/presentation/ParBloodBreak.h"
 #include "game/presentation/ZoneEffect.h"
+#include "game/ragdoll/HitRule.h"
 
 using namespace engine;
 
@@ -22,13 +23,12 @@ void Warm(GameObject* go) {
   go->SetActive(false);
 }
 // Drops and bits land on the ground below where they start rather than falling through it.
-constexpr int kLayerGround = 11;
 void LandOnGround(GameObject* go, Vec3 at) {
   if (!go) return;
   auto* ps = go->GetComponent<ParticleSystem>();
   if (!ps) return;
   RaycastHit hit;
-  ps->useFloor = Physics::Raycast({at.x, at.y + 1.f, 0}, {0, -1, 0}, 60.f, 1 << kLayerGround, hit);
+  ps->useFloor = Physics::Raycast({at.x, at.y + 1.f, 0}, {0, -1, 0}, 60.f, 1 << HitRule::kLayerGround, hit);
   if (ps->useFloor) ps->floorY = hit.point.y;
 }
 }  // namespace
