@@ -72,6 +72,8 @@ class GUIManager : public engine::Component {
   void OffLine();
   // Shared body of ShowWeapon and ShowPoseSim.
   void ShowShop(bool b, engine::UIEvent<>& load, engine::Ref<engine::GameObject>& screen, const char* name);
+  void ShowSkinShop(bool b, engine::Ref<engine::GameObject>& screen, const char* name, engine::UIEvent<>& load,
+                    engine::UIEvent<>& onShow);
   void SetPosButton(engine::Vec3 posSim, engine::Vec3 posPlayer);
   void SyncLineSim(engine::Vec3 pos);
   void SyncLinePlayer(engine::Vec3 pos);

@@ -36,27 +36,23 @@ void GUIManager::ShowLevels(bool b) {
   EmitScreen("levels", b);
 }
 
-void GUIManager::ShowSkin(bool b) {
+// The two skin shops (the ragdoll's and the pusher's) open alike: the music pauses while one is
+// up, and opening loads its list.
+void GUIManager::ShowSkinShop(bool b, Ref<GameObject>& screen, const char* name, UIEvent<>& load,
+                              UIEvent<>& onShow) {
   if (auto* s = Sound()) s->PauseMusic(b);
-  SetActive(uiSkin, b);
-  EmitScreen("skin", b);
+  SetActive(screen, b);
+  EmitScreen(name, b);
   if (b) {
     if (auto* s = Sound()) s->PopShow();
-    loadSkinPlayer.Invoke();
-    onShowSkinPlayer.Invoke();
+    load.Invoke();
+    onShow.Invoke();
   }
 }
 
-void GUIManager::ShowSkinSim(bool b) {
-  if (auto* s = Sound()) s->PauseMusic(b);
-  SetActive(uiSkinSim, b);
-  EmitScreen("skin_sim", b);
-  if (b) {
-    if (auto* s = Sound()) s->PopShow();
-    loadSkinSim.Invoke();
-    onShowSkinSim.Invoke();
-  }
-}
+void GUIManager::ShowSkin(bool b) { ShowSkinShop(b, uiSkin, "skin", loadSkinPlayer, onShowSkinPlayer); }
+
+void GUIManager::ShowSkinSim(bool b) { ShowSkinShop(b, uiSkinSim, "skin_sim", loadSkinSim, onShowSkinSim); }
 
 // The weapon and pose shops open alike: guide lines off, the shop's list loaded, the skin
 // buttons and the home screen hidden; closing brings the line and the home screen back.
