@@ -15,15 +15,30 @@ long Total() { return g_total.load(std::memory_order_relaxed); }
 void Reset() { g_total.store(0, std::memory_order_relaxed); }
 }  // namespace alloccount
 
-void* operator new(std::size_t n) {
+// Every form of new and delete is replaced, so that whatever allocates (a nothrow new in the
+// standard library, an array) is freed by its partner: the sanitizers check that they match.
+namespace {
+void* Allocate(std::size_t n) {
   if (t_counting) g_total.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  return std::malloc(n ? n : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = Allocate(n)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
 // GCC takes the free() of our own operator new's malloc for a mismatch.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpragmas"
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
