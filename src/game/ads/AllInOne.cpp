@@ -4,7 +4,7 @@
 #include "engine/core/Task.h"
 #include "game/ads/FirebaseCantro.h"
 #include "game/ads/MaxMediation.h"
-#include "game/core/LevelData.h"
+#include "game/flow/LevelData.h"
 #include "game/screens/GUIManager.h"
 
 using namespace engine;

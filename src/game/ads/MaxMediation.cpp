@@ -7,7 +7,7 @@
 #include "engine/services/AdService.h"
 #include "engine/services/BuildSettings.h"
 #include "game/ads/AllInOne.h"
-#include "game/core/TaskUtil.h"
+#include "game/flow/TaskUtil.h"
 
 using namespace engine;
 

@@ -8,8 +8,8 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "game/screens/GUIManager.h"
-#if __has_include("game/core/PlayerControlManager.h")
-#include "game/core/PlayerControlManager.h"
+#if __has_include("game/flow/PlayerControlManager.h")
+#include "game/flow/PlayerControlManager.h"
 #define FB_HAVE_PLAYER_CONTROL 1
 #endif
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
-#include "game/core/BadLogic.h"
-#include "game/core/TaskUtil.h"
+#include "game/flow/BadLogic.h"
+#include "game/flow/TaskUtil.h"
 #include "game/presentation/PanelAnimator.h"
 
 using namespace engine;

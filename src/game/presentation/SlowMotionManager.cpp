@@ -2,7 +2,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
-#include "game/core/BadLogic.h"
+#include "game/flow/BadLogic.h"
 
 using namespace engine;
 

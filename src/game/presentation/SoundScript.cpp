@@ -5,7 +5,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
-#include "game/core/LevelData.h"
+#include "game/flow/LevelData.h"
 
 using namespace engine;
 

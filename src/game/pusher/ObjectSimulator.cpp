@@ -2,7 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
-#include "game/core/PlayerControlManager.h"
+#include "game/flow/PlayerControlManager.h"
 #include "game/ragdoll/CollisionControl.h"
 #include "game/ragdoll/PlayerMovement.h"
 

@@ -8,7 +8,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
-#include "game/core/ModePlay.h"
+#include "game/flow/ModePlay.h"
 #include "game/pusher/PoseStart.h"
 
 namespace engine {

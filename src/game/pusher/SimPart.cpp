@@ -2,8 +2,8 @@
 
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
-#include "game/core/BadLogic.h"
-#include "game/core/PlayerControlManager.h"
+#include "game/flow/BadLogic.h"
+#include "game/flow/PlayerControlManager.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/PlayerAngle.h"
 

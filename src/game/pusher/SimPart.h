@@ -6,7 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
-#include "game/core/ModePlay.h"
+#include "game/flow/ModePlay.h"
 
 namespace engine {
 class Rigidbody;

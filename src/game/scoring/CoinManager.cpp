@@ -5,8 +5,8 @@
 #include "engine/core/Events.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
-#include "game/core/LevelData.h"
-#include "game/core/TaskUtil.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/TaskUtil.h"
 #include "game/screens/GUIManager.h"
 
 using namespace engine;

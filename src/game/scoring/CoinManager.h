@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/Singleton.h"
+#include "game/flow/Singleton.h"
 
 // The wallet's currency ids; only Coin is ever announced.
 enum class TypePurchase : int { None = 0, Coin = 1 };

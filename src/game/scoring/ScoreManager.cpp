@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/Registry.h"
-#include "game/core/LevelData.h"
-#include "game/core/TaskUtil.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/TaskUtil.h"
 #include "game/scoring/PanelStar.h"
 
 using namespace engine;

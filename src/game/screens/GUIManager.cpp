@@ -6,9 +6,9 @@
 #include "engine/core/Time.h"
 #include "engine/render/Lines.h"
 #include "engine/ui/Widgets.h"
-#include "game/core/BadLogic.h"
-#include "game/core/LevelData.h"
-#include "game/core/PlayerControlManager.h"
+#include "game/flow/BadLogic.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/PlayerControlManager.h"
 #include "game/presentation/FireworkScript.h"
 #include "game/ragdoll/PresentationCalls.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "engine/core/Events.h"
-#include "game/core/BadLogic.h"
-#include "game/core/LevelData.h"
-#include "game/core/MapManager.h"
-#include "game/core/PlayerControlManager.h"
+#include "game/flow/BadLogic.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/MapManager.h"
+#include "game/flow/PlayerControlManager.h"
 #include "game/presentation/FireworkScript.h"
 #include "game/presentation/SoundScript.h"
 #include "game/scoring/ScoreManager.h"

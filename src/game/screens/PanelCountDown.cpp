@@ -1,7 +1,7 @@
 #include "game/screens/PanelCountDown.h"
 
 #include "engine/core/Registry.h"
-#include "game/core/PlayerControlManager.h"
+#include "game/flow/PlayerControlManager.h"
 
 using namespace engine;
 

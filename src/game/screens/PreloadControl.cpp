@@ -9,7 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Widgets.h"
-#include "game/core/CacheScene.h"
+#include "game/flow/CacheScene.h"
 
 using namespace engine;
 

@@ -4,7 +4,7 @@
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AllInOne.h"
-#include "game/core/BadLogic.h"
+#include "game/flow/BadLogic.h"
 #include "game/presentation/Fader.h"
 #include "game/presentation/SoundScript.h"
 #include "game/screens/GUIManager.h"

@@ -4,8 +4,8 @@
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AllInOne.h"
-#include "game/core/LevelData.h"
-#include "game/core/TaskUtil.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/TaskUtil.h"
 #include "game/scoring/CoinManager.h"
 
 using namespace engine;

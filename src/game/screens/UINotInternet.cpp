@@ -2,7 +2,7 @@
 
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
-#include "game/core/BadLogic.h"
+#include "game/flow/BadLogic.h"
 #include "game/screens/GUIManager.h"
 
 using namespace engine;

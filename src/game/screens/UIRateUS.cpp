@@ -5,7 +5,7 @@
 #include "engine/core/Registry.h"
 #include "engine/services/ExternalUrl.h"
 #include "engine/services/Services.h"
-#include "game/core/LevelData.h"
+#include "game/flow/LevelData.h"
 #include "game/presentation/SoundScript.h"
 #include "game/screens/btnStar.h"
 

@@ -1,7 +1,7 @@
 #include "game/screens/UISetting.h"
 
 #include "engine/core/Registry.h"
-#include "game/core/LevelData.h"
+#include "game/flow/LevelData.h"
 #include "game/presentation/SoundScript.h"
 #include "game/screens/ButtonONOFF.h"
 #include "game/screens/GUIManager.h"

@@ -1,3 +1,0 @@
-#include "game/core/CacheScene.h"
-
-int CacheScene::IdScene = 100;

@@ -1,0 +1,3 @@
+#include "game/flow/CacheScene.h"
+
+int CacheScene::IdScene = 100;

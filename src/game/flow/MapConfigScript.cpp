@@ -1,0 +1,67 @@
+#include "game/flow/MapConfigScript.h"
+
+#include <algorithm>
+
+#include "engine/core/Registry.h"
+#include "game/presentation/BGInit.h"
+#include "game/presentation/CameraControl.h"
+#include "game/presentation/Levelbackground.h"
+
+using namespace engine;
+
+void MapConfigScript::Awake() {
+  ListReset.clear();
+  bgInits();
+}
+
+const std::vector<BGInit*>& MapConfigScript::bgInits() {
+  if (!_bgLooked) {
+    _bgLooked = true;
+    _bgInits = GetComponentsInChildren<BGInit>(true);
+  }
+  return _bgInits;
+}
+
+int MapConfigScript::RegisterAction(std::function<void()> a) {
+  int id = _nextActionId++;
+  ListReset.push_back({id, std::move(a)});
+  return id;
+}
+
+void MapConfigScript::RemoveAction(int id) {
+  auto it = std::find_if(ListReset.begin(), ListReset.end(), [id](const ResetAction& r) { return r.id == id; });
+  if (it != ListReset.end()) ListReset.erase(it);
+}
+
+void MapConfigScript::ResetMap() {
+  // An action may register or remove others while running: walk a copy.
+  auto copy = ListReset;
+  for (auto& a : copy)
+    if (a.action) a.action();
+}
+
+void MapConfigScript::RenewBound() {
+  for (auto* b : bgInits())
+    if (b) b->ReNewBound();
+}
+
+void MapConfigScript::RegisterBackGround() {
+  std::vector<Vec2> mins, maxs;
+  for (auto* b : bgInits()) {
+    if (!b) continue;
+    mins.push_back(b->min);
+    maxs.push_back(b->max);
+  }
+  Levelbackground* lb = nullptr;
+  if (auto* cam = CameraControl::Instance)
+    if (auto* go = cam->levelbackground.get()) lb = go->GetComponent<Levelbackground>();
+  if (!lb) lb = Levelbackground::Instance;
+  if (lb) lb->RandomBg(mins, maxs, 4);
+}
+
+FB_REGISTER_COMPONENT(MapConfigScript) {
+  t.Field("maxScore", &MapConfigScript::maxScore);
+  t.Field("modePlay", &MapConfigScript::modePlay);
+  t.Field("modeBreakCar", &MapConfigScript::modeBreakCar);
+  t.Field("posStart", &MapConfigScript::posStart);
+}

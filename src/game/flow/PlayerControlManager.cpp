@@ -1,0 +1,373 @@
+#include "game/flow/PlayerControlManager.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/automation/Automation.h"
+#include "engine/core/Events.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "game/ads/AllInOne.h"
+#include "game/collections/SkinContainer.h"
+#include "game/flow/AttackPusher.h"
+#include "game/flow/BadLogic.h"
+#include "game/flow/Cinematic.h"
+#include "game/flow/LevelBonusManager.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/NewBar.h"
+#include "game/flow/TaskUtil.h"
+#include "game/pusher/PlayerSimulator.h"
+#include "game/ragdoll/CollisionControl.h"
+#include "game/ragdoll/DirectionAddForce.h"
+#include "game/ragdoll/PlayerAngle.h"
+#include "game/ragdoll/PlayerMovement.h"
+#include "game/ragdoll/PresentationCalls.h"
+#include "game/screens/GUIManager.h"
+
+using namespace engine;
+
+PlayerControlManager::Power PlayerControlManager::Quantise(float r) {
+  if (r <= 0.2f) return {0.2f, true, true};
+  if (r <= 0.4f) return {0.4f, true, true};
+  if (r <= 0.6f) return {0.6f, false, true};
+  if (r <= 0.8f) return {0.8f, false, false};
+  return {1.0f, false, false};
+}
+
+void PlayerControlManager::ApplyQuantised(float r) {
+  bPusherLose = bCarBreakLose = _bSlowStrike = false;
+  Power p = Quantise(r);
+  ratio = p.ratio;
+  bPusherLose = p.pusherLose;
+  bCarBreakLose = p.carBreakLose;
+}
+
+// ------------------------------------------------------------------------------------- set-up
+
+void PlayerControlManager::Awake() {
+  LoadNewMode();
+  bPlayerCreated = false;
+  Time::targetFrameRate = 60;
+  bCarHit = false;
+  if (!Instance) Instance = this;
+  // The bar probe lets automation wait for a bar value.
+  Automation::SetBarProbe([](float& r) {
+    auto* pcm = Instance;
+    NewBar* bar = pcm ? pcm->newBar.get() : nullptr;
+    if (!bar || !bar->IsSwinging()) return false;
+    r = bar->GetRatio();
+    return true;
+  });
+  if (auto* sc = skinContainer.get()) {
+    idSim = LevelData::CurSkinSim();
+    playerSimulator = sc->CreateSim(idSim);
+    if (playerSimulator && !posSim.empty() && posSim[0]) playerSimulator->transform().SetPosition(posSim[0]->position());
+    sc->PreloadPlayer(LevelData::CurSkin());
+  }
+  bool vehicle = modePlay == ModePlay::BreakCar;
+  if (auto* l = lineVs.get()) l->SetActive(vehicle);
+  PoseSimMode(!vehicle);
+  if (vehicle) ShowBar(false);
+}
+
+void PlayerControlManager::Start() {
+  if (auto* t = tPosBar.get()) {
+    if (auto* pb = posBar.get()) pb->transform.SetPosition({t->position().x, t->position().y, 10});
+  }
+  CreatePlay(LevelData::CurSkin(), 0);
+  if (auto* c = cinematic.get()) c->Play();
+  if (auto* g = GUIManager::Instance) {
+    if (posSim.size() > 1 && posPlayer.size() > 1 && posSim[1] && posPlayer[1])
+      g->SetPosButton(posSim[1]->position(), posPlayer[1]->position());
+  }
+}
+
+void PlayerControlManager::OnDestroy() {
+  if (Instance == this) {
+    Instance = nullptr;
+    Automation::SetBarProbe(nullptr);
+  }
+}
+
+void PlayerControlManager::LoadNewMode() {
+  int level = LevelData::CurLevel();
+  modePlay = modePlayOfLevel ? modePlayOfLevel(level) : ModePlay::Normal;
+  modeBreakCar = modeBreakCarOfLevel ? modeBreakCarOfLevel(level) : BreakCar::Normal;
+}
+
+// ------------------------------------------------------------------------------------- pusher animation
+
+void PlayerControlManager::SetSimAttack(int v) {
+  if (playerSimulator)
+    if (auto* a = playerSimulator->animator.get()) a->SetInteger(Attack, v);
+}
+
+void PlayerControlManager::SetSimSpeed(float v) {
+  if (playerSimulator)
+    if (auto* a = playerSimulator->animator.get()) a->SetFloat(PlayerSimulator::FSpeed, v);
+}
+
+// ------------------------------------------------------------------------------------- the bar
+
+void PlayerControlManager::OnStartPress() {
+  if (auto* b = newBar.get()) b->Show(true, LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick);
+  SetSimAttack(1);
+}
+
+void PlayerControlManager::ShowBar(bool b) {
+  if (auto* pb = posBar.get()) pb->SetActive(b);
+  if (auto* nb = newBar.get()) nb->gameObject()->SetActive(b);
+  if (b) OnStartPress();
+}
+
+void PlayerControlManager::ResetBar() {
+  if (auto* b = newBar.get()) b->ResetBar();
+}
+
+// ------------------------------------------------------------------------------------- the strike
+
+void PlayerControlManager::OnFinishPress() {
+  // Only a swinging bar takes a tap: a second tap during the flight does nothing.
+  NewBar* bar = newBar.get();
+  if (BadLogic::playing || (bar && !bar->IsSwinging())) return;
+  if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Playlevel" + std::to_string(LevelData::CurLevel()));
+  Presentation::MusicOn(false);
+  Presentation::Click();
+  BadLogic::playing = true;
+  if (auto* gate = AllInOne::Instance) gate->ShowBanner(false);
+  _strikeRealTime = Time::unscaledTime;
+  auto* gui = GUIManager::Instance;
+  if (modePlay == ModePlay::Normal) {
+    Presentation::CameraStart();
+    if (gui) gui->OnFinishPress();
+    if (bar) bar->Show(false, 0);
+    ApplyQuantised(bar ? bar->GetRatio() : 0.f);
+    ShowBar(false);
+    SetSimSpeed(ratio + 0.5f);
+    if (auto* tv = triggerVehicle.get()) tv->SetActive(false);
+    SetSimAttack(2);
+    EventLog::Emit("strike", {{"ratio", static_cast<double>(ratio)}, {"lose", bPusherLose}});
+    if (bPusherLose) {
+      if (gui) gui->ShowPlaying(false);
+      if (playerMovement) playerMovement->bDamage = false;
+      if (playerSimulator) playerSimulator->ReadyLose();
+      if (auto* ap = attackPusher.get(); ap && playerMovement && playerMovement->collisionControls[5])
+        ap->ConnectBody(playerMovement->collisionControls[5]->Rgbr);
+      Flip(true);
+      if (playerMovement)
+        if (auto* a = playerMovement->animator.get()) a->SetInteger("attack", 1);
+    }
+  } else {
+    if (bar) bar->Show(false, 0);
+    ApplyQuantised(bar ? bar->GetRatio() : 0.f);
+    EventLog::Emit("strike", {{"ratio", static_cast<double>(ratio)}, {"lose", bCarBreakLose}});
+    if (auto* tv = triggerVehicle.get()) tv->SetActive(true);
+    if (auto* l = lineVs.get()) l->SetActive(false);
+    ShowBar(false);
+    if (OnStartModeCarBreak) OnStartModeCarBreak();
+    if (gui) gui->OnFinishPress();
+  }
+  TaskUtil::Schedule(this, [] {
+    if (auto* g = GUIManager::Instance) g->CheckInterNet();
+  }, 10.f);
+}
+
+void PlayerControlManager::CallAdForce(int id) {
+  if (_bAddForceed) return;
+  _bAddForceed = true;
+  if (playerMovement && id >= 0 && id < static_cast<int>(listIDPartDamages.size()))
+    playerMovement->_ADDFORCE(listIDPartDamages[id].listIDDamage, ratio, false);
+  TaskUtil::Schedule(this, [this] {
+    if (!bUntilSim && playerSimulator) playerSimulator->gameObject()->SetActive(false);
+  }, 3.f);
+}
+
+void PlayerControlManager::CallAddFroceCar(int id, Vec2 dir) {
+  if (_bAddForceed) return;
+  _bAddForceed = true;
+  if (!playerMovement) return;
+  playerMovement->transform().SetParent(nullptr, true);
+  if (id >= 0 && id < static_cast<int>(listIDPartDamages.size()))
+    playerMovement->_AddForceCar(listIDPartDamages[id].listIDDamage, ratio, dir);
+}
+
+void PlayerControlManager::PowerTest(float a) {
+  ShowBar(false);
+  SetSimAttack(1);
+  ApplyQuantised(a);
+  _strikeRealTime = Time::unscaledTime;
+  TaskUtil::Schedule(this, [this] {
+    if (auto* b = newBar.get()) b->Show(false, 0);
+    BadLogic::playing = true;
+    SetSimAttack(2);
+  }, 0.8f);
+}
+
+// ------------------------------------------------------------------------------------- characters
+
+void PlayerControlManager::CreatePlay(int id, int idPos) {
+  idPlayer = id;
+  auto* sc = skinContainer.get();
+  playerMovement = sc ? sc->CreatePlayer(id) : nullptr;
+  if (!playerMovement) return;
+  for (auto* p : playerMovement->collisionControls)
+    if (p) p->movement = playerMovement;
+  playerMovement->_Start();
+  if (!poSe.empty()) {
+    if (auto* d = poSe[0].directionAddForce.get()) {
+      playerMovement->directionI = d;
+      playerMovement->power = d->power;
+    }
+  }
+  if (idPos >= 0 && idPos < static_cast<int>(posPlayer.size()) && posPlayer[idPos])
+    playerMovement->transform().SetPosition(posPlayer[idPos]->position());
+  if (auto* root = playerMovement->collisionControls[1]) Presentation::CameraAddTarget(&root->transform());
+  bPlayerCreated = true;
+  if (_bFlipPlayer) Flip(true);
+  if (modePlay == ModePlay::BreakCar) {
+    if (CarBreakRenewPlayer)
+      CarBreakRenewPlayer();
+    else
+      StartTask(WaitRenewPlayer());
+  }
+}
+
+Task PlayerControlManager::WaitRenewPlayer() {
+  while (!CarBreakRenewPlayer) co_await NextFrame();
+  CarBreakRenewPlayer();
+}
+
+void PlayerControlManager::DestroyPlayer() {
+  if (!playerMovement) return;
+  Presentation::CameraRemoveAllTargets();
+  Object::Destroy(playerMovement->gameObject());
+  playerMovement = nullptr;
+}
+
+void PlayerControlManager::CreateSim(int id) {
+  auto* sc = skinContainer.get();
+  if (!sc) return;
+  idSim = id;
+  playerSimulator = sc->CreateSim(id);
+  if (!playerSimulator) return;
+  if (posSim.size() > 1 && posSim[1]) playerSimulator->transform().SetPosition(posSim[1]->position());
+  SetSimAttack(1);
+}
+
+void PlayerControlManager::DestroySim(int) {
+  if (!playerSimulator) return;
+  Object::Destroy(playerSimulator->gameObject());
+  playerSimulator = nullptr;
+}
+
+void PlayerControlManager::Flip(bool b) {
+  _bFlipPlayer = b;
+  if (playerMovement) playerMovement->transform().SetRotation(Quat::Euler(0, b ? 180.f : 0.f, 0));
+}
+
+void PlayerControlManager::PoseSimMode(bool b) {
+  if (auto* p = btnPoseSim.get()) p->SetActive(b);
+}
+
+void PlayerControlManager::SetWinZone(bool b, Vec3 pos) {
+  if (auto* w = windZoneCar.get()) {
+    w->transform.SetPosition(pos);
+    w->SetActive(b);
+  }
+}
+
+void PlayerControlManager::CheckPlayerParent() {
+  if (auto* l = lineVs.get()) l->SetActive(false);
+  if (playerMovement) playerMovement->transform().SetParent(nullptr, true);
+}
+
+void PlayerControlManager::Outcheck() {
+  countCancel += 1;
+  if (playerMovement) playerMovement->OutCheck();
+}
+
+void PlayerControlManager::ToHole(bool bVideo) {
+  bHole = true;
+  if (playerMovement) playerMovement->StartHole();
+  if (auto* lb = LevelBonusManager::Instance) lb->Show([] {}, bVideo);
+}
+
+void PlayerControlManager::ContinueHole(bool b) {
+  if (!playerMovement) return;
+  auto* lb = LevelBonusManager::Instance;
+  playerMovement->ToHole(b && lb ? lb->PosStartBonus() : Vec3::zero(), b);
+}
+
+void PlayerControlManager::FixOnSkip() {
+  if (playerMovement)
+    if (auto* root = playerMovement->collisionControls[1]) Presentation::CameraAddTarget(&root->transform());
+}
+
+// ------------------------------------------------------------------------------------- reset
+
+void PlayerControlManager::ResetScene() {
+  countCancel = 0;
+  _strikeRealTime = -1;
+  bUntilSim = false;
+  BadLogic::playing = false;
+  if (auto* lb = LevelBonusManager::Instance) lb->ResetScene();
+  if (auto* ap = attackPusher.get()) ap->ResetAttack();
+  ShowBar(false);
+  bCarBreakLose = false;
+  Presentation::CameraReset();
+  _bAddForceed = false;
+  Presentation::ResetEffects();
+  StopAllTasks();
+  Presentation::ResetSlowMotion();
+  if (playerMovement) playerMovement->ResetPlayer([this] { ResetDone(); });
+  if (playerSimulator) {
+    playerSimulator->gameObject()->SetActive(true);
+    playerSimulator->ResetSim();
+  }
+}
+
+void PlayerControlManager::ResetDone() {
+  if (modePlay == ModePlay::BreakCar) {
+    if (CarBreakRenewPlayer) CarBreakRenewPlayer();
+    if (auto* l = lineVs.get()) l->SetActive(true);
+    PoseSimMode(false);
+  } else {
+    ResetBar();
+    ShowBar(true);
+    if (playerMovement && posPlayer.size() > 1 && posPlayer[1])
+      playerMovement->transform().SetPosition(posPlayer[1]->position());
+    PoseSimMode(true);
+    if (playerMovement && playerMovement->bBreaked) {
+      DestroyPlayer();
+      CreatePlay(idPlayer, 1);
+    }
+  }
+  if (playerMovement) playerMovement->OnAnimator(true);
+  BadLogic::UnPauseGame();
+}
+
+FB_REGISTER_COMPONENT(PlayerControlManager) {
+  t.Field("modePlay", &PlayerControlManager::modePlay);
+  t.Field("modeBreakCar", &PlayerControlManager::modeBreakCar);
+  t.Field("skinContainer", &PlayerControlManager::skinContainer);
+  t.Field("cinematic", &PlayerControlManager::cinematic);
+  t.Field("newBar", &PlayerControlManager::newBar);
+  t.Field("posBar", &PlayerControlManager::posBar);
+  t.Field("tPosBar", &PlayerControlManager::tPosBar);
+  t.Field("attackPusher", &PlayerControlManager::attackPusher);
+  t.Field("playerAngle", &PlayerControlManager::playerAngle);
+  t.Field("posSim", &PlayerControlManager::posSim);
+  t.Field("posPlayer", &PlayerControlManager::posPlayer);
+  t.Field("poSe", &PlayerControlManager::poSe);
+  t.Field("listIDPartDamages", &PlayerControlManager::listIDPartDamages);
+  t.Field("durationClick", &PlayerControlManager::durationClick);
+  t.Field("bSkipCinematic", &PlayerControlManager::bSkipCinematic);
+  t.Field("lineVs", &PlayerControlManager::lineVs);
+  t.Field("btnPoseSim", &PlayerControlManager::btnPoseSim);
+  t.Field("triggerVehicle", &PlayerControlManager::triggerVehicle);
+  t.Field("windZoneCar", &PlayerControlManager::windZoneCar);
+  t.Field("posVehicle", &PlayerControlManager::posVehicle);
+  t.Field("posBreakCar", &PlayerControlManager::posBreakCar);
+  t.Operation("OnFinishPress", &PlayerControlManager::OnFinishPress);
+  t.Operation("OnStartPress", &PlayerControlManager::OnStartPress);
+  t.Operation("ResetScene", &PlayerControlManager::ResetScene);
+  t.Operation("PowerTest", &PlayerControlManager::PowerTest);
+}

@@ -1,0 +1,34 @@
+#include "game/flow/UITest.h"
+
+#include "engine/core/Input.h"
+#include "engine/ui/Widgets.h"
+#include "game/flow/PlayerControlManager.h"
+
+using namespace engine;
+
+void UITest::Awake() {
+  GameObject* root = panel.get() ? panel.get() : gameObject();
+  btns = root->GetComponentsInChildren<Button>(true);
+  OnAll(false);
+}
+
+void UITest::Update() {
+  if (Input::GetKeyDown(Key::F2)) {
+    GameObject* p = panel.get();
+    OnAll(!(p && p->activeSelf()));
+  }
+}
+
+void UITest::Click(float value) {
+  if (auto* pcm = PlayerControlManager::Instance) pcm->PowerTest(value);
+  OnAll(false);
+}
+
+void UITest::OnAll(bool b) {
+  if (auto* p = panel.get()) p->SetActive(b);
+}
+
+FB_REGISTER_COMPONENT(UITest) {
+  t.Field("panel", &UITest::panel);
+  t.Operation("Click", &UITest::Click);
+}
