@@ -1,0 +1,33 @@
+#pragma once
+// Physics layers, tags and sorting layers that content and code agree on. Generated from
+// content/gen/physics_names.json by content/gen/gen_physics_names.py: edit the table, not this file.
+
+namespace Layers {
+inline constexpr int Default = 0;
+inline constexpr int Projectile = 7;
+inline constexpr int RagdollPart = 8;
+inline constexpr int VehicleHurt = 9;
+inline constexpr int VehicleSpent = 10;
+inline constexpr int Ground = 11;
+inline constexpr int Blade = 13;
+inline constexpr int Blade2 = 14;
+inline constexpr int LimpZone = 15;
+inline constexpr int Heavy = 19;
+// Ray casts against the ground use this mask.
+inline constexpr int GroundMask = 1 << Ground;
+}  // namespace Layers
+
+namespace Tags {
+inline constexpr const char* Head = "Head";
+inline constexpr const char* WindZone = "WindZone";
+inline constexpr const char* Box = "BOX";
+inline constexpr const char* Player = "Player";
+inline constexpr const char* TriggerVehicle = "TriggerVehicle";
+}  // namespace Tags
+
+namespace SortingLayers {
+inline constexpr const char* Default = "Default";
+inline constexpr const char* Player = "Player";
+inline constexpr const char* Enemy = "Enemy";
+inline constexpr const char* Vehicle = "Vehicle";
+}  // namespace SortingLayers
