@@ -9,6 +9,7 @@ inline constexpr int RagdollPart = 8;
 inline constexpr int VehicleHurt = 9;
 inline constexpr int VehicleSpent = 10;
 inline constexpr int Ground = 11;
+inline constexpr int Pusher = 12;
 inline constexpr int Blade = 13;
 inline constexpr int Blade2 = 14;
 inline constexpr int LimpZone = 15;

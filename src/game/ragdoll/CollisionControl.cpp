@@ -158,6 +158,7 @@ void CollisionControl::CreateColl(GameObject* go) {
 // ------------------------------------------------------------------------------------- damage
 
 void CollisionControl::KickDamage(float ratio) {
+  _hitBy = HitBy::Pusher;
   Vec3 p = transform().position();
   _TakeDame(maxForce * ratio, {p.x, p.y}, nullptr, false, 0, {});
 }
@@ -178,7 +179,7 @@ void CollisionControl::_TakeDame(float dame, Vec2 posColl, const char*, bool bTn
   }
   blockdame = true;
   if ((projectile || bTnt) && Rgbr) Rgbr->AddTorque({vel.x, vel.y, 0}, ForceMode::Impulse);
-  Presentation::AddScore(iD, hit.points);
+  Presentation::AddScore(iD, hit.points, _hitBy);
   _showbone = hit.showBone;
   if (hit.ratio >= 0.5f) {
     if (hit.showBone && _bCanEffect) {
@@ -353,6 +354,7 @@ void CollisionControl::ContactBegin(const Collision& c) {
   Vec3 point = c.contactCount() > 0 ? c.GetContact(0).point : transform().position();
   Vec3 rv = c.relativeVelocity;
   Vec2 vel{rv.x, rv.y};
+  HitBy by = HitKind::Of(otherGo, _bInWindZone);
   if (blockdame) {
     if (L == 7) {
       if (otherBody) StopProjectile(otherBody->gameObject(), otherBody);
@@ -363,9 +365,11 @@ void CollisionControl::ContactBegin(const Collision& c) {
       CrashPush(parent);
       StopAllTasks();
       float D = L == kLayerVehicleHurt ? maxForce : rv.magnitude();
+      _hitBy = by;
       _TakeDame(D, {point.x, point.y}, nullptr, false, L, vel);
     } else if (L == kLayerHeavy) {
       Vec3 p = otherBody ? otherBody->transform().position() : otherGo->transform.position();
+      _hitBy = by;
       _TakeDame(maxForce, {p.x, p.y}, nullptr, true, 0, {});
     }
     return;
@@ -384,6 +388,7 @@ void CollisionControl::ContactBegin(const Collision& c) {
   }
   GameObject* bodyObject = otherBody ? otherBody->gameObject() : otherGo;
   bool bTnt = bodyObject->layer == kLayerBlade;
+  _hitBy = by;
   _TakeDame(D, {point.x, point.y}, nullptr, bTnt, L, vel);
 }
 

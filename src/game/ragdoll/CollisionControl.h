@@ -11,6 +11,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
+#include "game/hazards/HitKind.h"
 
 namespace engine {
 class Rigidbody;
@@ -77,6 +78,8 @@ class CollisionControl : public engine::Component {
 
   bool _bCanEffectForTests() const { return _bCanEffect; }
   float totalTemp() const { return _totalTemp; }
+  // What the last scoring contact struck (a torn joint scores as that too).
+  HitBy hitBy() const { return _hitBy; }
   bool showbone() const { return _showbone; }
 
  private:
@@ -101,5 +104,6 @@ class CollisionControl : public engine::Component {
   float _timerFixed = 0;
   bool _bCanFixedUpdate = false;
   bool _bInWindZone = false;
+  HitBy _hitBy = HitBy::Obstacle;
   bool _firstActive = false;
 };

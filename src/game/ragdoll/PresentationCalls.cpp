@@ -27,13 +27,14 @@ using namespace engine;
 
 namespace Presentation {
 
-void AddScore([[maybe_unused]] int part, [[maybe_unused]] int points) {
+void AddScore([[maybe_unused]] int part, [[maybe_unused]] int points, [[maybe_unused]] HitBy by) {
 #ifdef FB_HAVE_SCORE
   if (auto* s = ScoreManager::Instance) {
     int before = s->curScore;
     s->SetScore(points);
     int added = s->curScore - before;
-    if (added != 0) EventLog::Emit("points", {{"part", part}, {"points", added}, {"score", s->curScore}});
+    if (added != 0)
+      EventLog::Emit("points", {{"part", part}, {"points", added}, {"score", s->curScore}, {"by", HitByName(by)}});
   }
 #endif
 }

@@ -3,11 +3,12 @@
 // call does nothing when the scene has no such manager.
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "game/hazards/HitKind.h"
 
 namespace Presentation {
 
-// Adds a body part's damage points to the score and reports them.
-void AddScore(int part, int points);
+// Adds a body part's damage points to the score and reports them with what was struck.
+void AddScore(int part, int points, HitBy by = HitBy::Obstacle);
 int CurrentScore();
 int CurrentStars();
 
