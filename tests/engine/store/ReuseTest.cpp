@@ -100,6 +100,11 @@ TEST_P(StoreReuse, SteadyWritesOfKnownKeysDoNotAllocate) {
   EXPECT_EQ(alloccount::Total(), 0);
   s.Sync();
   EXPECT_EQ(s.DurableCount(), s.WrittenCount());
+  // The keys were only ever read while their writes were pending; now they come from SQLite.
+  alloccount::Count(true);
+  for (const auto& k : keys) EXPECT_EQ(s.GetInt(k, -1), 3049);
+  alloccount::Count(false);
+  EXPECT_EQ(alloccount::Total(), 0);
   s.Close();
   ASSERT_TRUE(s.Open(dir.path()));
   for (const auto& k : keys) EXPECT_EQ(s.GetInt(k, -1), 3049);

@@ -1,0 +1,362 @@
+#include "engine/store/Database.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/store/Files.h"
+#include "engine/store/Keys.h"
+#include "engine/store/Records.h"
+
+namespace engine::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kCheckpointEvery = 256;  // applied writes between WAL checkpoints
+
+bool Exec(sqlite3* c, const char* sql) { return sqlite3_exec(c, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool IsDamageCode(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
+         primary == SQLITE_CANTOPEN;
+}
+
+bool Prepare(sqlite3* c, const char* sql, sqlite3_stmt** out) {
+  return sqlite3_prepare_v3(c, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+}
+
+void BindRid(sqlite3_stmt* st, bool obscured, std::string_view rid) {
+  if (obscured) {
+    sqlite3_bind_blob(st, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+  } else {
+    sqlite3_bind_text(st, 1, rid.data(), static_cast<int>(rid.size()), SQLITE_STATIC);
+  }
+}
+
+// A plain row's columns (type, value) starting at column `c`, as tag | payload; empty when the
+// type is unknown.
+void PlainRowBytes(sqlite3_stmt* st, int c, std::string& out) {
+  Value v;
+  v.tag = static_cast<uint8_t>(sqlite3_column_int(st, c));
+  if (v.tag == kTagInt) {
+    v.i = sqlite3_column_int(st, c + 1);
+  } else if (v.tag == kTagFloat) {
+    v.f = static_cast<float>(sqlite3_column_double(st, c + 1));
+  } else if (v.tag == kTagText) {
+    if (const unsigned char* t = sqlite3_column_text(st, c + 1))
+      v.s.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, c + 1)));
+  } else {
+    out.clear();
+    return;
+  }
+  EncodePlain(out, v);
+}
+
+void BlobBytes(sqlite3_stmt* st, int c, std::string& out) {
+  const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+  out.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c)));
+}
+
+}  // namespace
+
+// ---- opening ---------------------------------------------------------------------------------
+
+Database::OpenResult Database::CheckExisting(std::string& why) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    why = sqlite3_errmsg(_db);
+    sqlite3_finalize(st);
+    return IsDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+  }
+  std::string res = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  if (res != "ok") {
+    why = "integrity check: " + res;
+    return OpenResult::Damaged;
+  }
+  if (_kind != Store::Kind::Obscured) return OpenResult::Ok;
+
+  auto tableExists = [&](const char* name) {
+    sqlite3_stmt* q = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1, &q, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(q, 1, name, -1, SQLITE_STATIC);
+      found = sqlite3_step(q) == SQLITE_ROW;
+    }
+    sqlite3_finalize(q);
+    return found;
+  };
+  if (tableExists("meta")) {
+    sqlite3_stmt* q = nullptr;
+    bool match = false, present = false;
+    if (sqlite3_prepare_v2(_db, "SELECT v FROM meta WHERE k=1", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+      present = true;
+      unsigned char expect[Keys::kCheckBytes];
+      _keys->Check(expect);
+      match = sqlite3_column_bytes(q, 0) == Keys::kCheckBytes &&
+              sodium_memcmp(sqlite3_column_blob(q, 0), expect, Keys::kCheckBytes) == 0;
+    }
+    sqlite3_finalize(q);
+    if (present && !match) {
+      why = "it was written with another key file";
+      return OpenResult::Damaged;
+    }
+    if (present) return OpenResult::Ok;
+  }
+  if (tableExists("kv")) {
+    sqlite3_stmt* q = nullptr;
+    bool rows = sqlite3_prepare_v2(_db, "SELECT 1 FROM kv LIMIT 1", -1, &q, nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    if (rows) {
+      why = "it has records but no key check";
+      return OpenResult::Damaged;
+    }
+  }
+  return OpenResult::Ok;
+}
+
+Database::OpenResult Database::TryOpen(std::string& why) {
+  int rc =
+      sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    why = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+    return IsDamageCode(rc) && fs::exists(_path) ? OpenResult::Damaged : OpenResult::Failed;
+  }
+  sqlite3_extended_result_codes(_db, 1);
+  sqlite3_busy_timeout(_db, 2000);
+
+  OpenResult check = CheckExisting(why);
+  if (check != OpenResult::Ok) return check;
+
+  // The file passed its checks: from here on it may be written.
+  sqlite3_stmt* st = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(_db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  }
+  sqlite3_finalize(st);
+  if (mode != "wal") {
+    why = "cannot use write-ahead logging: " + std::string(sqlite3_errmsg(_db));
+    return OpenResult::Failed;
+  }
+  if (!Exec(_db, "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
+    why = sqlite3_errmsg(_db);
+    return OpenResult::Failed;
+  }
+  const bool obscured = _kind == Store::Kind::Obscured;
+  const char* schema = obscured ? "CREATE TABLE IF NOT EXISTS kv(id BLOB PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID;"
+                                  "CREATE TABLE IF NOT EXISTS meta(k INTEGER PRIMARY KEY, v BLOB NOT NULL);"
+                                : "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) "
+                                  "WITHOUT ROWID;"
+                                  "CREATE TABLE IF NOT EXISTS meta(k INTEGER PRIMARY KEY, v BLOB NOT NULL);";
+  if (!Exec(_db, schema)) {
+    why = sqlite3_errmsg(_db);
+    return IsDamageCode(sqlite3_errcode(_db)) ? OpenResult::Damaged : OpenResult::Failed;
+  }
+  if (obscured) {
+    unsigned char check[Keys::kCheckBytes];
+    _keys->Check(check);
+    sqlite3_stmt* ins = nullptr;
+    bool ok =
+        sqlite3_prepare_v2(_db, "INSERT OR IGNORE INTO meta(k, v) VALUES(1, ?1)", -1, &ins, nullptr) == SQLITE_OK &&
+        sqlite3_bind_blob(ins, 1, check, Keys::kCheckBytes, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(ins) == SQLITE_DONE;
+    sqlite3_finalize(ins);
+    if (!ok) {
+      why = sqlite3_errmsg(_db);
+      return OpenResult::Failed;
+    }
+  }
+  bool ok = obscured
+                ? Prepare(_db, "SELECT v FROM kv WHERE id=?1", &_stGet) && Prepare(_db, "SELECT id, v FROM kv", &_stAll)
+                : Prepare(_db, "SELECT type, value FROM kv WHERE key=?1", &_stGet) &&
+                      Prepare(_db, "SELECT key, type, value FROM kv", &_stAll);
+  if (!ok) {
+    // A database of some other layout under our name.
+    why = "unexpected layout: " + std::string(sqlite3_errmsg(_db));
+    return OpenResult::Damaged;
+  }
+
+  rc = sqlite3_open_v2(_path.c_str(), &_syncDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK ||
+      !Exec(_syncDb, "PRAGMA busy_timeout=2000; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
+    why = _syncDb ? sqlite3_errmsg(_syncDb) : sqlite3_errstr(rc);
+    return OpenResult::Failed;
+  }
+  ok = (obscured ? Prepare(_syncDb, "INSERT OR REPLACE INTO kv(id, v) VALUES(?1, ?2)", &_stPut)
+                 : Prepare(_syncDb, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)", &_stPut)) &&
+       Prepare(_syncDb, obscured ? "DELETE FROM kv WHERE id=?1" : "DELETE FROM kv WHERE key=?1", &_stDel) &&
+       Prepare(_syncDb, "INSERT OR REPLACE INTO meta(k, v) VALUES(2, ?1)", &_stPos);
+  if (!ok) {
+    why = sqlite3_errmsg(_syncDb);
+    return OpenResult::Failed;
+  }
+  return OpenResult::Ok;
+}
+
+bool Database::Open(const fs::path& path, const Keys* keys, const SetAside& setAside) {
+  Close();
+  _path = path;
+  _keys = keys;
+  _checkpointedAt = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string why;
+    OpenResult r = TryOpen(why);
+    if (r == OpenResult::Ok) return true;
+    Close();
+    if (r == OpenResult::Failed || attempt > 0) {
+      Log::Error(_name + ": cannot open " + Quote(_path.string()) + ": " + why);
+      return false;
+    }
+    // Damaged: keep the file (its WAL and unapplied redo records with it) under a new name, then
+    // start afresh.
+    auto kept = MoveAside(_path);
+    if (!kept) {
+      Log::Error(_name + ": " + Quote(_path.string()) + " is unreadable (" + why +
+                 ") and could not be moved aside: " + std::strerror(errno));
+      return false;
+    }
+    fs::path wal = _path.string() + "-wal";
+    std::error_code ec;
+    if (fs::exists(wal, ec) && !RenameNoReplace(wal, kept->string() + "-wal")) MoveAside(wal);
+    fs::remove(_path.string() + "-shm", ec);
+    if (!setAside(*kept)) return false;
+    FsyncDir(_path.parent_path());
+    Log::Warning(_name + ": " + Quote(_path.string()) + " could not be read (" + why + "); kept it as " +
+                 Quote(kept->string()) + " and started on defaults");
+  }
+  return false;
+}
+
+void Database::Close() {
+  for (sqlite3_stmt** st : {&_stGet, &_stAll, &_stPut, &_stDel, &_stPos}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
+  if (_syncDb) sqlite3_close_v2(_syncDb);
+  _syncDb = nullptr;
+  if (_db) sqlite3_close_v2(_db);
+  _db = nullptr;
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+Database::Row Database::Get(std::string_view rid, std::string& stored) {
+  const bool obscured = _kind == Store::Kind::Obscured;
+  BindRid(_stGet, obscured, rid);
+  Row result = Row::Missing;
+  int rc = sqlite3_step(_stGet);
+  if (rc == SQLITE_ROW) {
+    if (obscured) {
+      BlobBytes(_stGet, 0, stored);
+    } else {
+      PlainRowBytes(_stGet, 0, stored);
+    }
+    result = Row::Found;
+  } else if (rc != SQLITE_DONE) {
+    result = Row::Failed;
+  }
+  sqlite3_reset(_stGet);
+  sqlite3_clear_bindings(_stGet);
+  return result;
+}
+
+void Database::ForEachRow(const std::function<void(std::string_view rid, std::string_view stored)>& fn) {
+  const bool obscured = _kind == Store::Kind::Obscured;
+  std::string rid, stored;
+  while (sqlite3_step(_stAll) == SQLITE_ROW) {
+    BlobBytes(_stAll, 0, rid);
+    if (obscured) {
+      BlobBytes(_stAll, 1, stored);
+    } else {
+      PlainRowBytes(_stAll, 1, stored);
+    }
+    fn(rid, stored);
+  }
+  sqlite3_reset(_stAll);
+}
+
+const char* Database::ReadError() const { return sqlite3_errmsg(_db); }
+
+// ---- committing (the syncer's connection) ------------------------------------------------------
+
+bool Database::ReadRedoPosition(uint32_t& gen, uint64_t& off) {
+  gen = 0;
+  off = 0;
+  sqlite3_stmt* q = nullptr;
+  bool ok = sqlite3_prepare_v2(_db, "SELECT v FROM meta WHERE k=2", -1, &q, nullptr) == SQLITE_OK;
+  if (ok && sqlite3_step(q) == SQLITE_ROW && sqlite3_column_bytes(q, 0) == 12) {
+    const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(q, 0));
+    gen = GetU32(p);
+    off = GetU64(p + 4);
+  }
+  sqlite3_finalize(q);
+  return ok;
+}
+
+bool Database::Begin() { return Exec(_syncDb, "BEGIN IMMEDIATE"); }
+
+bool Database::Apply(std::string_view rid, bool erase, std::string_view value) {
+  sqlite3_stmt* st = erase ? _stDel : _stPut;
+  if (_kind == Store::Kind::Obscured) {
+    BindRid(st, true, rid);
+    if (!erase) sqlite3_bind_blob(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  } else {
+    BindRid(st, false, rid);
+    Value v;
+    if (!erase) {
+      if (!DecodePlain(value, v)) {
+        sqlite3_clear_bindings(st);
+        return true;  // nothing sensible to store; skip it
+      }
+      sqlite3_bind_int(st, 2, v.tag);
+      if (v.tag == kTagInt) {
+        sqlite3_bind_int(st, 3, v.i);
+      } else if (v.tag == kTagFloat) {
+        sqlite3_bind_double(st, 3, v.f);
+      } else {
+        sqlite3_bind_text(st, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      }
+    }
+  }
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_DONE;
+}
+
+bool Database::StorePosition(uint32_t gen, uint64_t off) {
+  unsigned char pos[12];
+  for (int i = 0; i < 4; ++i) pos[i] = static_cast<unsigned char>(gen >> (8 * i));
+  for (int i = 0; i < 8; ++i) pos[4 + i] = static_cast<unsigned char>(off >> (8 * i));
+  sqlite3_bind_blob(_stPos, 1, pos, sizeof pos, SQLITE_STATIC);
+  int rc = sqlite3_step(_stPos);
+  sqlite3_reset(_stPos);
+  sqlite3_clear_bindings(_stPos);
+  return rc == SQLITE_DONE;
+}
+
+bool Database::End() { return Exec(_syncDb, "COMMIT"); }
+
+void Database::Rollback() { Exec(_syncDb, "ROLLBACK"); }
+
+const char* Database::SyncError() const { return sqlite3_errmsg(_syncDb); }
+
+void Database::MaybeCheckpoint(uint64_t durable) {
+  if (durable - _checkpointedAt < kCheckpointEvery) return;
+  if (sqlite3_wal_checkpoint_v2(_syncDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+    _checkpointedAt = durable;
+}
+
+}  // namespace engine::storage

@@ -1,0 +1,28 @@
+#pragma once
+// The save directory's file operations that differ between platforms: moving a file aside
+// without replacing another, syncing a directory, and the lock that gives one process the store.
+// Reading and writing an open file use the plain POSIX calls, which every target provides.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+namespace engine::storage {
+
+// Renames from -> to, failing with EEXIST instead of replacing an existing `to`.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves `path` aside under a new unique name next to it (`<path>.damaged-<UTC time>`); returns
+// the new name, or nullopt with errno set.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path);
+// Makes the directory's entries (new, renamed) durable.
+bool FsyncDir(const std::filesystem::path& dir);
+// Takes the exclusive lock on an open file without waiting; false while another holder has it.
+bool TryLock(int fd);
+
+// Whole transfers, retried on EINTR; false on an error or an early end (errno set on an error).
+bool ReadAll(int fd, unsigned char* p, size_t n);
+bool WriteAll(int fd, const unsigned char* p, size_t n);
+bool PwriteAll(int fd, const unsigned char* p, size_t n, off_t at);
+
+}  // namespace engine::storage
