@@ -109,7 +109,9 @@ TEST_F(Hazards, SawSoundFadesInOnScreenAndOutBy5HundredthsAFrameOffScreenThenSto
   while (a->isPlaying() && frames < 100) {
     Frames(1);
     ++frames;
-    if (saw->volume() > 0) EXPECT_NEAR(last - saw->volume(), 0.05f, 1e-4);
+    if (saw->volume() > 0) {
+      EXPECT_NEAR(last - saw->volume(), 0.05f, 1e-4);
+    }
     last = saw->volume();
   }
   EXPECT_FALSE(a->isPlaying());
