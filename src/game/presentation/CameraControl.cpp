@@ -161,8 +161,11 @@ void CameraControl::UpdateSizeCamera(float fSpeed, float maxSpeed) {
 
 // ------------------------------------------------------------------ shake
 
-void CameraControl::ShakeCamera() {
+void CameraControl::ShakeCamera() { ShakeCamera(1.f); }
+
+void CameraControl::ShakeCamera(float strength) {
   if (_bShake) return;
+  _shakeStrength = strength;
   auto* c = CamTransform();
   if (!c) return;
   _posOriginalShake = c->position();
@@ -177,7 +180,8 @@ Task CameraControl::IeShake() {
     if (auto* c = CamTransform()) {
       float u = Random::Range(-1.1f, 1.1f);
       float v = Random::Range(-1.1f, 1.1f);
-      c->SetPosition(_posOriginalShake + Vec3(u * shakeamout, v * shakeamout, 0));
+      float a = shakeamout * _shakeStrength;
+      c->SetPosition(_posOriginalShake + Vec3(u * a, v * a, 0));
     }
     co_await NextFrame();
   }
@@ -287,7 +291,7 @@ FB_REGISTER_COMPONENT(CameraControl) {
   t.Operation("StartCamera", &CameraControl::StartCamera);
   t.Operation("ResetCamera", &CameraControl::ResetCamera);
   t.Operation("RemoveAllTarget", &CameraControl::RemoveAllTarget);
-  t.Operation("ShakeCamera", &CameraControl::ShakeCamera);
+  t.Operation("ShakeCamera", static_cast<void (CameraControl::*)()>(&CameraControl::ShakeCamera));
   t.Operation("RemoveVehicle", &CameraControl::RemoveVehicle);
   t.Operation("FixOnSkip", &CameraControl::FixOnSkip);
 }

@@ -42,6 +42,8 @@ class CameraControl : public engine::Component {
   void ShowPreviewCar(bool b, engine::Vec3 newPos);
   void UpdateSizeCamera(float fSpeed, float maxSpeed);
   void ShakeCamera();
+  // The same shake at strength (0..1) of the full amplitude (an explosion's, by its distance).
+  void ShakeCamera(float strength);
   bool BCheckTarget(engine::Vec3 pos) const;
   void FixOnSkip();
 
@@ -77,5 +79,6 @@ class CameraControl : public engine::Component {
   bool _bVehicleMode = false;
   engine::Vec3 _latePos{};
   bool _bShake = false;
+  float _shakeStrength = 1;
   engine::Vec3 _posOriginalShake{};
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/physics/Physics.h"
+#include "game/hazards/EffectTnt.h"
 #include "game/presentation/CreateObjectPooling.h"
 #include "game/presentation/ParBloodBreak.h"
 #include "game/presentation/ZoneEffect.h"
@@ -76,7 +77,14 @@ void EffectManager::PlayZoneEffect(Vec2 start, Vec2 target, float speed) {
 }
 
 void EffectManager::Play1Tnt(int id, Vec3 pos, std::function<void()> a) {
-  if (OnPlay1Tnt) OnPlay1Tnt(*this, id, pos, std::move(a));
+  for (auto& r : id == 1 ? tnt1 : tnt3) {
+    EffectTnt* e = r.get();
+    if (!e || e->gameObject()->activeSelf()) continue;
+    e->gameObject()->SetActive(true);
+    e->transform().SetPosition(pos);
+    e->Play(std::move(a));
+    return;
+  }
 }
 
 void EffectManager::InitColor(Color color) {
@@ -91,7 +99,7 @@ void EffectManager::ResetPool() {
   if (auto* s = parSteam.get()) s->Clear();
   for (auto* list : {&tnt1, &tnt3})
     for (auto& r : *list)
-      if (auto* g = r.get()) g->SetActive(false);
+      if (auto* e = r.get()) e->gameObject()->SetActive(false);
   for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get()})
     if (p) p->ResetPool();
   for (auto& r : zoneEffects)
@@ -105,7 +113,7 @@ void EffectManager::Awake() {
   if (!Instance) Instance = this;
   for (auto* list : {&tnt1, &tnt3})
     for (auto& r : *list)
-      if (auto* g = r.get()) g->SetActive(false);
+      if (auto* e = r.get()) e->gameObject()->SetActive(false);
   zoneEffects.clear();
   for (auto* z : GetComponentsInChildren<ZoneEffect>(true)) zoneEffects.push_back(z->ref<ZoneEffect>());
   parBloodBreaks.clear();

@@ -12,6 +12,7 @@
 class CreateObjectPooling;
 class ZoneEffect;
 class ParBloodBreak;
+class EffectTnt;
 
 class EffectManager : public engine::Component {
  public:
@@ -21,11 +22,8 @@ class EffectManager : public engine::Component {
   std::vector<engine::Ref<ZoneEffect>> zoneEffects;        // collected from the children at set-up
   std::vector<engine::Ref<ParBloodBreak>> parBloodBreaks;  // collected from the children at set-up
   engine::Ref<engine::ParticleSystem> parSteam;
-  // Explosion effect objects, small and large; the explosives drive them.
-  std::vector<engine::Ref<engine::GameObject>> tnt1, tnt3;
-
-  // The explosives fill this in to start an explosion (id, position, callback when it goes off).
-  static inline std::function<void(EffectManager&, int, engine::Vec3, std::function<void()>)> OnPlay1Tnt;
+  // The explosion pools, small and large.
+  std::vector<engine::Ref<EffectTnt>> tnt1, tnt3;
 
   void PlayDust(engine::Vec3 pos);
   void PlayBlood(engine::Vec3 pos, engine::Transform* target, engine::Vec3 dir);
@@ -34,6 +32,8 @@ class EffectManager : public engine::Component {
   void PlayGear(engine::Vec3 pos);
   void PlayerParSteam(engine::Vec3 pos);
   void PlayZoneEffect(engine::Vec2 start, engine::Vec2 target, float speed);
+  // An explosion from tnt1 (id 1) or tnt3 (any other id): the first idle one in order goes off
+  // at pos and calls a; when all are busy nothing happens and a is not called.
   void Play1Tnt(int id, engine::Vec3 pos, std::function<void()> a);
   void InitColor(engine::Color color);
   void ResetPool();
