@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/core/Content.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 
@@ -749,12 +750,7 @@ int AnimatorController::FindState(int layer, int hash) const {
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::string& text, const std::string& file) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(file + ": malformed JSON: " + e.what());
-  }
+  Json j = ParseJsonText(text, file);
   auto c = std::make_shared<AnimatorController>();
   c->file = file;
   ControllerParser p{Reader{c->file}, *c, nullptr, {}};

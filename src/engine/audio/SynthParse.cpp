@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/audio/Synth.h"
+#include "engine/core/JsonText.h"
 
 namespace engine::synth {
 namespace {
@@ -500,11 +501,9 @@ bool ParseRecipe(std::string_view label, std::string_view text, Recipe& out, std
                  const std::string& soundDir, int depth) {
   Json root;
   try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (auto b = what.find("] "); b != std::string::npos) what = what.substr(b + 2);
-    error = std::string(label) + ": not valid JSON: " + what;
+    root = ParseJsonText(text, std::string(label));
+  } catch (const ContentError& e) {
+    error = e.what();
     return false;
   }
   Recipe r;

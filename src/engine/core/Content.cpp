@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 #ifndef FB_DEFAULT_CONTENT_DIR
@@ -241,13 +242,7 @@ std::string ReadFile(const fs::path& p, const std::string& shown) {
   return ss.str();
 }
 
-Json ParseText(const std::string& text, const std::string& shown) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw ContentError(shown + ": malformed JSON: " + e.what());
-  }
-}
+Json ParseText(const std::string& text, const std::string& shown) { return ParseJsonText(text, shown); }
 
 }  // namespace
 

@@ -33,6 +33,8 @@ TEST_F(AnimTest, MalformedControllersNameFileAndField) {
   };
   const Case cases[] = {
       {R"({"layers": [)", "test.controller.json: malformed JSON"},
+      {With(R"("duration": 0.1)", R"("duration": 1e999)"),
+       "test.controller.json: layers[0].states[0].transitions[0].duration: number too large (1e999)"},
       {With(R"("parameter": "go")", R"("parameter": "og")"),
        "layers[0].states[0].transitions[0].conditions[0].parameter: unknown parameter \"og\""},
       {With(R"("parameter": "go")", R"("parameter": "n", "mode": "If")"),

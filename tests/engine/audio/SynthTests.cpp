@@ -47,7 +47,8 @@ TEST(SynthParse, ErrorsNameTheFileAndTheField) {
     const char* expected;
   };
   const Case cases[] = {
-      {"{", "test.json: not valid JSON"},
+      {"{", "test.json: malformed JSON"},
+      {R"({"layers": [{"wave": "sine", "freq": 1e400}]})", "test.json: layers[0].freq: number too large (1e400)"},
       {"{}", "test.json: layers: missing"},
       {R"({"layers": []})", "test.json: layers: expected a non-empty list"},
       {R"({"layers": [{"wave": "sinus", "freq": 1}]})", "layers[0].wave: unknown wave \"sinus\""},

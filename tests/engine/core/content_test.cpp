@@ -119,6 +119,11 @@ TEST_F(ContentTest, ErrorsNameFileObjectPathAndField) {
       {R"({"name": "R", "template": "T/Missing"})", "t.json: R: template: resources/T/Missing.json: cannot open file"},
       {R"({"name": "R", "template": "../../etc/passwd"})", "is not valid"},
       {"{\"name\": ", "t.json: malformed JSON"},
+      {R"({"name": "R", "components": [{"type": "Spinner", "speed": 1e999}]})",
+       "t.json: components[0].speed: number too large (1e999)"},
+      {R"({"name": "R", "children": [{}, {"position": [1, -1e999, 0]}]})",
+       "t.json: children[1].position[1]: number too large (-1e999)"},
+      {R"({"name": "R", "tag": "\ud800"})", "t.json: malformed JSON: parse error at line 1, column"},
   };
   for (const Case& c : cases) {
     std::string err = ErrorOf(c.text);
