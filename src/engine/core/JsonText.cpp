@@ -63,7 +63,8 @@ std::string Plain(const Json::exception& e) {
 std::string PathOfFailure(std::string_view text) {
   PathTracker tracker;
   try {
-    (void)Json::parse(text.begin(), text.end(), std::ref(tracker));
+    Json partial = Json::parse(text.begin(), text.end(), std::ref(tracker));
+    (void)partial;
   } catch (const Json::exception&) {
   }
   return tracker.Path();
