@@ -8,6 +8,7 @@ bool BadLogic::bLoading = false;
 bool BadLogic::bLose = false;
 bool BadLogic::bShowVehicle = false;
 int BadLogic::RigidbodyConstraint = 56;
+float (*BadLogic::resumeTimeScale)() = nullptr;
 
 void BadLogic::PauseGame() {
   pause = true;
@@ -16,5 +17,5 @@ void BadLogic::PauseGame() {
 
 void BadLogic::UnPauseGame() {
   pause = false;
-  engine::Time::timeScale = 1.0f;
+  engine::Time::timeScale = resumeTimeScale ? resumeTimeScale() : 1.0f;
 }

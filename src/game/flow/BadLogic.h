@@ -15,5 +15,10 @@ class BadLogic {
 
   // A plain switch, not a counter: any UnPauseGame resumes the game.
   static void PauseGame();    // pause = true, time scale 0
-  static void UnPauseGame();  // pause = false, time scale 1
+  static void UnPauseGame();  // pause = false, time scale resumeTimeScale() (1 without it)
+
+  // The time scale the game resumes at: filled by the slow-motion manager, so that a slow
+  // motion held through a pause (the vehicle ride, the fan, the ultimate) is still in force after
+  // it.
+  static float (*resumeTimeScale)();
 };

@@ -147,8 +147,12 @@ void LevelBonusManager::OnContinue() {
 
 void LevelBonusManager::ClickEnd() {
   if (auto* u = tUI.get()) u->SetActive(false);
+  // The hole closes: the attempt goes on in the level map and may end again.
   auto done = [] {
-    if (auto* pcm = PlayerControlManager::Instance) pcm->ContinueHole(false);
+    if (auto* pcm = PlayerControlManager::Instance) {
+      pcm->bHole = false;
+      pcm->ContinueHole(false);
+    }
   };
   if (auto* bh = blackHoleControl.get())
     bh->Hide(done);

@@ -154,6 +154,7 @@ void PlayerControlManager::OnFinishPress() {
       Flip(true);
       if (playerMovement)
         if (auto* a = playerMovement->animator.get()) a->SetInteger("attack", 1);
+      StartTask(EnsureHitBack());
     }
   } else {
     if (bar) bar->Show(false, 0);
@@ -230,6 +231,19 @@ void PlayerControlManager::CreatePlay(int id, int idPos) {
   }
 }
 
+// The ragdoll's return blow lands about half a second after a weak strike. Should it never land
+// (the connector or the fist missing, the pusher moved away), the pusher falls all the same, so
+// that the attempt ends as a weak strike's does.
+Task PlayerControlManager::EnsureHitBack() {
+  co_await WaitRealSeconds(kHitBackSeconds);
+  if (!BadLogic::playing) co_return;
+  if (playerSimulator) {
+    if (!playerSimulator->attackedByPlayer()) playerSimulator->CollisionPlayer();
+  } else if (auto* g = GUIManager::Instance) {
+    g->OnEndGame();
+  }
+}
+
 Task PlayerControlManager::WaitRenewPlayer() {
   while (!CarBreakRenewPlayer) co_await NextFrame();
   CarBreakRenewPlayer();
@@ -237,6 +251,8 @@ Task PlayerControlManager::WaitRenewPlayer() {
 
 void PlayerControlManager::DestroyPlayer() {
   if (!playerMovement) return;
+  // The counter-strike connector may still ride on the fist: it stays with the controller.
+  if (auto* ap = attackPusher.get()) ap->ResetAttack();
   Presentation::CameraRemoveAllTargets();
   Object::Destroy(playerMovement->gameObject());
   playerMovement = nullptr;
@@ -307,6 +323,7 @@ void PlayerControlManager::ResetScene() {
   countCancel = 0;
   _strikeRealTime = -1;
   bUntilSim = false;
+  bHole = false;  // a hole left open by the last attempt must not block the next one's end
   BadLogic::playing = false;
   if (auto* lb = LevelBonusManager::Instance) lb->ResetScene();
   if (auto* ap = attackPusher.get()) ap->ResetAttack();

@@ -113,6 +113,8 @@ class PlayerControlManager : public engine::Component {
   void SetSimAttack(int v);
   void SetSimSpeed(float v);
   engine::Task WaitRenewPlayer();
+  engine::Task EnsureHitBack();
+  static constexpr float kHitBackSeconds = 4.f;
   bool _bAddForceed = false;
   bool _bFlipPlayer = false;
   bool _bSlowStrike = false;

@@ -33,10 +33,13 @@ Task SlowMotionManager::IeWindow() {
 void SlowMotionManager::CarSlow(bool b, float timeS) {
   if (BadLogic::pause) return;
   bCarSlow = b;
+  _heldScale = timeS;
   StopAllTasks();
   slowOnHit = b;
   Time::timeScale = timeS;
 }
+
+float SlowMotionManager::ResumeTimeScale() const { return bCarSlow ? _heldScale : 1.f; }
 
 void SlowMotionManager::ResetScene() {
   StopAllTasks();
@@ -51,10 +54,13 @@ void SlowMotionManager::Update() {
 
 void SlowMotionManager::Awake() {
   if (!Instance) Instance = this;
+  if (Instance == this) BadLogic::resumeTimeScale = [] { return Instance ? Instance->ResumeTimeScale() : 1.f; };
 }
 
 void SlowMotionManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  BadLogic::resumeTimeScale = nullptr;
 }
 
 FB_REGISTER_COMPONENT(SlowMotionManager) {

@@ -19,6 +19,9 @@ class SlowMotionManager : public engine::Component {
   void _SlowOnHit();
   void CarSlow(bool b, float timeS);
   void ResetScene();
+  // The time scale an un-pause returns to: the held one while a slow motion is held, else
+  // normal time (a burst that was cut by the pause is over).
+  float ResumeTimeScale() const;
 
   void Awake() override;
   void Update() override;
@@ -27,4 +30,5 @@ class SlowMotionManager : public engine::Component {
 
  private:
   engine::Task IeWindow();
+  float _heldScale = 1.f;
 };

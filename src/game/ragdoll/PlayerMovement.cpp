@@ -437,6 +437,7 @@ Task PlayerMovement::WaitCar() {
 
 void PlayerMovement::ResetPlayer(std::function<void()> a) {
   StopAllTasks();
+  _bSlowZ = false;  // the task that would have cleared it is gone with the others
   _bOutOfWorld = false;
   _bStartChecking = false;
   _bInCheck = false;

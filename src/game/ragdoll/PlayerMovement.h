@@ -74,6 +74,8 @@ class PlayerMovement : public engine::Component {
   bool playingFlight() const { return _bPlaying; }
   // True once the body left the world during this attempt and was held where it was.
   bool heldOutOfWorld() const { return _bOutOfWorld; }
+  // A spin's slow motion was asked for less than a game second ago (no new one until then).
+  bool slowZ() const { return _bSlowZ; }
   // How far past the level (the strike point and the map's background rectangles) the root may
   // go before it counts as out of the world: below, and sideways or above.
   static constexpr float kOutBelow = 60.f;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Registry.h"
+#include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/TaskUtil.h"
 #include "game/scoring/PanelStar.h"
@@ -52,6 +53,9 @@ int ScoreManager::StarsOf(float ratio, const std::vector<float>& thresholds) {
 int ScoreManager::CoinsOf(int score) { return (int)std::lround((double)score / 5.0); }
 
 void ScoreManager::SetScore(int score) {
+  // Points count only while an attempt runs: a body still moving under the result screen, or
+  // after the level has moved on, scores nothing (and writes no best score).
+  if (score != 0 && !BadLogic::playing) return;
   curScore += bLowScore ? Trunc((float)score * 0.8f) : score;
   ShowScore();
 

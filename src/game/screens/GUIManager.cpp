@@ -132,6 +132,8 @@ void GUIManager::CheckInterNet() {
 }
 
 void GUIManager::OnEndGame() {
+  // However it ended (rest, the pusher's fall, a lost ride), the attempt is over.
+  BadLogic::playing = false;
   Presentation::ResetSlowMotion();
   BadLogic::PauseGame();
   if (bLoadNewLevel)

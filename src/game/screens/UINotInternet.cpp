@@ -14,13 +14,17 @@ std::string UINotInternet::ScreenName() const {
 }
 
 void UINotInternet::Show() {
+  // Shown again while open, it keeps the state it found the first time.
+  if (!_bOpen) _bPausedBefore = BadLogic::pause;
+  _bOpen = true;
   gameObject()->SetActive(true);
   BadLogic::PauseGame();
   EventLog::Emit("screen", {{"name", ScreenName()}, {"active", true}});
 }
 
 void UINotInternet::Hide() {
-  BadLogic::UnPauseGame();
+  if (_bOpen && !_bPausedBefore) BadLogic::UnPauseGame();
+  _bOpen = false;
   gameObject()->SetActive(false);
   EventLog::Emit("screen", {{"name", ScreenName()}, {"active", false}});
 }

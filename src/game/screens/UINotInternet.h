@@ -1,6 +1,7 @@
 #pragma once
 // A plain notice (no connection, or no video to show). It pauses the game while it is open;
-// closing it always resumes the game.
+// closing it gives back the pause state it found: over the paused result screen the game stays
+// paused, in flight it resumes (a held slow motion with it).
 #include <string>
 
 #include "engine/core/Object.h"
@@ -14,4 +15,6 @@ class UINotInternet : public engine::Component {
 
  private:
   std::string ScreenName() const;
+  bool _bOpen = false;
+  bool _bPausedBefore = false;
 };

@@ -180,7 +180,6 @@ TEST_F(Dialogs, NotEnoughCoinsOffersTheVideoAtOpenings1_4_7) {
 TEST_F(Dialogs, NoVideoOpensTheNoticeWhichPausesUntilClosed) {
   StartGate(R"({"fill": 0})");
   MakeDialogs();
-  BadLogic::PauseGame();  // e.g. over the paused result screen
   std::vector<bool> got;
   AllInOne::Instance->ShowVideoReward([&](bool b) { got.push_back(b); }, true);
   EXPECT_EQ(got, std::vector<bool>{false});
@@ -191,6 +190,16 @@ TEST_F(Dialogs, NoVideoOpensTheNoticeWhichPausesUntilClosed) {
   EXPECT_FALSE(notice->gameObject()->activeSelf());
   EXPECT_EQ(Time::timeScale, 1.f);
   EXPECT_FALSE(BadLogic::pause);
+  // Over the paused result screen it gives the pause back: the game stays paused.
+  BadLogic::PauseGame();
+  AllInOne::Instance->ShowVideoReward([&](bool b) { got.push_back(b); }, true);
+  EXPECT_TRUE(notice->gameObject()->activeSelf());
+  notice->Hide();
+  EXPECT_FALSE(notice->gameObject()->activeSelf());
+  EXPECT_TRUE(BadLogic::pause);
+  EXPECT_EQ(Time::timeScale, 0.f);
+  BadLogic::UnPauseGame();
+  got.clear();
   // Not allowed to show it: nothing opens.
   AllInOne::Instance->ShowVideoReward([&](bool b) { got.push_back(b); }, false);
   EXPECT_FALSE(notice->gameObject()->activeSelf());

@@ -26,6 +26,7 @@ class FlightAllocations : public PresentationTest {
     auto* sm = SlowMotionManager::Instance;
     auto* score = ScoreManager::Instance;
     cc->StartCamera();
+    BadLogic::playing = true;
     for (int round = 0; round < 4; ++round) {
       for (size_t i = 0; i < parts.size(); ++i) {
         Transform* p = parts[i];
@@ -53,6 +54,7 @@ class FlightAllocations : public PresentationTest {
     em->ResetPool();
     sm->ResetScene();
     cc->ResetCamera();
+    BadLogic::playing = false;
     score->ResetScore();
   }
 };

@@ -18,8 +18,10 @@ class Score : public PresentationTest {
     ASSERT_EQ(ScoreManager::Instance, sm);
     sm->rateStars = {0.3f, 0.6f, 1.0f};
     sm->maxScoreLevels.assign(40, 100.f);
+    BadLogic::playing = true;  // points count only during an attempt
   }
   void TearDown() override {
+    BadLogic::playing = false;
     ScoreManager::MaxScoreLevel = nullptr;
     PresentationTest::TearDown();
   }

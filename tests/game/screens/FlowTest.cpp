@@ -44,6 +44,7 @@ class Flow : public ScreensTest {
   }
   // Ends the attempt with this score and lets the result screen run its animation.
   UIWin* End(int points) {
+    BadLogic::playing = true;  // the attempt runs until its end
     if (points) ScoreManager::Instance->SetScore(points);
     gui->OnEndGame();
     Frames(200);  // stars (1 s), StarDone and the 1.8 s before the exit shows
