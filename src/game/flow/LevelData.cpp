@@ -27,9 +27,16 @@ std::string CountSmart(int itemId) { return Join("CountSmart", itemId); }
 bool LevelData::GetFlag(std::string_view key, bool def) { return TaskUtil::GetInt(key, def ? 1 : 0) != 0; }
 void LevelData::SetFlag(std::string_view key, bool value) { TaskUtil::SetInt(key, value ? 1 : 0); }
 
-int LevelData::CurLevel() { return TaskUtil::GetInt(StoreKeys::CurrentLevel, 0); }
+int LevelData::levelCount = 0;
+
+int LevelData::ClampLevel(int level) {
+  if (levelCount > 0 && level > levelCount - 1) return levelCount - 1;
+  return level < 0 ? 0 : level;
+}
+
+int LevelData::CurLevel() { return ClampLevel(TaskUtil::GetInt(StoreKeys::CurrentLevel, 0)); }
 void LevelData::SetCurLevel(int value) { TaskUtil::SetInt(StoreKeys::CurrentLevel, value); }
-int LevelData::MaxLevelUnlocked() { return TaskUtil::GetInt(StoreKeys::CurrentMaxLevelUnlock, 0); }
+int LevelData::MaxLevelUnlocked() { return ClampLevel(TaskUtil::GetInt(StoreKeys::CurrentMaxLevelUnlock, 0)); }
 void LevelData::SetMaxLevelUnlocked(int value) { TaskUtil::SetInt(StoreKeys::CurrentMaxLevelUnlock, value); }
 
 int LevelData::GetLevelStar(int idLevel) { return TaskUtil::GetInt(StoreKeys::LevelStar(idLevel), 0); }

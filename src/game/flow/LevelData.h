@@ -51,6 +51,12 @@ std::string CountSmart(int itemId);
 
 class LevelData {
  public:
+  // How many levels the game has: set by the maps when they load, 0 while unknown. A stored
+  // level past the last one (a save from a longer game, a hand edit) reads as the last one, and
+  // one below 0 as the first, so every per-level key and table uses a level that exists.
+  static int levelCount;
+  static int ClampLevel(int level);
+
   static int CurLevel();
   static void SetCurLevel(int value);
   static int MaxLevelUnlocked();

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "game/flow/LevelBonusManager.h"
+#include "game/flow/LevelData.h"
 #include "game/flow/MapConfigScript.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/scoring/ScoreManager.h"
@@ -62,6 +63,7 @@ void MapManager::Awake() {
   if (!Instance) Instance = this;
   if (Instance != this) return;
   DeriveTables();
+  LevelData::levelCount = maxLevel;
   auto in = [](int l) { return l >= 0 && l < kTableSize; };
   PlayerControlManager::modePlayOfLevel = [in](int l) {
     return Instance && in(l) ? Instance->modePlays[static_cast<size_t>(l)] : ModePlay::Normal;
@@ -79,6 +81,7 @@ void MapManager::Awake() {
 void MapManager::OnDestroy() {
   if (Instance != this) return;
   Instance = nullptr;
+  LevelData::levelCount = 0;
   PlayerControlManager::modePlayOfLevel = nullptr;
   PlayerControlManager::modeBreakCarOfLevel = nullptr;
   ScoreManager::MaxScoreLevel = nullptr;

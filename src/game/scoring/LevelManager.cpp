@@ -89,10 +89,13 @@ void LevelManager::CanNextLevel(int star, int level, bool bPlayMaxlevel) {
     if (gui) gui->bLoadNewLevel = false;
   } else {
     if (bPlayMaxlevel) {
-      int m = std::max(0, std::min(LevelData::MaxLevelUnlocked() + 1, last));
+      int before = LevelData::MaxLevelUnlocked();
+      int m = std::max(0, std::min(before + 1, last));
       LevelData::SetMaxLevelUnlocked(m);
       LevelData::SetCurLevel(std::min(LevelData::CurLevel() + 1, last));
-      if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Unlocklevel" + std::to_string(LevelData::CurLevel()));
+      // Passing the last level unlocks nothing, so it reports nothing.
+      if (m > before)
+        if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Unlocklevel" + std::to_string(LevelData::CurLevel()));
     } else {
       LevelData::SetCurLevel(std::min(LevelData::CurLevel() + 1, last));
     }

@@ -78,6 +78,25 @@ TEST_F(Progress, CreateMapPastTheLastLevelBuildsTheLastMap) {
   EXPECT_EQ(maps_->_currentMap->gameObject()->name, "Level2");
 }
 
+TEST_F(Progress, AStoredLevelPastTheLastMapPlaysTheLastLevelThroughout) {
+  LevelData::SetCurLevel(999);
+  LevelData::SetMaxLevelUnlocked(999);
+  Build(Shipped(6), std::vector<int>(6, 1), 6);
+  EXPECT_EQ(LevelData::CurLevel(), 5);
+  EXPECT_EQ(LevelData::MaxLevelUnlocked(), 5);
+  EXPECT_EQ(maps_->indexMap(), 5);
+  EXPECT_EQ(level->curLevel, 5) << "the level list marks the last level as current";
+  EXPECT_TRUE(score->bPlayMaxLevel);
+  EXPECT_EQ(LevelData::GetCountLevel(5), 1) << "the attempt counts on the last level";
+  EXPECT_EQ(TaskUtil::GetInt(StoreKeys::CountLevel(999), -1), -1);
+  score->ResetScore();
+  EXPECT_FLOAT_EQ(score->maxScore, maps_->maxScoreLevels[5] + 1) << "the last level's reference score";
+  BadLogic::playing = true;
+  score->SetScore(3);
+  EXPECT_EQ(TaskUtil::GetInt(StoreKeys::BestScore(5), -1), 3);
+  EXPECT_EQ(TaskUtil::GetInt(StoreKeys::BestScore(999), -1), -1);
+}
+
 TEST_F(Progress, ReferenceScoreByLevelIndex) {
   Build(Shipped(32), std::vector<int>(32, 1), 32);
   struct Case {
