@@ -17,7 +17,12 @@ using namespace engine;
 
 void PlayerSimulator::Awake() {
   simParts = gameObject()->GetComponentsInChildren<SimPart>(true);
-  for (size_t i = 0; i < simParts.size(); ++i) simParts[i]->id = static_cast<int>(i);
+  // The parts' own set-up comes after this one: they find their bodies and joints now, so that
+  // the joint settings, the freeze and the collider switch below reach them.
+  for (size_t i = 0; i < simParts.size(); ++i) {
+    simParts[i]->id = static_cast<int>(i);
+    simParts[i]->Bind();
+  }
   Physics::IgnoreCollisionsWithin(&transform());  // its own parts pass each other, as the ragdoll's do
   if (!bPreview) {
     for (size_t i = 0; i < simParts.size(); ++i) {

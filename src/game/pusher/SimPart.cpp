@@ -15,7 +15,13 @@ constexpr int kLayerParts = 8;
 SpriteRenderer* SpriteOf(Transform* t) { return t ? t->gameObject()->GetComponent<SpriteRenderer>() : nullptr; }
 }  // namespace
 
-void SimPart::Awake() {
+void SimPart::Awake() { Bind(); }
+
+// The pusher sets its parts up in its own set-up, which runs before theirs: whichever asks first
+// looks the body, joint, colliders and sprites up.
+void SimPart::Bind() {
+  if (_bound) return;
+  _bound = true;
   rg = GetComponent<Rigidbody>();
   hingeJoints = GetComponent<HingeJoint>();
   if (colls.empty()) colls = gameObject()->GetComponentsInChildren<Collider>(true);

@@ -29,6 +29,8 @@ class SimPart : public engine::Component {
   bool bUntilMode = false;
   std::function<void()> AttackUntilTarget;
 
+  // Looks up the part's body, joint, colliders and sprites (once; set-up calls it too).
+  void Bind();
   void Init(PlayerSimulator* pusher, bool create);
   void Freeze(bool b);
   void EnableColl(bool b);
@@ -48,4 +50,5 @@ class SimPart : public engine::Component {
   ModePlay _modePlay = ModePlay::Normal;
   engine::Vec3 _localPos;
   engine::Quat _localQua;
+  bool _bound = false;
 };
