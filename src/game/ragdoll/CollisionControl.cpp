@@ -359,10 +359,10 @@ void CollisionControl::ContactBegin(const Collision& c) {
     if (L == 7) {
       if (otherBody) StopProjectile(otherBody->gameObject(), otherBody);
     } else if (L == kLayerVehicleHurt || L == kLayerVehicleSpent) {
+      // The vehicle piece is the one this part touched (the other collider's object).
       GameObject* piece = nullptr;
-      GameObject* parent = gameObject()->parentObject();
-      if (movement->bAddForceCar || bBreak || !onVehiclePartHit || !parent || !onVehiclePartHit(parent, piece)) return;
-      CrashPush(parent);
+      if (movement->bAddForceCar || bBreak || !onVehiclePartHit || !onVehiclePartHit(otherGo, piece)) return;
+      CrashPush(piece ? piece : otherGo);
       StopAllTasks();
       float D = L == kLayerVehicleHurt ? maxForce : rv.magnitude();
       _hitBy = by;
