@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes src/game/flow/PhysicsNames.h from content/gen/physics_names.json (the one table of physics
-layers, tags and sorting layers). Run with --check to fail when the header is stale."""
-import json, os, sys
+"""Writes src/game/flow/PhysicsNames.h from content/gen/physics_names.json, the one table of
+physics layers, tags and sorting layers (the other generators read the same table through
+common.py)."""
+import json
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-TABLE = os.path.join(HERE, "physics_names.json")
-HEADER = os.path.join(ROOT, "src", "game", "flow", "PhysicsNames.h")
+from common import NAMES_TABLE, write_text
+
+HEADER = "src/game/flow/PhysicsNames.h"
 
 
 def render(t):
@@ -28,16 +28,10 @@ def render(t):
     return "\n".join(out)
 
 
-def main():
-    text = render(json.load(open(TABLE)))
-    if "--check" in sys.argv:
-        cur = open(HEADER).read() if os.path.exists(HEADER) else ""
-        if cur != text:
-            sys.exit(f"{HEADER} is stale: run {__file__}")
-        return
-    with open(HEADER, "w") as f:
-        f.write(text)
+def generate():
+    with open(NAMES_TABLE) as f:
+        write_text(HEADER, render(json.load(f)))
 
 
 if __name__ == "__main__":
-    main()
+    generate()

@@ -1,5 +1,5 @@
 // The engine's show scenes. `--scene demo` (content/scenes/Demo.json, written by
-// content/demo/make_demo.py) is all content: sprites in every sorting layer, a trail, particles,
+// content/gen/demo.py) is all content: sprites in every sorting layer, a trail, particles,
 // both sprite effects, animated figures, a widget canvas and sounds. Its one piece of code is this
 // controller: the STRIKE button restarts the kick through it and the sound switch mutes through it.
 #include <vector>

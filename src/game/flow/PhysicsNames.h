@@ -24,11 +24,15 @@ inline constexpr const char* WindZone = "WindZone";
 inline constexpr const char* Box = "BOX";
 inline constexpr const char* Player = "Player";
 inline constexpr const char* TriggerVehicle = "TriggerVehicle";
+inline constexpr const char* MainCamera = "MainCamera";
 }  // namespace Tags
 
 namespace SortingLayers {
+inline constexpr const char* Background = "Background";
 inline constexpr const char* Default = "Default";
 inline constexpr const char* Player = "Player";
 inline constexpr const char* Enemy = "Enemy";
 inline constexpr const char* Vehicle = "Vehicle";
+inline constexpr const char* Foreground = "Foreground";
+inline constexpr const char* UI = "UI";
 }  // namespace SortingLayers

@@ -1,16 +1,15 @@
 #!/usr/bin/env python3
-"""Writes Managers/Screens.json: the screens of the game scene that sit beside the play screen
-(home bar, result screen, level list, bonus choice), the level maps' manager, level select, the
-bonus stage and the background decorations. Run again after editing."""
-import json
-import os
+"""Managers/Screens.json: the screens of the game scene that sit beside the play screen (home bar,
+result screen, level list, bonus choice), the level maps' manager, level select, the bonus stage
+and the background decorations. The level count and the stars each level needs come from the
+level table in maps.py."""
+import common
+from common import SortingLayers, at, call, fill, rect
+from maps import LEVELS, STARS_NEEDED
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "Managers", "Screens.json")
+OUT = "content/resources/Managers/Screens.json"
 ROOT = "/Screens"
-N_LEVELS = 12
-# Every third level is harder on the highest unlocked level (the score's adjustment): it needs one star.
-STARS_NEEDED = [1, 1, 1, 1, 2, 1, 2, 2, 1, 2, 2, 1]
+N_LEVELS = len(LEVELS)
 
 INK = "#2a2438"
 WHITE = "#ffffff"
@@ -21,51 +20,17 @@ GREEN = "#3cc47c"
 GREY = "#8d8a99"
 
 
-def rect(amin, amax, pivot, pos, size):
-    return {"type": "UIRect", "anchorMin": amin, "anchorMax": amax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
-
-
-def fill(margin=0):
-    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [-2 * margin, -2 * margin])
-
-
-def at(pos, size, anchor=(0.5, 0.5), pivot=None):
-    a = list(anchor)
-    return rect(a, a, list(pivot) if pivot else a, pos, size)
-
-
 def image(sprite=None, color=WHITE, sliced=False, raycast=True, aspect=False):
-    c = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        c["sprite"] = sprite
-    if sliced:
-        c["imageType"] = "Sliced"
-    if aspect:
-        c["preserveAspect"] = True
-    return c
+    return common.image(sprite, color, raycastTarget=raycast, imageType="Sliced" if sliced else None,
+                        preserveAspect=True if aspect else None)
 
 
 def text(t, size, color=WHITE, outline=5, font="Bold", align="MiddleCenter"):
-    return {"type": "Text", "text": t, "fontSize": size, "color": color, "outline": outline, "font": font,
-            "alignment": align, "shadowOffset": [0, 4]}
+    return common.text(t, size, color, outline=outline, font=font, alignment=align, shadowOffset=[0, 4])
 
 
 def node(name, comps, children=None, active=None, scale=None):
-    n = {"name": name, "components": comps}
-    if children:
-        n["children"] = children
-    if active is not None:
-        n["active"] = active
-    if scale is not None:
-        n["scale"] = scale
-    return n
-
-
-def call(target, component, op, arg=None):
-    c = {"target": target, "component": component, "operation": op}
-    if arg is not None:
-        c["argument"] = arg
-    return c
+    return common.node(name, comps, children, active=active, scale=scale)
 
 
 def button(name, pos, size, color, label, calls, anchor=(0.5, 0.5), pivot=None, label_size=72, extra=None, active=None):
@@ -165,7 +130,7 @@ def bonus_choice():
     return node("BonusChoice", [fill(), image(None, "#1a162680")], [panel], active=False)
 
 
-def main():
+def generate():
     root = {
         "name": "Screens",
         "components": [
@@ -183,17 +148,13 @@ def main():
              "components": [{"type": "BlackHoleControl", "tCircle": "Circle", "fSpeedLocal": 0.06, "fSpeed": 0.025,
                              "effect": "Circle"}],
              "children": [{"name": "Circle", "scale": [4, 4, 1], "components": [
-                 {"type": "SpriteRenderer", "sprite": "fx/black_hole", "sortingLayerName": "Foreground", "sortingOrder": 5,
-                  "distortionRadius": 2.5}]}]},
+                 common.sprite("fx/black_hole", SortingLayers.Foreground, 5, distortionRadius=2.5)]}]},
             {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 6}],
              "children": [home(), bonus_choice(), win(), levels()]},
         ],
     }
-    with open(OUT, "w") as f:
-        json.dump(root, f, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(OUT, HERE))
+    common.write_json(OUT, root)
 
 
 if __name__ == "__main__":
-    main()
+    generate()

@@ -1,27 +1,21 @@
 #!/usr/bin/env python3
-"""Builds the character content from the part art: overlay sprites (flash silhouettes, bones),
-pusher colour skins, the ragdoll and pusher templates and their animation controllers.
-
-Run from the repository root: python3 content/art/characters/make_characters.py
+"""The character content, built from the part art in content/art/ragdoll and content/art/pusher:
+overlay sprites (flash silhouettes, bones) and the pusher's colour skins under
+content/art/characters, the ragdoll and pusher templates (content/resources/Player, Sim), their
+animation controllers and the ragdoll's tuning tables (PlayerAngle, used by game_scene.py).
 """
-import json, math, os, re
+import math, re
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
-ART = os.path.join(ROOT, 'art')
-OUT_ART = os.path.join(ART, 'characters')
-RES = os.path.join(ROOT, 'resources')
-ANIM = os.path.join(ROOT, 'animations')
+from common import Layers, SortingLayers, read_text, sprite, write_json, write_text
+
+ART = 'content/art/'
+OUT_ART = 'content/art/characters/'
+RES = 'content/resources/'
+ANIM = 'content/animations/'
 INK = '#2a2438'
 
-def read(p):
-    with open(p) as f: return f.read()
-
-def write(p, s):
-    os.makedirs(os.path.dirname(p), exist_ok=True)
-    with open(p, 'w') as f: f.write(s)
-
-def write_json(p, obj):
-    write(p, json.dumps(obj, indent=1) + '\n')
+def read(rel):
+    return read_text(rel)
 
 def svg_parts(text):
     m = re.search(r'<svg([^>]*)>(.*)</svg>', text, re.S)
@@ -48,8 +42,8 @@ def silhouette(body):
 PARTS = ['head', 'torso', 'upper_arm', 'lower_arm', 'belly', 'hips', 'upper_leg', 'lower_leg', 'foot']
 
 def combined_forearm(char, recolor=None):
-    aw, ah, ap, abody = svg_parts(read(os.path.join(ART, char, 'lower_arm.svg')))
-    hw, hh, hp, hbody = svg_parts(read(os.path.join(ART, char, 'hand.svg')))
+    aw, ah, ap, abody = svg_parts(read(ART + char + '/lower_arm.svg'))
+    hw, hh, hp, hbody = svg_parts(read(ART + char + '/hand.svg'))
     if recolor:
         abody, hbody = recolor(abody), recolor(hbody)
     W = max(aw, hw)
@@ -63,7 +57,7 @@ def combined_forearm(char, recolor=None):
 def part_svg(char, part, recolor=None):
     if part == 'lower_arm':
         return combined_forearm(char, recolor)
-    w, h, p, body = svg_parts(read(os.path.join(ART, char, part + '.svg')))
+    w, h, p, body = svg_parts(read(ART + char + '/' + part + '.svg'))
     if recolor: body = recolor(body)
     return w, h, p, body
 
@@ -109,12 +103,12 @@ def bone_svg(char, part):
 def make_overlays(char, prefix):
     for part in PARTS:
         w, h, p, body = part_svg(char, part)
-        write(os.path.join(OUT_ART, prefix, 'flash_' + part + '.svg'), svg(w, h, p, silhouette(body)))
+        write_text(OUT_ART + prefix + '/flash_' + part + '.svg', svg(w, h, p, silhouette(body)))
         if char == 'ragdoll':
             bw, bh, bp, bbody = bone_svg(char, part)
-            write(os.path.join(OUT_ART, prefix, 'bone_' + part + '.svg'), svg(bw, bh, bp, bbody))
+            write_text(OUT_ART + prefix + '/bone_' + part + '.svg', svg(bw, bh, bp, bbody))
         if part == 'lower_arm':
-            write(os.path.join(OUT_ART, prefix, 'forearm.svg'), svg(w, h, p, body))
+            write_text(OUT_ART + prefix + '/forearm.svg', svg(w, h, p, body))
 
 # Pusher skins: the outfit colours (top, top shade, trousers, trousers shade, band).
 PUSHER_SKINS = [
@@ -140,7 +134,7 @@ def make_pusher_skins():
         for part in PARTS:
             w, h, p, body = part_svg('pusher', part, rc)
             name = 'forearm' if part == 'lower_arm' else part
-            write(os.path.join(OUT_ART, 'pusher%d' % i, name + '.svg'), svg(w, h, p, body))
+            write_text(OUT_ART + 'pusher%d/' % i + name + '.svg', svg(w, h, p, body))
 
 # ----------------------------------------------------------------------------- rigs
 
@@ -205,7 +199,6 @@ def sprite_name(prefix, part):
 
 # ----------------------------------------------------------------------------- ragdoll
 
-RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.9, 0.32, 0.3, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.32, 0.3, 0.9, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_ADRAG = [1.0, 0.5, 0.6, 0.6, 0.6, 0.6, 0.8, 0.8, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6]
 # Joint yield (N) of the ragdoll's limbs: above it a joint stretches, its pull fading to nothing
@@ -269,23 +262,19 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
         if ragdoll and art == 'lower_arm':
             spr = 'characters/ragdoll/forearm'
         flash = ('characters/ragdoll/' if ragdoll else 'characters/pusher/') + 'flash_' + art
+        draw = SortingLayers.Player if ragdoll else SortingLayers.Enemy
         children = [
             {'name': 'Art', 'position': [artoff[0], artoff[1], 0],
-             'components': [{'type': 'SpriteRenderer', 'sprite': spr,
-                             'sortingLayerName': 'Player' if ragdoll else 'Enemy', 'sortingOrder': ORDER[i]}],
+             'components': [sprite(spr, draw, ORDER[i])],
              'children': [{'name': 'Flash', 'active': ragdoll,
-                           'components': [{'type': 'SpriteRenderer', 'sprite': flash, 'color': [1, 1, 1, 0],
-                                           'sortingLayerName': 'Player' if ragdoll else 'Enemy',
-                                           'sortingOrder': ORDER[i] + 1}]}]},
+                           'components': [sprite(flash, draw, ORDER[i] + 1, [1, 1, 1, 0])]}]},
         ]
         if ragdoll:
             children.append({'name': 'Bone', 'active': False, 'position': [artoff[0], artoff[1], 0],
-                             'components': [{'type': 'SpriteRenderer', 'sprite': 'characters/ragdoll/bone_' + art,
-                                             'sortingLayerName': 'Player', 'sortingOrder': ORDER[i] + 2}]})
+                             'components': [sprite('characters/ragdoll/bone_' + art, draw, ORDER[i] + 2)]})
         else:
             children.append({'name': 'Hit', 'active': False, 'position': [artoff[0], artoff[1], 0],
-                             'components': [{'type': 'SpriteRenderer', 'sprite': flash, 'color': [1, 0.25, 0.2, 0.55],
-                                             'sortingLayerName': 'Enemy', 'sortingOrder': ORDER[i] + 2}]})
+                             'components': [sprite(flash, draw, ORDER[i] + 2, [1, 0.25, 0.2, 0.55])]})
         children.append(collider_node(kind, col, layer, name))
         for c in comps:
             if c['type'] == 'HingeJoint':
@@ -296,9 +285,9 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
 
 def ragdoll_template(skin):
     R = rig('ragdoll')
-    nodes = part_nodes('ragdoll', R, 'ragdoll/', 8, True)
+    nodes = part_nodes('ragdoll', R, 'ragdoll/', Layers.RagdollPart, True)
     root = {
-        'name': 'Ragdoll%d' % skin, 'layer': 8,
+        'name': 'Ragdoll%d' % skin, 'layer': Layers.RagdollPart,
         'components': [
             {'type': 'PlayerMovement', 'rgsMass': RAG_MASS, 'rgsAngleDrag': RAG_ADRAG, 'animator': '.',
              'IKS': 'IK', 'hitAnimConfig': 'HitAnim', 'animationTime': 1, 'maxSpeed': 70},
@@ -311,17 +300,16 @@ def ragdoll_template(skin):
                                                  'curve': [[0, 0], [0.55, 0.45], [1, 1]]}]},
             {'name': 'IK'},
             {'name': 'Shadow', 'position': [0, -1.55, 0],
-             'components': [{'type': 'SpriteRenderer', 'sprite': 'fx/shadow', 'color': [1, 1, 1, 0.5],
-                             'sortingLayerName': 'Player', 'sortingOrder': -2}]},
+             'components': [sprite('fx/shadow', SortingLayers.Player, -2, [1, 1, 1, 0.5])]},
         ] + nodes,
     }
     return root
 
 def pusher_template(skin):
     R = rig('pusher')
-    nodes = part_nodes('pusher', R, 'characters/pusher%d/' % skin, 12, False)
+    nodes = part_nodes('pusher', R, 'characters/pusher%d/' % skin, Layers.Pusher, False)
     return {
-        'name': 'Pusher%d' % skin, 'layer': 12,
+        'name': 'Pusher%d' % skin, 'layer': Layers.Pusher,
         'components': [
             {'type': 'PlayerSimulator', 'animator': '.', 'poseStart': 'KickA', 'iks': 'IK'},
             {'type': 'Animator', 'controller': 'Pusher'},
@@ -329,8 +317,7 @@ def pusher_template(skin):
         'children': [
             {'name': 'IK'},
             {'name': 'Shadow', 'position': [0, -1.55, 0],
-             'components': [{'type': 'SpriteRenderer', 'sprite': 'fx/shadow', 'color': [1, 1, 1, 0.5],
-                             'sortingLayerName': 'Enemy', 'sortingOrder': -2}]},
+             'components': [sprite('fx/shadow', SortingLayers.Enemy, -2, [1, 1, 1, 0.5])]},
         ] + nodes,
     }
 
@@ -475,19 +462,20 @@ def player_angle():
     return {
         'type': 'PlayerAngle',
         'jAnglesCollison': [[a, b] for a, b in LIMITS],
-        'partSettings': [['Player', ORDER[i], LIMIT[i]] for i in range(14)],
+        'partSettings': [[SortingLayers.Player, ORDER[i], LIMIT[i]] for i in range(14)],
         'idPartsConnect': [c if c >= 0 else 1 for c in CONNECT],
         **SPRINGS,
     }
 
-def main():
+def generate():
     make_overlays('ragdoll', 'ragdoll')
     make_overlays('pusher', 'pusher')
     make_pusher_skins()
-    write_json(os.path.join(RES, 'Player', 'Ragdoll0.json'), ragdoll_template(0))
+    write_json(RES + 'Player/Ragdoll0.json', ragdoll_template(0))
     for i in range(len(PUSHER_SKINS)):
-        write_json(os.path.join(RES, 'Sim', 'Pusher%d.json' % i), pusher_template(i))
-    write_json(os.path.join(ANIM, 'Ragdoll.controller.json'), ragdoll_controller())
-    write_json(os.path.join(ANIM, 'Pusher.controller.json'), pusher_controller())
+        write_json(RES + 'Sim/Pusher%d.json' % i, pusher_template(i))
+    write_json(ANIM + 'Ragdoll.controller.json', ragdoll_controller())
+    write_json(ANIM + 'Pusher.controller.json', pusher_controller())
 
-main()
+if __name__ == '__main__':
+    generate()

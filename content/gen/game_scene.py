@@ -1,34 +1,22 @@
 #!/usr/bin/env python3
-"""Builds the game scene's own templates: the attempt controller with its markers and power bar,
-the screens, and the test level. Run from the repository root after make_characters.py."""
-import json, os
+"""The game scene (content/scenes/Game.json) and its own templates: the attempt controller with
+its markers and power bar, the play screen's GUI, the power test panel, the hand-placed test
+level, and the controllers of the power bar and the test level's saw."""
+import common
+from characters import player_angle
+from common import Layers, SortingLayers, call, rect, write_json
+from common import fill as full
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
-RES = os.path.join(ROOT, 'resources')
-ANIM = os.path.join(ROOT, 'animations')
-
-def write_json(p, obj):
-    os.makedirs(os.path.dirname(p), exist_ok=True)
-    with open(p, 'w') as f: f.write(json.dumps(obj, indent=1) + '\n')
-
-def player_angle():
-    import sys
-    sys.argv = ['x']
-    src = open(os.path.join(os.path.dirname(__file__), 'make_characters.py')).read().replace('\nmain()\n', '\n')
-    g = {'__file__': os.path.join(os.path.dirname(__file__), 'make_characters.py'), '__name__': 'mc'}
-    exec(src, g)
-    return g['player_angle']()
+RES = 'content/resources/'
+ANIM = 'content/animations/'
 
 STAND_Y = 1.55
 TEST_LEVEL_SCORE = 100
 TEST_LEVEL_STARS = [0.3, 0.6, 0.9]
 SIM_X, PLAYER_X = -1.45, 0.0
 
-def sprite(name, order=0, layer='Default', color=None, **kw):
-    c = {'type': 'SpriteRenderer', 'sprite': name, 'sortingLayerName': layer, 'sortingOrder': order}
-    if color: c['color'] = color
-    c.update(kw)
-    return c
+def sprite(art, order=0, layer=SortingLayers.Default, color=None):
+    return common.sprite(art, layer, order, color)
 
 def attempt_controller():
     pa = player_angle()
@@ -58,17 +46,17 @@ def attempt_controller():
             {'name': 'Pose0', 'position': [0, 0, 0],
              'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 6500}],
              'children': [{'name': 'End', 'position': [1, 0.72, 0]}]},
-            {'name': 'AttackPusher', 'active': False, 'layer': 8,
+            {'name': 'AttackPusher', 'active': False, 'layer': Layers.RagdollPart,
              'components': [{'type': 'Rigidbody', 'mass': 0.4, 'useGravity': False, 'angularDrag': 5},
                             {'type': 'FixedJoint'}, {'type': 'SphereCollider', 'radius': 0.16},
                             {'type': 'AttackPusher'}]},
             {'name': 'Bar', 'position': [-0.72, 4.6, 10], 'scale': [1.35, 1.35, 1],
              'children': [
-                 {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, 'Foreground')]},
+                 {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, SortingLayers.Foreground)]},
                  {'name': 'Needle', 'components': [
                      {'type': 'NewBar', 'animator': '.', 'pivot': 'Pivot'},
                      {'type': 'Animator', 'controller': 'NewBar', 'keepAnimatorStateOnDisable': True}],
-                  'children': [{'name': 'Pivot', 'components': [sprite('characters/bar/needle', 2, 'Foreground')]}]},
+                  'children': [{'name': 'Pivot', 'components': [sprite('characters/bar/needle', 2, SortingLayers.Foreground)]}]},
              ]},
             {'name': 'Smoke', 'position': [-0.7, 0.4, 0], 'components': [
                  {'type': 'ParticleSystem', 'sprite': 'fx/dust', 'looping': False, 'playOnAwake': False,
@@ -76,7 +64,7 @@ def attempt_controller():
                   'startSpeed': 2, 'startSpeedMax': 5, 'startSize': 0.5, 'startSizeMax': 1.1, 'angle': 70,
                   'radius': 0.8, 'drag': 2.5, 'sizeOverLifetime': [0.6, 1, 1.2], 'stopAction': 'None',
                   'colorOverLifetime': [[1, 1, 1, 0.9], [1, 1, 1, 0.6], [1, 1, 1, 0]],
-                  'sortingLayerName': 'Foreground', 'maxParticles': 64}]},
+                  'sortingLayerName': SortingLayers.Foreground, 'maxParticles': 64}]},
         ],
     }
 
@@ -91,26 +79,15 @@ def bar_controller():
 
 # ----------------------------------------------------------------------------- screens
 
-def rect(amin, amax, pivot, pos, size):
-    return {'type': 'UIRect', 'anchorMin': amin, 'anchorMax': amax, 'pivot': pivot,
-            'anchoredPosition': pos, 'sizeDelta': size}
-
-def text(t, size, color='#ffffff', outline=6, **kw):
-    c = {'type': 'Text', 'text': t, 'fontSize': size, 'color': color, 'outline': outline, 'shadowOffset': [0, 5]}
-    c.update(kw)
-    return c
+def text(t, size, color='#ffffff', outline=6):
+    return common.text(t, size, color, outline=outline, shadowOffset=[0, 5])
 
 def button(name, r, label, call, sprite_name='ui/button', color='#ffffff', label_size=64, label_color='#ffffff'):
-    return {'name': name, 'components': [r, {'type': 'Image', 'sprite': sprite_name, 'imageType': 'Sliced', 'color': color},
+    return {'name': name, 'components': [r, common.image(sprite_name, imageType='Sliced', color=color),
                                          {'type': 'Button', 'onClick': [call]}],
-            'children': [{'name': 'Label', 'components': [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
-                                                          text(label, label_size, label_color)]}]}
-
-def full():
-    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+            'children': [{'name': 'Label', 'components': [full(), text(label, label_size, label_color)]}]}
 
 def gui():
-    strike_call = {'target': '../../..', 'component': 'GUIManager', 'operation': 'Strike'}
     return {
         'name': 'GUI',
         # Home bar, result screen and level list live in Managers/Screens; the firework in Managers/Effects.
@@ -131,7 +108,7 @@ def gui():
                 {'name': 'Home', 'components': [full()]},
                 {'name': 'Play', 'active': False, 'components': [full()], 'children': [
                     button('btnStrike', rect([1, 1], [1, 1], [1, 1], [-90, -80], [360, 360]), 'KICK!',
-                           {'target': '/PlayerControlManager', 'component': 'PlayerControlManager', 'operation': 'OnFinishPress'},
+                           call('/PlayerControlManager', 'PlayerControlManager', 'OnFinishPress'),
                            sprite_name='ui/round_button', color='#ff8c42', label_size=84),
                 ]},
                 skip_button(),
@@ -145,14 +122,14 @@ def gui():
 
 def skip_button():
     return button('btnSkip', rect([1, 0], [1, 0], [1, 0], [-40, 40], [260, 160]), 'SKIP',
-                  {'target': '/PlayerControlManager', 'component': 'Cinematic', 'operation': 'Skip'},
+                  call('/PlayerControlManager', 'Cinematic', 'Skip'),
                   color='#3d9be9', label_size=60)
 
 def test_panel():
     btns = []
     for i, v in enumerate([0.2, 0.4, 0.6, 0.8, 1.0]):
         btns.append(button('btnPower%d' % (i + 1), rect([0, 0.5], [0, 0.5], [0, 0.5], [40 + i * 230, 0], [210, 170]),
-                           '%g' % v, {'target': '../../..', 'component': 'UITest', 'operation': 'Click', 'argument': v},
+                           '%g' % v, call('../../..', 'UITest', 'Click', v),
                            color='#7d8cab', label_size=64))
     return {'name': 'UITest', 'components': [{'type': 'UITest', 'panel': 'Canvas/Panel'}],
             'children': [{'name': 'Canvas', 'components': [{'type': 'Canvas', 'sortingOrder': 20}], 'children': [
@@ -166,13 +143,13 @@ def ground_strip(x0, x1, y_top, name):
     kids = []
     for x in range(x0, x1):
         kids.append({'name': 'g%d' % x, 'position': [x + 0.5, y_top - 0.5, 0],
-                     'components': [sprite('ground/grass_tile', 0, 'Default')]})
+                     'components': [sprite('ground/grass_tile', 0, SortingLayers.Default)]})
     for x in range(x0, x1, 4):
         for d in range(3):
             kids.append({'name': 'd%d_%d' % (x, d), 'position': [x + 2, y_top - 3 - 4 * d, 0], 'scale': [4, 4, 1],
-                         'components': [sprite('ground/dirt_tile', 0, 'Default')]})
+                         'components': [sprite('ground/dirt_tile', 0, SortingLayers.Default)]})
     w = x1 - x0
-    return {'name': name, 'layer': 11, 'position': [0, 0, 0],
+    return {'name': name, 'layer': Layers.Ground, 'position': [0, 0, 0],
             'components': [{'type': 'BoxCollider', 'size': [w, 6, 1], 'center': [(x0 + x1) / 2, y_top - 3, 0], 'friction': 0.8}],
             'children': kids}
 
@@ -182,7 +159,7 @@ def crate(name, x, y, s=1.0):
 
 def wall(name, x, h):
     kids = [{'name': 'b%d' % i, 'position': [0, i + 0.5, 0], 'components': [sprite('obstacles/crate', 1)]} for i in range(h)]
-    return {'name': name, 'position': [x, 0, 0], 'layer': 11,
+    return {'name': name, 'position': [x, 0, 0], 'layer': Layers.Ground,
             'components': [{'type': 'BoxCollider', 'size': [1, h, 1], 'center': [0, h / 2, 0], 'friction': 0.5}],
             'children': kids}
 
@@ -190,7 +167,7 @@ def ceiling(x0, x1, y):
     # Closes the level so that no strike throws the body out of it.
     kids = [{'name': 'p%d' % i, 'position': [x + 1.5, 0.25, 0], 'components': [sprite('ground/platform', 1)]}
             for i, x in enumerate(range(x0, x1, 3))]
-    return {'name': 'Ceiling', 'position': [0, y, 0], 'layer': 11,
+    return {'name': 'Ceiling', 'position': [0, y, 0], 'layer': Layers.Ground,
             'components': [{'type': 'BoxCollider', 'size': [x1 - x0, 1, 1], 'center': [(x0 + x1) / 2, 0.25, 0]}],
             'children': kids}
 
@@ -199,29 +176,29 @@ def bumper(name, x, y):
         sprite('obstacles/bumper', 1), {'type': 'SphereCollider', 'radius': 0.5, 'bounciness': 0.9, 'friction': 0.1}]}
 
 def saw(name, x, y):
-    return {'name': name, 'layer': 13, 'position': [x, y, 0], 'components': [
+    return {'name': name, 'layer': Layers.Blade, 'position': [x, y, 0], 'components': [
         {'type': 'SphereCollider', 'radius': 0.48, 'friction': 0.2},
         {'type': 'Animator', 'controller': 'SawSpin'}],
         'children': [{'name': 'Blade', 'components': [sprite('obstacles/saw', 2)]}]}
 
 def ramp(name, x):
-    return {'name': name, 'position': [x, 0, 0], 'layer': 11, 'components': [
+    return {'name': name, 'position': [x, 0, 0], 'layer': Layers.Ground, 'components': [
         sprite('obstacles/ramp', 1),
         {'type': 'PolygonCollider', 'points': [[-0.96, 0.04], [0.96, 0.04], [0.96, 0.9]], 'friction': 0.4}]}
 
 def background():
     kids = [{'name': 'Sky', 'position': [30, 12, 20], 'scale': [90, 60, 1],
-             'components': [sprite('bg/sky', -10, 'Background')]}]
+             'components': [sprite('bg/sky', -10, SortingLayers.Background)]}]
     for i, x in enumerate(range(-30, 100, 7)):
         kids.append({'name': 'HillFar%d' % i, 'position': [x * 1.0, -0.5, 15], 'scale': [1.2, 1.4, 1],
-                     'components': [sprite('bg/hill_far', -8, 'Background')]})
+                     'components': [sprite('bg/hill_far', -8, SortingLayers.Background)]})
     for i, x in enumerate(range(-26, 100, 9)):
         kids.append({'name': 'Hill%d' % i, 'position': [x + 2.0, -0.6, 12],
-                     'components': [sprite('bg/hill', -6, 'Background')]})
+                     'components': [sprite('bg/hill', -6, SortingLayers.Background)]})
     for i, (x, y, s) in enumerate([(-8, 14, 1.3), (6, 17, 1.0), (18, 12.5, 1.6), (33, 16, 1.1), (47, 13.5, 1.4),
                                    (60, 18, 1.2), (72, 14, 1.0), (-18, 18, 1.1)]):
         kids.append({'name': 'Cloud%d' % i, 'position': [x, y, 10], 'scale': [s, s, 1],
-                     'components': [sprite('bg/cloud', -4, 'Background', color=[1, 1, 1, 0.9])]})
+                     'components': [sprite('bg/cloud', -4, SortingLayers.Background, color=[1, 1, 1, 0.9])]})
     return {'name': 'Background', 'children': kids}
 
 def test_level():
@@ -234,7 +211,7 @@ def test_level():
             wall('WallRight', 78.5, 46),
             ceiling(-23, 79, 46),
             # Thick backing behind the outer walls and the ceiling: fast bodies cannot pass them.
-            {'name': 'Bounds', 'layer': 11, 'components': [
+            {'name': 'Bounds', 'layer': Layers.Ground, 'components': [
                 {'type': 'BoxCollider', 'size': [8, 70, 1], 'center': [-27, 20, 0]},
                 {'type': 'BoxCollider', 'size': [8, 70, 1], 'center': [83, 20, 0]},
                 {'type': 'BoxCollider', 'size': [120, 8, 1], 'center': [28, 50, 0]}]},
@@ -274,12 +251,14 @@ def game_scene():
         {'template': 'Player/UITest'},
     ]}
 
-def main():
-    write_json(os.path.join(RES, 'Player', 'AttemptController.json'), attempt_controller())
-    write_json(os.path.join(RES, 'Player', 'UITest.json'), test_panel())
-    write_json(os.path.join(ROOT, 'scenes', 'Game.json'), game_scene())
-    write_json(os.path.join(RES, 'Maps', 'TestLevel.json'), test_level())
-    write_json(os.path.join(ANIM, 'NewBar.controller.json'), bar_controller())
-    write_json(os.path.join(ANIM, 'SawSpin.controller.json'), saw_spin())
+def generate():
+    write_json(RES + 'Player/AttemptController.json', attempt_controller())
+    write_json(RES + 'Player/UITest.json', test_panel())
+    write_json('content/scenes/Game.json', game_scene())
+    write_json(RES + 'Maps/TestLevel.json', test_level())
+    write_json(ANIM + 'NewBar.controller.json', bar_controller())
+    write_json(ANIM + 'SawSpin.controller.json', saw_spin())
 
-main()
+
+if __name__ == '__main__':
+    generate()

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Managers/Dialogs.json: the dialogs over every screen of the game scene (settings, rate us, not
+enough coins, no video, no internet) and the loading overlay, on one canvas above the screens.
+DialogHub finds each dialog by its path under the canvas."""
+import common
+from common import at, call, fill, image, node
+
+OUT = "content/resources/Managers/Dialogs.json"
+
+INK = "#2a2438"
+WHITE = "#ffffff"
+GOLD = "#ffd23f"
+PAPER = "#fff6e8"
+GREEN = "#3fbf6b"
+BLUE = "#3d9be9"
+ORANGE = "#ff8c42"
+RED = "#e94f4f"
+OFF_GREY = "#8a8597"
+BACKDROP = "#1b1626b3"
+
+
+def text(t, size, color=WHITE, outline=6):
+    return common.text(t, size, color, outline=outline, shadowOffset=[0, 4])
+
+
+def label(t, size=60):
+    return node("Label", [fill(), text(t, size)])
+
+
+def backdrop():
+    """Dims the screen behind a dialog and takes its touches."""
+    return node("Backdrop", [fill(), image(color=BACKDROP)])
+
+
+def panel(name, size, children):
+    return node(name, [at([0, 0], size), image("ui/panel", PAPER, imageType="Sliced")], children)
+
+
+def title(t, y, size, font_size, outline):
+    return node("Title", [at([0, y], size), text(t, font_size, GOLD, outline)])
+
+
+def button(name, pos, size, color, caption, on_click):
+    return node(name, [at(pos, size), image("ui/button", color, imageType="Sliced"),
+                       {"type": "Button", "onClick": [on_click]}], [label(caption)])
+
+
+def close_button(on_click):
+    """The round X in a panel's top-right corner."""
+    return node("btnClose", [at([-20, 20], [160, 160], (1, 0), (0.5, 0.5)), image("ui/round_button", RED),
+                             {"type": "Button", "onClick": [on_click]}], [label("X", 80)])
+
+
+def dialog(name, script, panel_size, children, active=False):
+    """A full-screen dialog: its script on the root, a backdrop and one panel."""
+    return node(name, [fill(), script], [backdrop(), panel("Panel", panel_size, children)], active=active)
+
+
+# ------------------------------------------------------------------ the dialogs
+
+def on_off(name, caption, y):
+    """A row of the settings: a caption and a switch showing ON or OFF."""
+    def face(name, color, t, active=None):
+        return node(name, [fill(), image("ui/button", color, imageType="Sliced")], [label(t)], active=active)
+    switch = node("btn", [at([220, 0], [280, 170]), image("ui/button", WHITE, imageType="Sliced", raycastTarget=True),
+                          {"type": "ButtonONOFF", "ts": ["On", "Off"]},
+                          {"type": "Button", "transition": "Scale", "onClick": [call(".", "ButtonONOFF", "Click")]}],
+                  [face("On", GREEN, "ON"), face("Off", OFF_GREY, "OFF", active=False)])
+    return node(name, [at([0, y], [760, 180])], [node("Title", [at([-170, 0], [380, 120]), text(caption, 70, INK, 0)]),
+                                                 switch])
+
+
+def setting():
+    return dialog("Setting", {"type": "UISetting", "btnMusic": "Panel/Music/btn", "btnSound": "Panel/Sound/btn"},
+                  [900, 720], [title("SETTINGS", -250, [800, 140], 96, 10), on_off("Music", "MUSIC", -40),
+                               on_off("Sound", "SOUND", 170), close_button(call("../..", "UISetting", "ClickExit"))])
+
+
+def rate_us():
+    def star(i):
+        return node("Star%d" % i, [at([-340 + 170 * i, -40], [150, 150]), image("ui/star_empty"),
+                                   {"type": "btnStar", "indexStar": i, "rectActive": "Lit"},
+                                   {"type": "Button", "onClick": [call(".", "btnStar", "Click")]}],
+                    [node("Lit", [fill(), image("ui/star", raycastTarget=False)], active=False)])
+    return dialog("RateUs", {"type": "UIRateUS", "listBtn": ["Panel/Star%d" % i for i in range(5)]}, [1100, 720],
+                  [title("ENJOYING FLINGBODY?", -260, [1000, 120], 80, 8),
+                   node("Ask", [at([0, -160], [1000, 80]), text("Tap a star to rate the game", 50, INK, 0)])]
+                  + [star(i) for i in range(5)]
+                  + [button("btnConfirm", [0, 200], [420, 170], GREEN, "RATE", call("../..", "UIRateUS", "Confirm")),
+                     close_button(call("../..", "UIRateUS", "Exit"))])
+
+
+def not_enough_coin():
+    """The root stays active (its script listens for the shop's calls); the panel opens and closes."""
+    def amount(name, caption, y, color):
+        return node(name, [at([0, y], [800, 100])], [
+            node("Caption", [at([-160, 0], [400, 90]), text(caption, 56, INK, 0)]),
+            node("Coin", [at([90, 0], [80, 80]), image("ui/coin", raycastTarget=False)]),
+            node("Value", [at([250, 0], [260, 90]), text("0", 64, color)])])
+    video = node("btnVideo", [at([0, 190], [560, 180]), image("ui/button", GREEN, imageType="Sliced"),
+                              {"type": "Button", "onClick": [call("../../..", "UINotEnoughCoin", "ClickVideo")]}], [
+        node("Watch", [at([0, -30], [520, 80]), text("WATCH VIDEO", 56)]),
+        node("Coin", [at([-70, 40], [64, 64]), image("ui/coin", raycastTarget=False)]),
+        node("Amount", [at([50, 40], [200, 70]), text("+0", 56, GOLD)])], active=False)
+    box = panel("Box", [1000, 760], [title("NOT ENOUGH COINS", -270, [940, 130], 90, 10),
+                                     amount("Have", "You have", -120, GOLD), amount("Need", "Missing", -10, ORANGE),
+                                     video, close_button(call("../../..", "UINotEnoughCoin", "ClickExit"))])
+    script = {"type": "UINotEnoughCoin", "ui": "Panel", "textCoinCur": "Panel/Box/Have/Value",
+              "textCoinNeed": "Panel/Box/Need/Value", "textVideo": "Panel/Box/btnVideo/Amount",
+              "btnVideo": "Panel/Box/btnVideo"}
+    return node("NotEnoughCoin", [fill(), script], [node("Panel", [fill()], [backdrop(), box], active=False)])
+
+
+def notice(name, heading, body):
+    """A message with an OK button (no video, no internet)."""
+    return dialog(name, {"type": "UINotInternet"}, [1000, 620], [
+        title(heading, -190, [940, 130], 84, 10),
+        node("Body", [at([0, -40], [900, 100]), text(body, 52, INK, 0)]),
+        button("btnOk", [0, 160], [360, 170], BLUE, "OK", call("../..", "UINotInternet", "Hide"))])
+
+
+def loading():
+    """The white overlay that fades over a map change."""
+    return node("Loading", [fill(), image(color=WHITE), {"type": "Fader"},
+                            {"type": "UILoading", "_fader": ".", "_image": "."}], active=False)
+
+
+def dialogs():
+    hub = {"type": "DialogHub", "loading": "Canvas/Loading", "notEnoughCoin": "Canvas/NotEnoughCoin",
+           "notAds": "Canvas/NoVideo", "notInternet": "Canvas/NoInternet", "setting": "Canvas/Setting",
+           "rateUs": "Canvas/RateUs"}
+    return node("Dialogs", [hub], [node("Canvas", [{"type": "Canvas", "sortingOrder": 40}], [
+        setting(), rate_us(), not_enough_coin(),
+        notice("NoVideo", "NO VIDEO", "No video is available right now. Try again later."),
+        notice("NoInternet", "NO INTERNET", "Check your connection and try again."),
+        loading()])])
+
+
+def generate():
+    common.write_json(OUT, dialogs())
+
+
+if __name__ == "__main__":
+    generate()
