@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Options.h"
+#include "engine/app/PhysicsDebugView.h"
 #include "engine/audio/Audio.h"
 #include "engine/automation/Automation.h"
 #include "engine/core/Content.h"
@@ -23,6 +24,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/services/AdOverlay.h"
+#include "engine/services/Services.h"
 #include "engine/store/Store.h"
 
 namespace engine {
@@ -118,9 +121,246 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// What a headless run without a script prints as it goes.
-bool IsReportedEvent(std::string_view t) {
-  return t == "scene" || t == "strike" || t == "attempt_end" || t == "result" || t == "coins" || t == "level";
+bool OpenStore(const std::filesystem::path& saveDir) {
+  if (Store::OpenAll(saveDir)) return true;
+  std::fprintf(stderr, "flingbody: cannot use the save directory %s\n", saveDir.string().c_str());
+  return false;
+}
+
+// --store-set / --store-dump: act on the save dir and exit.
+int RunStoreTools(const Options& opt, const std::filesystem::path& saveDir) {
+  if (!OpenStore(saveDir)) return 1;
+  for (const auto& s : opt.storeSets) {
+    switch (s.type) {
+      case StoreAssignment::Type::Int: Store::Main().SetInt(s.key, s.i); break;
+      case StoreAssignment::Type::Float: Store::Main().SetFloat(s.key, s.f); break;
+      case StoreAssignment::Type::Text: Store::Main().SetString(s.key, s.text); break;
+    }
+  }
+  if (opt.storeDump) std::printf("%s\n", Store::Main().Dump().dump().c_str());
+  Store::CloseAll();
+  return 0;
+}
+
+// Everything one run of the game holds from start-up to shut-down.
+struct Run {
+  Run(const Options& o, const AppConfig& c) : opt(o), config(c) {}
+  const Options& opt;
+  const AppConfig& config;
+  std::filesystem::path saveDir;
+  bool headless = false;
+  bool demo = false;  // headless without a script: the demo, which reports as it goes
+  bool haveScript = false;
+  std::vector<ScriptCommand> commands;
+
+  // What start-up brought up, so that shut-down takes down exactly that.
+  bool storeOpen = false;
+  bool sdlUp = false;
+  bool audioUp = false;
+  bool hooksRan = false;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<ScriptRunner> runner;
+  int reportListener = 0;
+  int sceneCount = 0;
+  int64_t frames = 0;
+};
+
+// The script to play: --script FILE, else (headless) the shipped demo script, or for another start
+// scene or without that file a short run of the scene. A usage error stops the run before anything
+// starts. Returns an exit code, or -1 to go on.
+int PrepareScript(Run& run) {
+  const Options& opt = run.opt;
+  std::string scriptText;
+  if (run.haveScript) {
+    bool ok = false;
+    scriptText = ReadText(opt.script, ok);
+    if (!ok) {
+      std::fprintf(stderr, "flingbody: cannot read script %s\n", opt.script.c_str());
+      return 2;
+    }
+  } else if (run.headless) {
+    bool ok = false;
+    if (opt.scene.empty()) scriptText = ReadText((Content::Root() / "demo" / "headless.script").string(), ok);
+    if (!ok) scriptText = "wait 2\n";
+    run.demo = true;
+  }
+  if (!scriptText.empty()) {
+    try {
+      run.commands = ParseScript(scriptText);
+    } catch (const ScriptError& e) {
+      std::fprintf(stderr, "flingbody: %s: %s\n", run.haveScript ? opt.script.c_str() : "demo script", e.what());
+      return 2;
+    }
+  }
+  return -1;
+}
+
+// The window or the off-screen target, then audio (every clip rendered now: music would stall its
+// first play). Returns an exit code, or -1 to go on.
+int OpenDisplayAndAudio(Run& run) {
+  int videoFlags = run.headless ? 0 : SDL_INIT_VIDEO;
+  if (SDL_Init(videoFlags | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "flingbody: SDL_Init failed: %s\n", SDL_GetError());
+    return 1;
+  }
+  run.sdlUp = true;
+  run.display = Display::Create();
+  if (run.display) {
+    DisplayConfig dc;
+    dc.headless = run.headless;
+    if (!run.display->Open(dc)) {
+      std::fprintf(stderr, "flingbody: cannot open the %s\n", run.headless ? "off-screen target" : "window");
+      run.display.reset();
+      if (!run.headless) return 1;
+    }
+  }
+  Display::SetCurrent(run.display.get());
+  AudioSettings as;
+  as.headless = run.headless;
+  Audio::Init(as);
+  run.audioUp = true;
+  Audio::PreloadAll();
+  if (run.display)
+    Automation::SetScreenshot([d = run.display.get()](const std::string& f) { return d->Screenshot(f); });
+  return -1;
+}
+
+// The pieces beside the engine that the app wires in: the outside services (settings from the save
+// dir, their frame hook, the advert overlay) and the physics debug view.
+void WireModules(const Run& run) {
+  Services::Configure(run.saveDir, run.headless);
+  Services::Attach();
+  AdOverlay::Create();
+  StartPhysicsDebugView();
+}
+
+// The script runner, the demo's report and the event log's first events.
+void StartAutomation(Run& run) {
+  if (!run.commands.empty() || run.haveScript) {
+    run.runner = std::make_unique<ScriptRunner>(std::move(run.commands));
+    Engine::Get().AddSystem(run.runner.get());
+  }
+  if (run.demo) {
+    run.reportListener = EventLog::AddListener([&run](std::string_view type, const EventField*, size_t, std::string_view line) {
+      if (type == "scene") ++run.sceneCount;
+      bool reported = type == "scene";
+      for (const std::string& t : run.config.reportedEvents) reported = reported || t == type;
+      if (reported) std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
+    });
+  }
+  EventLog::Emit("boot", {{"headless", run.headless}, {"version", kVersion}});
+  SceneManager::SetSceneActivatedHook([](int index, const std::string& name) {
+    EventLog::Emit("scene", {{"index", index}, {"name", name}});
+  });
+}
+
+// The boot scene, or the one --scene names.
+bool LoadFirstScene(const Run& run) {
+  try {
+    int start = 0;
+    if (!run.opt.scene.empty()) {
+      start = -1;
+      const auto& scenes = Content::Scenes();
+      for (size_t i = 0; i < scenes.size(); ++i)
+        if (EqualsIgnoreCase(scenes[i].name, run.opt.scene)) start = static_cast<int>(i);
+      if (start < 0) throw ContentError("no scene named \"" + run.opt.scene + "\" in scenes/build.json");
+    }
+    SceneManager::LoadScene(start);
+    return true;
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "flingbody: %s\n", e.what());
+    return false;
+  }
+}
+
+// Start-up, in order: the script (usage errors first), the event log and the seed, the store, the
+// display and audio, automation, the wired modules and the start-up hooks, the first scene.
+// Returns an exit code, or -1 when the loop may run.
+int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>& hooks) {
+  const Options& opt = run.opt;
+  if (int code = PrepareScript(run); code >= 0) return code;
+  if (!opt.events.empty() && !EventLog::Open(opt.events)) return 1;
+  Random::InitState(opt.seed ? *opt.seed : (run.headless ? 1 : static_cast<uint64_t>(std::time(nullptr))));
+  if (!OpenStore(run.saveDir)) return 1;
+  run.storeOpen = true;
+  Store::Main().SetWriteListener([](std::string_view key) { EventLog::Emit("store", {{"key", key}}); });
+  if (int code = OpenDisplayAndAudio(run); code >= 0) return code;
+
+  AppContext ctx;
+  ctx.headless = run.headless;
+  ctx.demo = run.demo;
+  ctx.scripted = run.haveScript;
+  ctx.saveDir = run.saveDir;
+  ctx.startScene = opt.scene;
+  StartAutomation(run);
+  WireModules(run);
+  run.hooksRan = true;
+  for (auto& h : hooks) h(ctx);
+  if (!LoadFirstScene(run)) return 1;
+  return -1;
+}
+
+// The frame loop: input, one frame, the event log, the picture; until the game, the script or
+// --max-frames ends it. Returns the exit code.
+int Loop(Run& run) {
+  const Options& opt = run.opt;
+  const double frameTime = opt.frameTime ? *opt.frameTime : 1.0 / 60.0;
+  const bool realClock = !run.headless && !opt.frameTime;
+  auto last = std::chrono::steady_clock::now();
+  bool quit = false;
+  while (!Engine::Get().quitRequested()) {
+    PumpEvents(run.display.get(), quit);
+    if (quit || Input::quitRequested()) {
+      Engine::Get().Quit(0);
+      break;
+    }
+    double dt = frameTime;
+    if (realClock) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+      if (dt > 0.25) dt = 0.25;
+    }
+    Engine::Get().RunFrame(dt);
+    Input::EndFrame();
+    EventLog::Flush();
+    if (run.display) run.display->Present();
+    ++run.frames;
+    if (opt.maxFrames && run.frames >= *opt.maxFrames && !Engine::Get().quitRequested()) {
+      bool cutShort = run.runner && !run.runner->finished();
+      if (cutShort)
+        std::fprintf(stderr, "flingbody: stopped after %lld frames, script not finished\n",
+                     static_cast<long long>(run.frames));
+      Engine::Get().Quit(cutShort ? kScriptTimeout : 0);
+    }
+    if (realClock) {
+      // Hold about 60 frames per second when the window does not wait for vsync.
+      double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+      if (spent < 1.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
+    }
+  }
+  return Engine::Get().exitCode();
+}
+
+// Takes down what start-up brought up, in reverse order.
+void Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& hooks) {
+  if (run.demo && run.hooksRan) {
+    std::printf("headless run: %lld frames, %.2f real s, %.2f game s, %d scene(s) loaded, exit %d\n",
+                static_cast<long long>(run.frames), Time::realtimeSinceStartup, Time::time, run.sceneCount, exitCode);
+  }
+  if (run.reportListener) EventLog::RemoveListener(run.reportListener);
+  if (run.hooksRan) {
+    for (auto& h : hooks) h();
+    Services::Shutdown();
+  }
+  if (run.runner) Engine::Get().RemoveSystem(run.runner.get());
+  if (run.sdlUp) Engine::Get().Shutdown();
+  EventLog::Close();
+  Display::SetCurrent(nullptr);
+  if (run.display) run.display->Close();
+  if (run.audioUp) Audio::Shutdown();
+  if (run.storeOpen) Store::CloseAll();
+  if (run.sdlUp) SDL_Quit();
 }
 
 }  // namespace
@@ -128,7 +368,7 @@ bool IsReportedEvent(std::string_view t) {
 void App::OnStartup(std::function<void(const AppContext&)> hook) { StartupHooks().push_back(std::move(hook)); }
 void App::OnShutdown(std::function<void()> hook) { ShutdownHooks().push_back(std::move(hook)); }
 
-int App::Main(int argc, const char* const* argv) {
+int App::Main(int argc, const char* const* argv, const AppConfig& config) {
   Options opt;
   std::string error;
   if (!ParseOptions(argc, argv, opt, error)) {
@@ -143,193 +383,25 @@ int App::Main(int argc, const char* const* argv) {
     std::printf("flingbody %s\n", kVersion);
     return 0;
   }
-
   std::filesystem::path saveDir = opt.saveDir.empty() ? Store::DefaultSaveDir() : std::filesystem::path(opt.saveDir);
+  if (!opt.storeSets.empty() || opt.storeDump) return RunStoreTools(opt, saveDir);
 
-  // Store tools: act on the save dir and exit.
-  if (!opt.storeSets.empty() || opt.storeDump) {
-    if (!Store::OpenAll(saveDir)) {
-      std::fprintf(stderr, "flingbody: cannot use the save directory %s\n", saveDir.string().c_str());
-      return 1;
-    }
-    for (const auto& s : opt.storeSets) {
-      switch (s.type) {
-        case StoreAssignment::Type::Int: Store::Main().SetInt(s.key, s.i); break;
-        case StoreAssignment::Type::Float: Store::Main().SetFloat(s.key, s.f); break;
-        case StoreAssignment::Type::Text: Store::Main().SetString(s.key, s.text); break;
-      }
-    }
-    if (opt.storeDump) std::printf("%s\n", Store::Main().Dump().dump().c_str());
-    Store::CloseAll();
-    return 0;
-  }
-
-  // A script is parsed up front: a usage error stops the run before anything starts.
-  std::vector<ScriptCommand> commands;
-  bool haveScript = !opt.script.empty();
-  bool demo = false;
-  std::string scriptText;
-  bool headless = opt.headless;
-  if (!headless && !DisplayAvailable()) {
+  Run run(opt, config);
+  run.saveDir = saveDir;
+  run.haveScript = !opt.script.empty();
+  run.headless = opt.headless;
+  if (!run.headless && !DisplayAvailable()) {
     std::printf("flingbody: no display found; running headless\n");
-    headless = true;
-  }
-  if (haveScript) {
-    bool ok = false;
-    scriptText = ReadText(opt.script, ok);
-    if (!ok) {
-      std::fprintf(stderr, "flingbody: cannot read script %s\n", opt.script.c_str());
-      return 2;
-    }
-  } else if (headless) {
-    // The headless demo: the shipped demo script (it plays the game), or, for another start
-    // scene or without that file, a short run of the scene.
-    bool ok = false;
-    if (opt.scene.empty()) scriptText = ReadText((Content::Root() / "demo" / "headless.script").string(), ok);
-    if (!ok) scriptText = "wait 2\n";
-    demo = true;
-  }
-  if (!scriptText.empty()) {
-    try {
-      commands = ParseScript(scriptText);
-    } catch (const ScriptError& e) {
-      std::fprintf(stderr, "flingbody: %s: %s\n", haveScript ? opt.script.c_str() : "demo script", e.what());
-      return 2;
-    }
+    run.headless = true;
   }
 
-  if (!opt.events.empty() && !EventLog::Open(opt.events)) return 1;
-  Random::InitState(opt.seed ? *opt.seed : (headless ? 1 : static_cast<uint64_t>(std::time(nullptr))));
-
-  if (!Store::OpenAll(saveDir)) {
-    std::fprintf(stderr, "flingbody: cannot use the save directory %s\n", saveDir.string().c_str());
-    return 1;
+  int exitCode = Startup(run, StartupHooks());
+  if (exitCode < 0) {
+    exitCode = Loop(run);
+  } else if (run.hooksRan) {
+    Engine::Get().Quit(exitCode);  // the first scene failed: the game never ran
   }
-  Store::Main().SetWriteListener([](std::string_view key) { EventLog::Emit("store", {{"key", key}}); });
-
-  int videoFlags = headless ? 0 : SDL_INIT_VIDEO;
-  if (SDL_Init(videoFlags | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "flingbody: SDL_Init failed: %s\n", SDL_GetError());
-    return 1;
-  }
-
-  std::unique_ptr<Display> display = Display::Create();
-  if (display) {
-    DisplayConfig dc;
-    dc.headless = headless;
-    if (!display->Open(dc)) {
-      std::fprintf(stderr, "flingbody: cannot open the %s\n", headless ? "off-screen target" : "window");
-      display.reset();
-      if (!headless) {
-        SDL_Quit();
-        return 1;
-      }
-    }
-  }
-  Display::SetCurrent(display.get());
-  {
-    AudioSettings as;
-    as.headless = headless;
-    Audio::Init(as);
-    Audio::PreloadAll();  // renders every clip on worker threads; music would stall its first play
-  }
-  if (display) Automation::SetScreenshot([d = display.get()](const std::string& f) { return d->Screenshot(f); });
-
-  AppContext ctx;
-  ctx.headless = headless;
-  ctx.demo = demo;
-  ctx.scripted = haveScript;
-  ctx.saveDir = saveDir;
-  ctx.startScene = opt.scene;
-
-  std::unique_ptr<ScriptRunner> runner;
-  if (!commands.empty() || haveScript) {
-    runner = std::make_unique<ScriptRunner>(std::move(commands));
-    Engine::Get().AddSystem(runner.get());
-  }
-  int reportListener = 0;
-  int sceneCount = 0;
-  if (demo) {
-    reportListener = EventLog::AddListener([&](std::string_view type, const EventField*, size_t, std::string_view line) {
-      if (type == "scene") ++sceneCount;
-      if (IsReportedEvent(type)) std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
-    });
-  }
-
-  EventLog::Emit("boot", {{"headless", headless}, {"version", kVersion}});
-  SceneManager::SetSceneActivatedHook([](int index, const std::string& name) {
-    EventLog::Emit("scene", {{"index", index}, {"name", name}});
-  });
-  for (auto& h : StartupHooks()) h(ctx);
-
-  int exitCode = 0;
-  try {
-    int start = 0;
-    if (!opt.scene.empty()) {
-      start = -1;
-      const auto& scenes = Content::Scenes();
-      for (size_t i = 0; i < scenes.size(); ++i)
-        if (EqualsIgnoreCase(scenes[i].name, opt.scene))
-          start = static_cast<int>(i);
-      if (start < 0) throw ContentError("no scene named \"" + opt.scene + "\" in scenes/build.json");
-    }
-    SceneManager::LoadScene(start);
-  } catch (const ContentError& e) {
-    std::fprintf(stderr, "flingbody: %s\n", e.what());
-    exitCode = 1;
-    Engine::Get().Quit(1);
-  }
-
-  const double frameTime = opt.frameTime ? *opt.frameTime : 1.0 / 60.0;
-  auto last = std::chrono::steady_clock::now();
-  int64_t frames = 0;
-  bool quit = false;
-  while (!Engine::Get().quitRequested()) {
-    PumpEvents(display.get(), quit);
-    if (quit || Input::quitRequested()) {
-      Engine::Get().Quit(0);
-      break;
-    }
-    double dt = frameTime;
-    if (!headless && !opt.frameTime) {
-      auto now = std::chrono::steady_clock::now();
-      dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      if (dt > 0.25) dt = 0.25;
-    }
-    Engine::Get().RunFrame(dt);
-    Input::EndFrame();
-    EventLog::Flush();
-    if (display) display->Present();
-    ++frames;
-    if (opt.maxFrames && frames >= *opt.maxFrames && !Engine::Get().quitRequested()) {
-      bool cutShort = runner && !runner->finished();
-      if (cutShort) std::fprintf(stderr, "flingbody: stopped after %lld frames, script not finished\n",
-                                 static_cast<long long>(frames));
-      Engine::Get().Quit(cutShort ? kScriptTimeout : 0);
-    }
-    if (!headless && !opt.frameTime) {
-      // Hold about 60 frames per second when the window does not wait for vsync.
-      double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
-      if (spent < 1.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
-    }
-  }
-  if (exitCode == 0) exitCode = Engine::Get().exitCode();
-
-  if (demo) {
-    std::printf("headless run: %lld frames, %.2f real s, %.2f game s, %d scene(s) loaded, exit %d\n",
-                static_cast<long long>(frames), Time::realtimeSinceStartup, Time::time, sceneCount, exitCode);
-    EventLog::RemoveListener(reportListener);
-  }
-  for (auto& h : ShutdownHooks()) h();
-  if (runner) Engine::Get().RemoveSystem(runner.get());
-  Engine::Get().Shutdown();
-  EventLog::Close();
-  Display::SetCurrent(nullptr);
-  if (display) display->Close();
-  Audio::Shutdown();
-  Store::CloseAll();
-  SDL_Quit();
+  Shutdown(run, exitCode, ShutdownHooks());
   return exitCode;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The program: command line, store tools, window or headless target, the frame loop and the
-// automation script. Modules and the game hook in at start-up and shutdown.
+// automation script. Main runs start-up (script, event log, store, display and audio, the outside
+// services, automation, the first scene), the frame loop, then shut-down in reverse. Tools that
+// drive the real program (benchmarks) add their own pieces through the start-up and shutdown hooks.
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -17,9 +20,15 @@ struct AppContext {
   std::string startScene;
 };
 
+// What the game gives the program: the app itself knows no game event or screen.
+struct AppConfig {
+  // Event types a headless demo run prints as they happen, besides "scene" (the app's own).
+  std::vector<std::string> reportedEvents;
+};
+
 class App {
  public:
-  static int Main(int argc, const char* const* argv);
+  static int Main(int argc, const char* const* argv, const AppConfig& config = {});
   // Called after the store, display and event log are up, before the first scene loads.
   static void OnStartup(std::function<void(const AppContext&)> hook);
   static void OnShutdown(std::function<void()> hook);

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/app/App.h"
+#include "engine/app/PhysicsDebugView.h"
 #include "engine/core/Object.h"
 #include "engine/physics/PhysicsBase.h"
 #include "engine/physics/PhysicsDebugDraw.h"
@@ -23,10 +23,6 @@
 #include "engine/render/Renderer.h"
 
 namespace engine {
-
-// Puts the view on a render system as an overlay; returns the overlay id (0 without a system).
-// Called once at start-up; tests call it on their own render system.
-int InstallPhysicsDebugView(RenderSystem* system);
 
 namespace {
 
@@ -240,20 +236,16 @@ void DrawView(Renderer& r) {
   }
 }
 
-const bool registered = [] {
-  App::OnStartup([](const AppContext&) {
-    if (const char* v = std::getenv("FB_PHYSICS_DEBUG"); v && std::strcmp(v, "1") == 0)
-      PhysicsDebugDraw::enabled = true;
-    InstallPhysicsDebugView(RenderSystem::Current());
-  });
-  return true;
-}();
-
 }  // namespace
 
 int InstallPhysicsDebugView(RenderSystem* system) {
   if (!system) return 0;
   return system->AddOverlay(kOverlayKey, [](Renderer& r) { DrawView(r); });
+}
+
+void StartPhysicsDebugView() {
+  if (const char* v = std::getenv("FB_PHYSICS_DEBUG"); v && std::strcmp(v, "1") == 0) PhysicsDebugDraw::enabled = true;
+  InstallPhysicsDebugView(RenderSystem::Current());
 }
 
 }  // namespace engine

@@ -12,15 +12,12 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/app/PhysicsDebugView.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsDebugDraw.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
-
-namespace engine {
-int InstallPhysicsDebugView(RenderSystem* system);
-}
 
 using namespace engine;
 
