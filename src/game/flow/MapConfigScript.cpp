@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Registry.h"
+#include "engine/physics/Physics.h"
+#include "game/flow/PhysicsNames.h"
 #include "game/presentation/BGInit.h"
 #include "game/presentation/CameraControl.h"
 #include "game/presentation/Levelbackground.h"
@@ -11,6 +13,9 @@ using namespace engine;
 
 void MapConfigScript::Awake() {
   ListReset.clear();
+  // Blades turn on axles among the level's ground and props: they meet only what flies.
+  for (int blade : {Layers::Blade, Layers::Blade2})
+    for (int still : {Layers::Default, Layers::Ground}) Physics::IgnoreLayerCollision(blade, still);
   bgInits();
 }
 
