@@ -25,14 +25,15 @@ import demo  # noqa: E402
 import dialogs  # noqa: E402
 import game_scene  # noqa: E402
 import gen_physics_names  # noqa: E402
+import hazards  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
 import ui_demo  # noqa: E402
 
-GENERATORS = [gen_physics_names, characters, game_scene, maps, screens, dialogs, demo, ui_demo]
+GENERATORS = [gen_physics_names, characters, game_scene, hazards, maps, screens, dialogs, demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.
-OWNED = ["content/resources/Maps", "content/resources/Backgrounds", "content/resources/Player",
+OWNED = ["content/resources/Maps", "content/resources/Hazards", "content/resources/Backgrounds", "content/resources/Player",
          "content/resources/Sim", "content/animations/demo", "content/art/characters/ragdoll",
          "content/art/characters/pusher"] + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
 
