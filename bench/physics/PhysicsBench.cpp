@@ -23,6 +23,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "game/flow/PhysicsNames.h"  // the game's layers, so the scene is layered as a level is
 
 using namespace engine;
 
@@ -99,7 +100,7 @@ void AddRagdoll(SceneDef& s, Vec2 o, Rng& rng) {
     b.anchor = o + Vec2(p.ax, p.ay);
     b.lo = -p.lim;
     b.hi = p.lim * 0.7f;
-    b.layer = 8;
+    b.layer = Layers::RagdollPart;
     s.bodies.push_back(b);
   }
 }
@@ -113,7 +114,7 @@ SceneDef MakeScene(int ragdolls, bool extras) {
     b.pos = p;
     b.half = h;
     b.isStatic = true;
-    b.layer = 11;
+    b.layer = Layers::Ground;
     s.bodies.push_back(b);
   };
   wall({0, -0.5f}, {half + 1, 0.5f});
@@ -132,7 +133,7 @@ SceneDef MakeScene(int ragdolls, bool extras) {
       float a = rng.Range(0, 6.283f), v = rng.Range(5, 15);
       b.vel = {v * std::cos(a), v * std::sin(a)};
       b.restitution = 0.8f;
-      b.layer = 7;
+      b.layer = Layers::Projectile;
       s.bodies.push_back(b);
     }
     for (int i = 0; i < 30; ++i) {
@@ -303,7 +304,7 @@ void BuildOurs(const SceneDef& s) {
       auto* rb = go->AddComponent<Rigidbody>();
       rb->mass = d.mass;
       rb->isKinematic = d.kinematic;
-      if (d.layer == 8) go->AddComponent<PartListener>();
+      if (d.layer == Layers::RagdollPart) go->AddComponent<PartListener>();
     }
     objs.push_back(go);
   }

@@ -18,12 +18,14 @@ def render(t):
         out.append(f"inline constexpr int {name} = {n};")
     out.append("// Ray casts against the ground use this mask.")
     out.append("inline constexpr int GroundMask = 1 << Ground;")
+    out.append("inline constexpr int All[] = {%s};" % ", ".join(t["layers"]))
     out += ["}  // namespace Layers", "", "namespace Tags {"]
     for name, s in t["tags"].items():
         out.append(f'inline constexpr const char* {name} = "{s}";')
     out += ["}  // namespace Tags", "", "namespace SortingLayers {"]
     for name, s in t["sortingLayers"].items():
         out.append(f'inline constexpr const char* {name} = "{s}";')
+    out.append("inline constexpr const char* All[] = {%s};" % ", ".join(t["sortingLayers"]))
     out += ["}  // namespace SortingLayers", ""]
     return "\n".join(out)
 

@@ -34,7 +34,7 @@ def marker(name, pos):
 
 
 def box_volume(name, x0, y0, x1, y1):
-    """A "BOX" volume: the saws, fans and pusher blocks it overlaps run."""
+    """A volume tagged Tags.Box: the saws, fans and pusher blocks it overlaps run."""
     return node(name, tag=Tags.Box, position=[(x0 + x1) / 2, (y0 + y1) / 2, 0],
                 components=[component("BoxCollider", size=[x1 - x0, y1 - y0, 1], isTrigger=True)])
 
@@ -42,7 +42,7 @@ def box_volume(name, x0, y0, x1, y1):
 # ------------------------------------------------------------------ templates
 
 def saw_template():
-    """A blade on an axle: kinematic until a "BOX" volume wakes it, then spun by its Saw; the hinge
+    """A blade on an axle: kinematic until a Tags.Box volume wakes it, then spun by its Saw; the hinge
     to the world keeps it in place. Scale sets its size (2.4 across by default)."""
     return node("Saw", layer=Layers.Blade, scale=[2.4, 2.4, 1], components=[
         component("Rigidbody", mass=8, useGravity=False, angularDrag=0.05),
@@ -127,14 +127,14 @@ def explosion(name, size):
         dirs.append([round(p[0] / d, 4), round(p[1] / d, 4)])
     fireball = component(
         "ParticleSystem", looping=False, playOnAwake=False, duration=0.1, rateOverTime=0, simulationSpace="World",
-        stopAction="None", sortingLayerName="Foreground", sortingOrder=2, sprite="fx/fireball", bursts=[{"time": 0, "count": 12}],
+        stopAction="None", sortingLayerName=SortingLayers.Foreground, sortingOrder=2, sprite="fx/fireball", bursts=[{"time": 0, "count": 12}],
         maxParticles=14, shape="Circle", radius=0.35 * s, startSpeed=1.5 * s, startSpeedMax=5 * s, startLifetime=0.45,
         startLifetimeMax=0.75, startSize=1.3 * s, startSizeMax=2.3 * s, startRotationMax=360, rotationSpeed=-90,
         rotationSpeedMax=90, startColor="#fff3b0", sizeOverLifetime=[0.55, 1.25, 1.45],
         colorOverLifetime=["#ffffffff", "#ffd23fff", "#ff8c1aee", "#c2410ccc", "#5f5a5880", "#5f5a5800"], drag=4)
     smoke = component(
         "ParticleSystem", looping=False, playOnAwake=True, duration=0.2, rateOverTime=0, simulationSpace="World",
-        stopAction="None", sortingLayerName="Foreground", sortingOrder=1, sprite="fx/smoke",
+        stopAction="None", sortingLayerName=SortingLayers.Foreground, sortingOrder=1, sprite="fx/smoke",
         bursts=[{"time": 0.08, "count": 9}], maxParticles=10, shape="Circle", radius=0.5 * s, startSpeed=0.6 * s,
         startSpeedMax=2.2 * s, startLifetime=1.4, startLifetimeMax=2.2, startSize=1.1 * s, startSizeMax=2.0 * s,
         startRotationMax=360, rotationSpeed=-30, rotationSpeedMax=30, startColor="#8d8682",
@@ -142,14 +142,14 @@ def explosion(name, size):
         gravityModifier=-0.12, drag=1.6)
     debris = component(
         "ParticleSystem", looping=False, playOnAwake=True, duration=0.1, rateOverTime=0, simulationSpace="World",
-        stopAction="None", sortingLayerName="Foreground", sortingOrder=3, sprite="fx/debris",
+        stopAction="None", sortingLayerName=SortingLayers.Foreground, sortingOrder=3, sprite="fx/debris",
         bursts=[{"time": 0, "count": 10}], maxParticles=10, shape="Cone", angle=75, startSpeed=6 * s,
         startSpeedMax=12 * s, startLifetime=1.0, startLifetimeMax=1.6, startSize=0.28 * s, startSizeMax=0.5 * s,
         startRotationMax=360, rotationSpeed=-540, rotationSpeedMax=540, startColor="#ffffff", startColor2="#ffd0b0",
         colorOverLifetime=["#ffffffff", "#ffffffff", "#ffffff00"], gravityModifier=2.2, drag=0.4)
     flash = component(
         "ParticleSystem", looping=False, playOnAwake=True, duration=0.05, rateOverTime=0, simulationSpace="World",
-        stopAction="None", sortingLayerName="Foreground", sortingOrder=0, sprite="fx/soft_circle",
+        stopAction="None", sortingLayerName=SortingLayers.Foreground, sortingOrder=0, sprite="fx/soft_circle",
         bursts=[{"time": 0, "count": 1}], maxParticles=1, shape="Circle", radius=0, startSpeed=0, startLifetime=0.16,
         startSize=5 * s, startColor="#fff6d8", sizeOverLifetime=[0.6, 1.2], colorOverLifetime=["#fff6d8a0", "#fff6d800"])
     return node(name, active=False, components=[

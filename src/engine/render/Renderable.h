@@ -22,7 +22,7 @@ class Renderer;
 struct Sprite;
 
 // Sorting layers, back to front.
-struct SortingLayers {
+struct SortingLayerOrder {
   static constexpr const char* kNames[] = {"Background", "Default", "Player", "Enemy", "Vehicle", "Foreground", "UI"};
   static constexpr int kCount = 7;
   // Index in drawing order; -1 for an unknown name.

@@ -30,7 +30,7 @@ uint32_t g_serial = 0;
 
 // ------------------------------------------------------------------ render components
 
-int SortingLayers::IndexOf(std::string_view name) {
+int SortingLayerOrder::IndexOf(std::string_view name) {
   for (int i = 0; i < kCount; ++i)
     if (name == kNames[i]) return i;
   return -1;
@@ -39,7 +39,7 @@ int SortingLayers::IndexOf(std::string_view name) {
 int RenderComponent::sortingLayerIndex() {
   if (sortingLayerName != _layerCache) {
     _layerCache = sortingLayerName;
-    int i = SortingLayers::IndexOf(sortingLayerName);
+    int i = SortingLayerOrder::IndexOf(sortingLayerName);
     if (i < 0) {
       Log::Warning("render: unknown sorting layer \"" + sortingLayerName + "\" on " +
                    (gameObject() ? gameObject()->Path() : std::string("?")) + "; drawing it as \"Default\"");

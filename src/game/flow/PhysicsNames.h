@@ -16,6 +16,7 @@ inline constexpr int LimpZone = 15;
 inline constexpr int Heavy = 19;
 // Ray casts against the ground use this mask.
 inline constexpr int GroundMask = 1 << Ground;
+inline constexpr int All[] = {Default, Projectile, RagdollPart, VehicleHurt, VehicleSpent, Ground, Pusher, Blade, Blade2, LimpZone, Heavy};
 }  // namespace Layers
 
 namespace Tags {
@@ -35,4 +36,5 @@ inline constexpr const char* Enemy = "Enemy";
 inline constexpr const char* Vehicle = "Vehicle";
 inline constexpr const char* Foreground = "Foreground";
 inline constexpr const char* UI = "UI";
+inline constexpr const char* All[] = {Background, Default, Player, Enemy, Vehicle, Foreground, UI};
 }  // namespace SortingLayers

@@ -1,5 +1,5 @@
 #pragma once
-// A spinning fan blade: it turns at fspeed while a "BOX" volume overlaps it, and rests
+// A spinning fan blade: it turns at fspeed while a Tags::Box volume overlaps it, and rests
 // (kinematic) otherwise. Its hum, if any, is a LoopSound beside it.
 #include "engine/core/Object.h"
 

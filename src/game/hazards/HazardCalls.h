@@ -27,10 +27,10 @@ bool OnScreen(engine::Vec3 pos);
 bool SoundMuted();
 // Reports a clip a hazard started on its own source, as the sound player does for its own.
 void ReportSound(const engine::AudioClip& clip);
-// The collider's object is one of the ragdoll's body parts (physics layer 8).
+// The collider's object is one of the ragdoll's body parts (on Layers::RagdollPart).
 bool IsBodyPart(const engine::Collider& c);
 bool IsBodyPart(const engine::GameObject* go);
-// A trigger volume tagged "BOX": the hazards around it run.
+// A trigger volume tagged Tags::Box: the hazards around it run.
 bool IsBox(const engine::Collider& c);
 
 }  // namespace Hazards

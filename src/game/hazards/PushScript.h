@@ -1,6 +1,6 @@
 #pragma once
 // A block that slides back and forth between two markers: it waits timedelay at each end, then
-// moves at fSpeed, but only while a "BOX" volume overlaps it (outside every one it holds still
+// moves at fSpeed, but only while a Tags::Box volume overlaps it (outside every one it holds still
 // where it is). Each time it is enabled it starts again from posStart.
 #include "engine/core/Object.h"
 

@@ -15,7 +15,7 @@ void Saw::Start() {
   _volume = 0;
   if (rg2d) rg2d->isKinematic = true;
   _fSpeedOriginal = fspeed;
-  // A saw that never meets a "BOX" volume still follows the mute setting.
+  // A saw that never meets a Tags::Box volume still follows the mute setting.
   _bMuteSound = Hazards::SoundMuted();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A spinning saw blade with a looping whine. It spins only while a "BOX" volume overlaps it and
+// A spinning saw blade with a looping whine. It spins only while a Tags::Box volume overlaps it and
 // it is on screen; a body part touching it slows it to half its speed (whole units); its sound
 // fades in while it is on screen and out when it leaves, and rises in pitch while it cuts.
 #include "engine/audio/AudioSource.h"

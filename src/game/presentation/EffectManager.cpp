@@ -4,11 +4,11 @@
 
 #include "engine/core/Registry.h"
 #include "engine/physics/Physics.h"
+#include "game/flow/PhysicsNames.h"
 #include "game/hazards/EffectTnt.h"
 #include "game/presentation/CreateObjectPooling.h"
 #include "game/presentation/ParBloodBreak.h"
 #include "game/presentation/ZoneEffect.h"
-#include "game/ragdoll/HitRule.h"
 
 using namespace engine;
 
@@ -29,7 +29,7 @@ void LandOnGround(GameObject* go, Vec3 at) {
   auto* ps = go->GetComponent<ParticleSystem>();
   if (!ps) return;
   RaycastHit hit;
-  ps->useFloor = Physics::Raycast({at.x, at.y + 1.f, 0}, {0, -1, 0}, 60.f, 1 << HitRule::kLayerGround, hit);
+  ps->useFloor = Physics::Raycast({at.x, at.y + 1.f, 0}, {0, -1, 0}, 60.f, Layers::GroundMask, hit);
   if (ps->useFloor) ps->floorY = hit.point.y;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/flow/BadLogic.h"
+#include "game/flow/PhysicsNames.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/PlayerAngle.h"
@@ -10,8 +11,6 @@
 using namespace engine;
 
 namespace {
-constexpr int kLayerParts = 8;
-
 SpriteRenderer* SpriteOf(Transform* t) { return t ? t->gameObject()->GetComponent<SpriteRenderer>() : nullptr; }
 }  // namespace
 
@@ -74,15 +73,15 @@ void SimPart::ApplySorting() {
   PlayerAngle* angles = pcm ? pcm->playerAngle.get() : nullptr;
   int order = angles && id < static_cast<int>(angles->partSettings.size()) ? angles->partSettings[id].oderID : id;
   for (auto* s : sprsMain) {
-    s->sortingLayerName = "Enemy";
+    s->sortingLayerName = SortingLayers::Enemy;
     s->sortingOrder = order;
   }
   if (sprStatus) {
-    sprStatus->sortingLayerName = "Enemy";
+    sprStatus->sortingLayerName = SortingLayers::Enemy;
     sprStatus->sortingOrder = order + 1;
   }
   if (sprHit) {
-    sprHit->sortingLayerName = "Enemy";
+    sprHit->sortingLayerName = SortingLayers::Enemy;
     sprHit->sortingOrder = order + 2;
   }
 }
@@ -121,7 +120,7 @@ void SimPart::OnCollisionEnter(const Collision& c) { Touch(c); }
 void SimPart::OnCollisionStay(const Collision& c) { Touch(c); }
 
 void SimPart::Touch(const Collision& c) {
-  if (!c.collider || c.collider->gameObject()->layer != kLayerParts) return;
+  if (!c.collider || c.collider->gameObject()->layer != Layers::RagdollPart) return;
   if (bUntilMode) {
     if (AttackUntilTarget) AttackUntilTarget();
     if (Rigidbody* other = c.rigidbody) {

@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/flow/BadLogic.h"
+#include "game/flow/PhysicsNames.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/ragdoll/FileSetup.h"
 #include "game/ragdoll/HitAnimConfig.h"
@@ -17,16 +18,6 @@
 #include "game/ragdoll/PresentationCalls.h"
 
 using namespace engine;
-
-namespace {
-constexpr int kLayerParts = 8;
-constexpr int kLayerVehicleHurt = 9;
-constexpr int kLayerVehicleSpent = 10;
-constexpr int kLayerGround = 11;
-constexpr int kLayerBlade = 13;
-constexpr int kLayerBlade2 = 14;
-constexpr int kLayerHeavy = 19;
-}  // namespace
 
 // ------------------------------------------------------------------------------------- set-up
 
@@ -47,7 +38,7 @@ void CollisionControl::Awake() {
     Rgbr->constraints = 0;
   }
   if (iD == 0)
-    for (auto* c : colls) c->gameObject()->tag = "Head";
+    for (auto* c : colls) c->gameObject()->tag = Tags::Head;
   hingeJoint = GetComponent<HingeJoint>();
   _bHingeJoint = hingeJoint != nullptr;
   if (hingeJoint) {
@@ -170,7 +161,7 @@ void CollisionControl::_TakeDame(float dame, Vec2 posColl, const char*, bool bTn
   if (hit.wholeBodyLimp) {
     if (movement) movement->DamageJoint(0, false);
   } else {
-    if (idLayer == HitRule::kLayerProjectile) {
+    if (idLayer == Layers::Projectile) {
       if (movement) movement->OutCheck();
       projectile = true;
     }
@@ -186,7 +177,7 @@ void CollisionControl::_TakeDame(float dame, Vec2 posColl, const char*, bool bTn
       bool muted = movement && movement->mouteSounds[iD];
       if (!muted) Presentation::Ouch();
       Presentation::Blood(transform().position(), &transform(), vel.normalized(),
-                          idLayer == kLayerBlade || idLayer == kLayerBlade2);
+                          idLayer == Layers::Blade || idLayer == Layers::Blade2);
     }
   } else if (hit.groundDust) {
     Presentation::Dust({posColl.x, posColl.y, 0});
@@ -324,24 +315,24 @@ void CollisionControl::OnCollisionEnter(const Collision& c) { ContactBegin(c); }
 
 void CollisionControl::OnCollisionStay(const Collision& c) {
   GameObject* other = c.rigidbody ? c.rigidbody->gameObject() : (c.collider ? c.collider->gameObject() : nullptr);
-  if (other && other->layer != kLayerGround) {
+  if (other && other->layer != Layers::Ground) {
     ContactBegin(c);
-  } else if (other && other->layer == kLayerGround && _bCanEffect) {
+  } else if (other && other->layer == Layers::Ground && _bCanEffect) {
     bGround = true;
   }
 }
 
 void CollisionControl::OnCollisionExit(const Collision& c) {
   GameObject* other = c.collider ? c.collider->gameObject() : nullptr;
-  if (other && other->layer == kLayerGround && _bCanEffect) bGround = false;
+  if (other && other->layer == Layers::Ground && _bCanEffect) bGround = false;
 }
 
 void CollisionControl::OnTriggerStay(Collider& other) {
-  if (other.gameObject()->CompareTag("WindZone")) _bInWindZone = true;
+  if (other.gameObject()->CompareTag(Tags::WindZone)) _bInWindZone = true;
 }
 
 void CollisionControl::OnTriggerExit(Collider& other) {
-  if (other.gameObject()->CompareTag("WindZone")) _bInWindZone = false;
+  if (other.gameObject()->CompareTag(Tags::WindZone)) _bInWindZone = false;
 }
 
 void CollisionControl::ContactBegin(const Collision& c) {
@@ -358,36 +349,36 @@ void CollisionControl::ContactBegin(const Collision& c) {
   if (blockdame) {
     if (L == 7) {
       if (otherBody) StopProjectile(otherBody->gameObject(), otherBody);
-    } else if (L == kLayerVehicleHurt || L == kLayerVehicleSpent) {
+    } else if (L == Layers::VehicleHurt || L == Layers::VehicleSpent) {
       // The vehicle piece is the one this part touched (the other collider's object).
       GameObject* piece = nullptr;
       if (movement->bAddForceCar || bBreak || !onVehiclePartHit || !onVehiclePartHit(otherGo, piece)) return;
       CrashPush(piece ? piece : otherGo);
       StopAllTasks();
-      float D = L == kLayerVehicleHurt ? maxForce : rv.magnitude();
+      float D = L == Layers::VehicleHurt ? maxForce : rv.magnitude();
       _hitBy = by;
       _TakeDame(D, {point.x, point.y}, nullptr, false, L, vel);
-    } else if (L == kLayerHeavy) {
+    } else if (L == Layers::Heavy) {
       Vec3 p = otherBody ? otherBody->transform().position() : otherGo->transform.position();
       _hitBy = by;
       _TakeDame(maxForce, {p.x, p.y}, nullptr, true, 0, {});
     }
     return;
   }
-  if (L == kLayerParts) return;
-  if (L == kLayerGround && _bInWindZone) Presentation::Dust({point.x, point.y, 0});
+  if (L == Layers::RagdollPart) return;
+  if (L == Layers::Ground && _bInWindZone) Presentation::Dust({point.x, point.y, 0});
   float D = rv.magnitude();
   if (L == 7 && otherBody) StopProjectile(otherBody->gameObject(), otherBody);
-  if (L == kLayerVehicleHurt || L == kLayerVehicleSpent) {
+  if (L == Layers::VehicleHurt || L == Layers::VehicleSpent) {
     if (movement->bAddForceCar) {
-      if (L == kLayerVehicleHurt) D = maxForce;
+      if (L == Layers::VehicleHurt) D = maxForce;
     } else if (!bBreak && otherBody && onVehiclePartHit) {
       GameObject* piece = nullptr;
       if (onVehiclePartHit(otherBody->gameObject(), piece)) CrashPush(piece ? piece : otherBody->gameObject());
     }
   }
   GameObject* bodyObject = otherBody ? otherBody->gameObject() : otherGo;
-  bool bTnt = bodyObject->layer == kLayerBlade;
+  bool bTnt = bodyObject->layer == Layers::Blade;
   _hitBy = by;
   _TakeDame(D, {point.x, point.y}, nullptr, bTnt, L, vel);
 }

@@ -12,10 +12,5 @@ struct HitRule {
   bool groundDust = false;  // a ground hit from 0.35 up to 0.5: dust and a thud
   bool wholeBodyLimp = false;  // limp-zone layer
 
-  static constexpr int kLayerProjectile = 7;
-  static constexpr int kLayerGround = 11;
-  static constexpr int kLayerLimpZone = 15;
-  static constexpr int kLayerHeavy = 19;
-
   static HitRule Evaluate(float dame, float maxForce, int idLayer);
 };

@@ -1,6 +1,7 @@
 #include "game/ragdoll/PlayerAngle.h"
 
 #include "engine/core/Log.h"
+#include "game/flow/PhysicsNames.h"
 
 namespace engine {
 namespace {
@@ -76,8 +77,8 @@ bool FieldCodec<PartSetting>::Read(const Json& j, PartSetting& out, LoadContext&
 }  // namespace engine
 
 void PlayerAngle::Awake() {
-  // The ragdoll's sprites always draw on the "Player" layer (the pusher overrides it).
-  for (auto& s : partSettings) s.oderName = "Player";
+  // The ragdoll's sprites always draw on the ragdoll's sorting layer (the pusher overrides it).
+  for (auto& s : partSettings) s.oderName = SortingLayers::Player;
   auto check = [this](size_t n, const char* what) {
     if (n != kParts)
       engine::Log::Error(std::string("PlayerAngle on '") + gameObject()->name + "': " + what + " has " +

@@ -9,6 +9,7 @@
 #include "game/flow/BadLogic.h"
 #include "game/flow/MapConfigScript.h"
 #include "game/flow/MapManager.h"
+#include "game/flow/PhysicsNames.h"
 #include "game/flow/TaskUtil.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/ragdoll/CollisionControl.h"
@@ -415,7 +416,7 @@ Task PlayerMovement::IeToIdle() {
   Vec3 p = collisionControls[1] ? collisionControls[1]->transform().position() : transform().position();
   RaycastHit hit;
   Vec3 rest = p;
-  if (Physics::Raycast(p, {0, -1, 0}, hit, 100.f, 1 << 11)) rest = hit.point;
+  if (Physics::Raycast(p, {0, -1, 0}, hit, 100.f, Layers::GroundMask)) rest = hit.point;
   if (auto* pcm = PlayerControlManager::Instance) {
     pcm->SetWinZone(true, {rest.x, rest.y, 0});
     pcm->bIdleCar = true;
