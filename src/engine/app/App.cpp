@@ -123,7 +123,7 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
 
 bool OpenStore(const std::filesystem::path& saveDir) {
   if (Store::OpenAll(saveDir)) return true;
-  std::fprintf(stderr, "flingbody: cannot use the save directory %s\n", saveDir.string().c_str());
+  std::fprintf(stderr, "flingbody: %s\n", Store::OpenAllFailureText(saveDir).c_str());
   return false;
 }
 

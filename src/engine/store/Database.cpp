@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/store/Failure.h"
 #include "engine/store/Files.h"
 #include "engine/store/Keys.h"
 #include "engine/store/Records.h"
@@ -20,10 +21,18 @@ constexpr uint64_t kCheckpointEvery = 256;  // applied writes between WAL checkp
 
 bool Exec(sqlite3* c, const char* sql) { return sqlite3_exec(c, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Only what SQLite read and found wrong is damage. A file it cannot open (permissions, too many
+// open files) or an I/O error says nothing about the file: the open fails and nothing is moved.
 bool IsDamageCode(int rc) {
   int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
-         primary == SQLITE_CANTOPEN;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+// SQLite's message, with the operating system's reason when a system call failed.
+std::string Reason(sqlite3* c) {
+  std::string why = sqlite3_errmsg(c);
+  if (int err = sqlite3_system_errno(c)) why += std::string(" (") + std::strerror(err) + ")";
+  return why;
 }
 
 bool Prepare(sqlite3* c, const char* sql, sqlite3_stmt** out) {
@@ -71,7 +80,7 @@ Database::OpenResult Database::CheckExisting(std::string& why) {
   int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(st);
   if (rc != SQLITE_ROW) {
-    why = sqlite3_errmsg(_db);
+    why = Reason(_db);
     sqlite3_finalize(st);
     return IsDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
   }
@@ -129,7 +138,7 @@ Database::OpenResult Database::TryOpen(std::string& why) {
   int rc =
       sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    why = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+    why = _db ? Reason(_db) : sqlite3_errstr(rc);
     return IsDamageCode(rc) && fs::exists(_path) ? OpenResult::Damaged : OpenResult::Failed;
   }
   sqlite3_extended_result_codes(_db, 1);
@@ -147,11 +156,11 @@ Database::OpenResult Database::TryOpen(std::string& why) {
   }
   sqlite3_finalize(st);
   if (mode != "wal") {
-    why = "cannot use write-ahead logging: " + std::string(sqlite3_errmsg(_db));
+    why = "cannot use write-ahead logging: " + Reason(_db);
     return OpenResult::Failed;
   }
   if (!Exec(_db, "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
-    why = sqlite3_errmsg(_db);
+    why = Reason(_db);
     return OpenResult::Failed;
   }
   const bool obscured = _kind == Store::Kind::Obscured;
@@ -161,7 +170,7 @@ Database::OpenResult Database::TryOpen(std::string& why) {
                                   "WITHOUT ROWID;"
                                   "CREATE TABLE IF NOT EXISTS meta(k INTEGER PRIMARY KEY, v BLOB NOT NULL);";
   if (!Exec(_db, schema)) {
-    why = sqlite3_errmsg(_db);
+    why = Reason(_db);
     return IsDamageCode(sqlite3_errcode(_db)) ? OpenResult::Damaged : OpenResult::Failed;
   }
   if (obscured) {
@@ -174,7 +183,7 @@ Database::OpenResult Database::TryOpen(std::string& why) {
         sqlite3_step(ins) == SQLITE_DONE;
     sqlite3_finalize(ins);
     if (!ok) {
-      why = sqlite3_errmsg(_db);
+      why = Reason(_db);
       return OpenResult::Failed;
     }
   }
@@ -183,15 +192,15 @@ Database::OpenResult Database::TryOpen(std::string& why) {
                 : Prepare(_db, "SELECT type, value FROM kv WHERE key=?1", &_stGet) &&
                       Prepare(_db, "SELECT key, type, value FROM kv", &_stAll);
   if (!ok) {
-    // A database of some other layout under our name.
-    why = "unexpected layout: " + std::string(sqlite3_errmsg(_db));
-    return OpenResult::Damaged;
+    // A database of some other layout under our name (SQLite's plain error: no such column).
+    why = "unexpected layout: " + Reason(_db);
+    return (sqlite3_errcode(_db) & 0xff) == SQLITE_ERROR ? OpenResult::Damaged : OpenResult::Failed;
   }
 
   rc = sqlite3_open_v2(_path.c_str(), &_syncDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK ||
       !Exec(_syncDb, "PRAGMA busy_timeout=2000; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0;")) {
-    why = _syncDb ? sqlite3_errmsg(_syncDb) : sqlite3_errstr(rc);
+    why = _syncDb ? Reason(_syncDb) : sqlite3_errstr(rc);
     return OpenResult::Failed;
   }
   ok = (obscured ? Prepare(_syncDb, "INSERT OR REPLACE INTO kv(id, v) VALUES(?1, ?2)", &_stPut)
@@ -199,38 +208,43 @@ Database::OpenResult Database::TryOpen(std::string& why) {
        Prepare(_syncDb, obscured ? "DELETE FROM kv WHERE id=?1" : "DELETE FROM kv WHERE key=?1", &_stDel) &&
        Prepare(_syncDb, "INSERT OR REPLACE INTO meta(k, v) VALUES(2, ?1)", &_stPos);
   if (!ok) {
-    why = sqlite3_errmsg(_syncDb);
+    why = Reason(_syncDb);
     return OpenResult::Failed;
   }
   return OpenResult::Ok;
 }
 
-bool Database::Open(const fs::path& path, const Keys* keys, const SetAside& setAside) {
+bool Database::Open(const fs::path& path, const Keys* keys, const SetAside& setAside, Store::OpenFailure& failure) {
   Close();
   _path = path;
   _keys = keys;
   _checkpointedAt = 0;
+  // SQLite makes the -wal and -shm files as it opens; a failed open takes away those it made.
+  const fs::path wal = _path.string() + "-wal", shm = _path.string() + "-shm";
+  std::error_code ec;
+  const bool hadWal = fs::exists(fs::symlink_status(wal, ec)), hadShm = fs::exists(fs::symlink_status(shm, ec));
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string why;
     OpenResult r = TryOpen(why);
     if (r == OpenResult::Ok) return true;
     Close();
     if (r == OpenResult::Failed || attempt > 0) {
-      Log::Error(_name + ": cannot open " + Quote(_path.string()) + ": " + why);
-      return false;
+      if (!hadWal && fs::is_regular_file(fs::symlink_status(wal, ec)) && fs::file_size(wal, ec) == 0)
+        fs::remove(wal, ec);
+      if (!hadShm && fs::is_regular_file(fs::symlink_status(shm, ec))) fs::remove(shm, ec);
+      return Refuse(failure, Store::OpenError::CannotOpen,
+                    _name + ": cannot open " + Quote(_path.string()) + ": " + why);
     }
     // Damaged: keep the file (its WAL and unapplied redo records with it) under a new name, then
     // start afresh.
     auto kept = MoveAside(_path);
     if (!kept) {
-      Log::Error(_name + ": " + Quote(_path.string()) + " is unreadable (" + why +
-                 ") and could not be moved aside: " + std::strerror(errno));
-      return false;
+      return Refuse(failure, Store::OpenError::CannotOpen,
+                    _name + ": " + Quote(_path.string()) + " is unreadable (" + why +
+                        ") and could not be moved aside: " + std::strerror(errno));
     }
-    fs::path wal = _path.string() + "-wal";
-    std::error_code ec;
     if (fs::exists(wal, ec) && !RenameNoReplace(wal, kept->string() + "-wal")) MoveAside(wal);
-    fs::remove(_path.string() + "-shm", ec);
+    fs::remove(shm, ec);
     if (!setAside(*kept)) return false;
     FsyncDir(_path.parent_path());
     Log::Warning(_name + ": " + Quote(_path.string()) + " could not be read (" + why + "); kept it as " +

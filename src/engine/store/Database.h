@@ -37,7 +37,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Opens the database at `path` (the obscured store checks it against `keys`).
-  bool Open(const std::filesystem::path& path, const Keys* keys, const SetAside& setAside);
+  bool Open(const std::filesystem::path& path, const Keys* keys, const SetAside& setAside, Store::OpenFailure& failure);
   void Close();
   bool IsOpen() const { return _db != nullptr; }
 

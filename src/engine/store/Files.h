@@ -20,7 +20,7 @@ bool FsyncDir(const std::filesystem::path& dir);
 // Takes the exclusive lock on an open file without waiting; false while another holder has it.
 bool TryLock(int fd);
 
-// Whole transfers, retried on EINTR; false on an error or an early end (errno set on an error).
+// Whole transfers, retried on EINTR; false on an error (errno says which) or an early end (errno 0).
 bool ReadAll(int fd, unsigned char* p, size_t n);
 bool WriteAll(int fd, const unsigned char* p, size_t n);
 bool PwriteAll(int fd, const unsigned char* p, size_t n, off_t at);

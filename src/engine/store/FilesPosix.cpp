@@ -57,6 +57,7 @@ bool ReadAll(int fd, unsigned char* p, size_t n) {
   while (n > 0) {
     ssize_t r = ::read(fd, p, n);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0) errno = 0;
     if (r <= 0) return false;
     p += r;
     n -= static_cast<size_t>(r);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/store/Failure.h"
 #include "engine/store/Files.h"
 #include "engine/store/Records.h"
 #include "engine/store/Store.h"
@@ -40,36 +41,53 @@ void Keys::Derive(const unsigned char master[kKeyBytes]) {
   crypto_kdf_derive_from_key(_checkKey, sizeof _checkKey, 3, kKdfContext, master);
 }
 
-bool Keys::LoadOrCreate(const fs::path& dir) {
+bool Keys::LoadOrCreate(const fs::path& dir, Store::OpenFailure& failure) {
   const fs::path keyPath = dir / Store::kKeyFile;
   unsigned char master[kKeyBytes];
   for (int attempt = 0; attempt < 4; ++attempt) {
     int fd = ::open(keyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
       struct stat st {};
-      bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(kKeyBytes) &&
-                  ReadAll(fd, master, kKeyBytes);
+      if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Refuse(failure, Store::OpenError::CannotOpen,
+                      "store: cannot read key file " + Quote(keyPath.string()) + ": " + std::strerror(err));
+      }
+      bool good = S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(kKeyBytes);
+      if (good && !ReadAll(fd, master, kKeyBytes)) {
+        // A read error is not damage; a file shorter than it said is.
+        const int err = errno;
+        ::close(fd);
+        sodium_memzero(master, sizeof master);
+        if (err != 0) {
+          return Refuse(failure, Store::OpenError::CannotOpen,
+                        "store: cannot read key file " + Quote(keyPath.string()) + ": " + std::strerror(err));
+        }
+        good = false;
+        fd = -1;
+      }
       if (good && (st.st_mode & 077) != 0) {
         if (::fchmod(fd, 0600) == 0) {
           Log::Warning("store: key file " + Quote(keyPath.string()) + " was readable by others; it is now owner-only");
         }
       }
-      ::close(fd);
+      if (fd >= 0) ::close(fd);
       if (good) {
         Derive(master);
         sodium_memzero(master, sizeof master);
         return true;
       }
-      if (!KeepAside(dir, keyPath, "the key file is damaged")) return false;
+      if (!KeepAside(dir, keyPath, "the key file is damaged", failure)) return false;
       continue;
     }
     if (errno == ELOOP) {  // a symbolic link in place of the key file
-      if (!KeepAside(dir, keyPath, "the key file is a symbolic link")) return false;
+      if (!KeepAside(dir, keyPath, "the key file is a symbolic link", failure)) return false;
       continue;
     }
     if (errno != ENOENT) {
-      Log::Error("store: cannot read key file " + Quote(keyPath.string()) + ": " + std::strerror(errno));
-      return false;
+      return Refuse(failure, Store::OpenError::CannotOpen,
+                    "store: cannot read key file " + Quote(keyPath.string()) + ": " + std::strerror(errno));
     }
     // First run: make a new secret under a temporary name, then move it into place without
     // replacing a key another process may have created meanwhile.
@@ -79,9 +97,10 @@ bool Keys::LoadOrCreate(const fs::path& dir) {
     const fs::path tmp = keyPath.string() + suffix;
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
-      Log::Error("store: cannot create key file in " + Quote(dir.string()) + ": " + std::strerror(errno));
+      const int err = errno;
       sodium_memzero(master, sizeof master);
-      return false;
+      return Refuse(failure, Store::OpenError::CannotOpen,
+                    "store: cannot create key file in " + Quote(dir.string()) + ": " + std::strerror(err));
     }
     bool ok = WriteAll(out, master, sizeof master) && ::fsync(out) == 0;
     ::close(out);
@@ -95,19 +114,18 @@ bool Keys::LoadOrCreate(const fs::path& dir) {
     ::unlink(tmp.c_str());
     sodium_memzero(master, sizeof master);
     if (ok && err == EEXIST) continue;  // someone else won the race: read theirs
-    Log::Error("store: cannot create key file " + Quote(keyPath.string()) + ": " + std::strerror(err));
-    return false;
+    return Refuse(failure, Store::OpenError::CannotOpen,
+                  "store: cannot create key file " + Quote(keyPath.string()) + ": " + std::strerror(err));
   }
-  Log::Error("store: cannot set up key file " + Quote(keyPath.string()));
-  return false;
+  return Refuse(failure, Store::OpenError::CannotOpen, "store: cannot set up key file " + Quote(keyPath.string()));
 }
 
-bool Keys::KeepAside(const fs::path& dir, const fs::path& path, std::string_view why) {
+bool Keys::KeepAside(const fs::path& dir, const fs::path& path, std::string_view why, Store::OpenFailure& failure) {
   auto kept = MoveAside(path);
   if (!kept) {
-    Log::Error("store: " + std::string(why) + " (" + Quote(path.string()) +
-               ") and it could not be moved aside: " + std::strerror(errno));
-    return false;
+    return Refuse(failure, Store::OpenError::CannotOpen,
+                  "store: " + std::string(why) + " (" + Quote(path.string()) +
+                      ") and it could not be moved aside: " + std::strerror(errno));
   }
   FsyncDir(dir);
   Log::Warning("store: " + std::string(why) + "; kept it as " + Quote(kept->string()) + " and started afresh");

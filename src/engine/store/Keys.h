@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/store/Store.h"
+
 namespace engine::storage {
 
 class Keys {
@@ -24,7 +26,7 @@ class Keys {
   // Reads `dir`/store.key, or creates it on first run. A damaged key file (wrong size, not a
   // regular file, a symbolic link) is kept aside with a warning and a new one made. False, with
   // an error logged, when the key file can be neither read nor created.
-  bool LoadOrCreate(const std::filesystem::path& dir);
+  bool LoadOrCreate(const std::filesystem::path& dir, Store::OpenFailure& failure);
   // Forgets the sub-keys (on close).
   void Wipe();
 
@@ -42,7 +44,8 @@ class Keys {
 
  private:
   void Derive(const unsigned char master[32]);
-  bool KeepAside(const std::filesystem::path& dir, const std::filesystem::path& path, std::string_view why);
+  bool KeepAside(const std::filesystem::path& dir, const std::filesystem::path& path, std::string_view why,
+                 Store::OpenFailure& failure);
 
   unsigned char _idKey[32]{};
   unsigned char _sealKey[32]{};

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/store/Failure.h"
 #include "engine/store/Files.h"
 #include "engine/store/Records.h"
 
@@ -31,7 +32,7 @@ void RedoChecksum(const unsigned char* p, size_t n, unsigned char out[kRedoCheck
 
 }  // namespace
 
-bool RedoLog::Open(const fs::path& db, const std::string& name) {
+bool RedoLog::Open(const fs::path& db, const std::string& name, Store::OpenFailure& failure) {
   _name = name;
   _db = db;
   _path[0] = db.string() + ".redo";
@@ -39,15 +40,16 @@ bool RedoLog::Open(const fs::path& db, const std::string& name) {
   for (int i = 0; i < 2; ++i) {
     _fd[i] = ::open(_path[i].c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (_fd[i] < 0) {
-      Log::Error(_name + ": cannot open " + Quote(_path[i].string()) + ": " + std::strerror(errno));
+      const int err = errno;
       Close();
-      return false;
+      return Refuse(failure, Store::OpenError::CannotOpen,
+                    _name + ": cannot open " + Quote(_path[i].string()) + ": " + std::strerror(err));
     }
   }
   if (!TryLock(_fd[0])) {
-    Log::Error(_name + ": " + Quote(db.parent_path().string()) + " is in use by another process");
     Close();
-    return false;
+    return Refuse(failure, Store::OpenError::InUse,
+                  _name + ": " + Quote(db.parent_path().string()) + " is in use by another process");
   }
   _swapPending = false;
   _swapBase = 0;
@@ -72,14 +74,14 @@ bool RedoLog::HasContent() const {
   return any;
 }
 
-bool RedoLog::MoveWith(const fs::path& kept) {
+bool RedoLog::MoveWith(const fs::path& kept, Store::OpenFailure& failure) {
   if (!HasContent()) return true;
   Close();
   for (int i = 0; i < 2; ++i) {
     const fs::path to = kept.string() + (i == 0 ? ".redo" : ".redo2");
     if (!RenameNoReplace(_path[i], to)) MoveAside(_path[i]);
   }
-  return Open(fs::path(_db), std::string(_name));
+  return Open(fs::path(_db), std::string(_name), failure);
 }
 
 uint32_t RedoLog::ParseSlot(const std::vector<unsigned char>& log, std::vector<Record>& recs) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/store/Pending.h"
+#include "engine/store/Store.h"
 
 namespace engine::storage {
 
@@ -33,14 +34,14 @@ class RedoLog {
 
   // Opens both slots of the database at `db` and locks the first; false (with an error) if they
   // cannot be opened or another process owns the store. `name` starts log lines.
-  bool Open(const std::filesystem::path& db, const std::string& name);
+  bool Open(const std::filesystem::path& db, const std::string& name, Store::OpenFailure& failure);
   void Close();
   bool IsOpen() const { return _fd[0] >= 0; }
   // Whether either slot holds anything.
   bool HasContent() const;
   // Moves both slots aside next to `kept` (a damaged database that was set aside), then opens
   // fresh ones.
-  bool MoveWith(const std::filesystem::path& kept);
+  bool MoveWith(const std::filesystem::path& kept, Store::OpenFailure& failure);
 
   // Reads both slots, older generation first, and lists the records past the stored position
   // (doneGen, doneOff): what SQLite does not hold yet. The records point into the log's buffers,

@@ -32,6 +32,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/store/Database.h"
+#include "engine/store/Failure.h"
 #include "engine/store/Files.h"
 #include "engine/store/Keys.h"
 #include "engine/store/Pending.h"
@@ -63,6 +64,7 @@ struct Store::Impl {
   std::set<std::string, std::less<>> warnedKeys;
   bool warnedNotOpen = false;
   WriteListener listener;
+  OpenFailure failure;  // why the last open failed
 
   // The syncer's side (one thread at a time: the opener, then the syncer, then Close).
   Syncer syncer;
@@ -303,15 +305,13 @@ struct Store::Impl {
 };
 
 bool Store::Impl::Open(const fs::path& where) {
-  if (sodium_init() < 0) {
-    Log::Error("store: the crypto library could not start");
-    return false;
-  }
+  failure = OpenFailure{};
+  if (sodium_init() < 0) return Refuse(failure, OpenError::CannotOpen, "store: the crypto library could not start");
   std::error_code ec;
   fs::create_directories(where, ec);
   if (!fs::is_directory(where, ec)) {
-    Log::Error(name + ": save directory " + Quote(where.string()) + " cannot be used");
-    return false;
+    return Refuse(failure, OpenError::DirectoryUnusable,
+                  name + ": save directory " + Quote(where.string()) + " cannot be used");
   }
   std::unique_lock<std::mutex> lk(mutex);
   dir = where;
@@ -332,12 +332,14 @@ bool Store::Impl::Open(const fs::path& where) {
     keys.Wipe();
     return false;
   };
-  if (kind == Kind::Obscured && !keys.LoadOrCreate(dir)) return fail();
-  if (!redo.Open(dbPath, name)) return fail();
-  if (!database.Open(dbPath, &keys, [this](const fs::path& kept) { return redo.MoveWith(kept); })) return fail();
+  if (kind == Kind::Obscured && !keys.LoadOrCreate(dir, failure)) return fail();
+  if (!redo.Open(dbPath, name, failure)) return fail();
+  if (!database.Open(
+          dbPath, &keys, [this](const fs::path& kept) { return redo.MoveWith(kept, failure); }, failure))
+    return fail();
   lk.unlock();
   if (!Replay()) {
-    Log::Error(name + ": cannot recover " + Quote(dbPath.string() + ".redo"));
+    Refuse(failure, OpenError::CannotOpen, name + ": cannot recover " + Quote(dbPath.string() + ".redo"));
     lk.lock();
     return fail();
   }
@@ -379,10 +381,41 @@ Store& Store::Plain() {
   return *s;
 }
 
+namespace {
+Store::OpenFailure lastOpenAllFailure;
+}
+
 bool Store::OpenAll(const fs::path& dir) {
-  bool main = Main().Open(dir);
-  bool plain = Plain().Open(dir);
-  return main && plain;
+  // Both or neither, always in this order: a copy that keeps one store after failing on the
+  // other could leave two copies started together holding one each, and both would refuse.
+  lastOpenAllFailure = OpenFailure{};
+  if (!Main().Open(dir)) {
+    lastOpenAllFailure = Main().openFailure();
+    return false;
+  }
+  if (!Plain().Open(dir)) {
+    lastOpenAllFailure = Plain().openFailure();
+    Main().Close();
+    return false;
+  }
+  return true;
+}
+
+const Store::OpenFailure& Store::LastOpenFailure() { return lastOpenAllFailure; }
+
+std::string Store::OpenAllFailureText(const fs::path& dir) {
+  const std::string where = dir.string();
+  switch (lastOpenAllFailure.error) {
+    case OpenError::InUse:
+      return "the saved game in " + where + " is in use by another copy of the game";
+    case OpenError::CannotOpen:
+      return "the saved game in " + where + " cannot be opened (" + lastOpenAllFailure.message +
+             "); its files were left as they were";
+    case OpenError::DirectoryUnusable:
+    case OpenError::None:
+      break;
+  }
+  return "cannot use the save directory " + where;
 }
 
 void Store::CloseAll() {
@@ -407,6 +440,8 @@ bool Store::Open(const fs::path& dir) {
 }
 
 void Store::Close() { _impl->Close(); }
+
+const Store::OpenFailure& Store::openFailure() const { return _impl->failure; }
 
 bool Store::IsOpen() const { return _impl->database.IsOpen(); }
 

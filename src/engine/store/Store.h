@@ -24,13 +24,30 @@ class Store {
   // (OpenAll) in the save directory.
   static Store& Main();
   static Store& Plain();
-  // Opens both stores in dir (created if missing). Returns false only if the directory cannot be
-  // used at all; a damaged file is moved aside with a warning and a fresh one is started.
+  // Opens both stores in dir (created if missing), or neither. A damaged file is moved aside with
+  // a warning and a fresh one is started; a file that cannot be opened or read is not damage: the
+  // open fails (LastOpenFailure says why) and leaves the files as they were.
   static bool OpenAll(const std::filesystem::path& dir);
   // Syncs and closes both stores. The app calls it at shutdown.
   static void CloseAll();
   // --save-dir when given, else the per-user data directory.
   static std::filesystem::path DefaultSaveDir();
+
+  // Why an open failed. A failed open leaves the files already in the save directory as they were.
+  enum class OpenError {
+    None,
+    DirectoryUnusable,  // the save directory cannot be created or is not a directory
+    InUse,              // another copy of the game has the save directory open
+    CannotOpen,         // a file of the store cannot be opened or read: permissions, too many open files, I/O
+  };
+  struct OpenFailure {
+    OpenError error = OpenError::None;
+    std::string message;  // the logged line: which file and why
+  };
+  // Why the last OpenAll failed.
+  static const OpenFailure& LastOpenFailure();
+  // What the program tells the user when OpenAll(dir) failed: one plain sentence.
+  static std::string OpenAllFailureText(const std::filesystem::path& dir);
 
   enum class Kind { Obscured, Plain };
   explicit Store(Kind kind);
@@ -39,6 +56,8 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   bool Open(const std::filesystem::path& dir);
+  // Why the last Open failed (error None after a successful one).
+  const OpenFailure& openFailure() const;
   // Makes every write durable, then closes. Reads give defaults and writes are dropped (with an
   // error) until the store is opened again.
   void Close();

@@ -1,9 +1,14 @@
 #pragma once
 // Small helpers shared by the store tests: a temporary save directory and a log capture.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,40 @@ inline std::vector<fs::path> FilesStartingWith(const fs::path& dir, const std::s
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
   return out;
+}
+
+// What is at `p`, without following a link or opening a FIFO: "file <size> <hash of the bytes>",
+// "fifo", "link <target>", "dir", "other", or "missing".
+inline std::string Describe(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return "missing";
+  if (S_ISREG(st.st_mode)) {
+    const std::string bytes = ReadFile(p);
+    return "file " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISDIR(st.st_mode)) return "dir";
+  if (S_ISLNK(st.st_mode)) return "link " + fs::read_symlink(p).string();
+  return "other";
+}
+
+// Every entry under dir (not following links) and what it holds.
+inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out[fs::relative(e.path(), dir).string()] = Describe(e.path());
+  return out;
+}
+
+// Runs fn in a child process; returns its result (the exit code), or 128 + the signal that ended it.
+template <class Fn>
+int InChild(Fn fn) {
+  pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace storetest
