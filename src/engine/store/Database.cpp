@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/store/Failure.h"
@@ -75,6 +76,81 @@ void BlobBytes(sqlite3_stmt* st, int c, std::string& out) {
 
 // ---- opening ---------------------------------------------------------------------------------
 
+namespace {
+
+// Marks the file as a store's in its header, so that a file another program made is recognised.
+constexpr int32_t kAppIdObscured = 0x46425331;  // "FBS1"
+constexpr int32_t kAppIdPlain = 0x46425031;     // "FBP1"
+
+// The tables a store's file holds, with their columns.
+struct TableLayout {
+  const char* name;
+  std::vector<std::string> columns;
+};
+
+const std::vector<TableLayout>& Layout(Store::Kind kind) {
+  static const std::vector<TableLayout> obscured{{"kv", {"id", "v"}}, {"meta", {"k", "v"}}};
+  static const std::vector<TableLayout> plain{{"kv", {"key", "type", "value"}}, {"meta", {"k", "v"}}};
+  return kind == Store::Kind::Obscured ? obscured : plain;
+}
+
+}  // namespace
+
+Database::OpenResult Database::CheckOurs(std::string& why) {
+  const int32_t ourId = _kind == Store::Kind::Obscured ? kAppIdObscured : kAppIdPlain;
+  int rc = SQLITE_OK;
+  auto query = [&](const char* sql, const char* bind, auto&& row) {
+    sqlite3_stmt* q = nullptr;
+    rc = sqlite3_prepare_v2(_db, sql, -1, &q, nullptr);
+    if (rc == SQLITE_OK && bind) rc = sqlite3_bind_text(q, 1, bind, -1, SQLITE_STATIC);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+      rc = sqlite3_step(q);
+      if (rc == SQLITE_ROW) row(q);
+    }
+    sqlite3_finalize(q);
+    return rc == SQLITE_DONE;
+  };
+  _appId = 0;
+  if (!query("PRAGMA application_id", nullptr, [&](sqlite3_stmt* q) { _appId = sqlite3_column_int(q, 0); })) {
+    why = Reason(_db);
+    return OpenResult::Failed;
+  }
+  // 0: a file made before stores were marked, or one SQLite has just made.
+  if (_appId != 0 && _appId != ourId) {
+    why = "it is another program's database: its application id is " + std::to_string(_appId);
+    return OpenResult::Damaged;
+  }
+  std::vector<std::pair<std::string, std::string>> objects;
+  if (!query("SELECT type, name FROM sqlite_master", nullptr, [&](sqlite3_stmt* q) {
+        objects.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)),
+                             reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+      })) {
+    why = Reason(_db);
+    return OpenResult::Failed;
+  }
+  for (const auto& [type, name] : objects) {
+    const TableLayout* table = nullptr;
+    for (const TableLayout& t : Layout(_kind))
+      if (type == "table" && name == t.name) table = &t;
+    if (!table) {
+      why = "it is another program's database: it holds the " + type + " " + Quote(name);
+      return OpenResult::Damaged;
+    }
+    std::vector<std::string> columns;
+    if (!query("SELECT name FROM pragma_table_info(?1)", table->name, [&](sqlite3_stmt* q) {
+          columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        })) {
+      why = Reason(_db);
+      return OpenResult::Failed;
+    }
+    if (columns != table->columns) {
+      why = "it is another program's database: its table " + Quote(name) + " has other columns";
+      return OpenResult::Damaged;
+    }
+  }
+  return OpenResult::Ok;
+}
+
 Database::OpenResult Database::CheckExisting(std::string& why) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(_db, "PRAGMA quick_check(1)", -1, &st, nullptr);
@@ -90,6 +166,7 @@ Database::OpenResult Database::CheckExisting(std::string& why) {
     why = "integrity check: " + res;
     return OpenResult::Damaged;
   }
+  if (OpenResult ours = CheckOurs(why); ours != OpenResult::Ok) return ours;
   if (_kind != Store::Kind::Obscured) return OpenResult::Ok;
 
   auto tableExists = [&](const char* name) {
@@ -163,6 +240,11 @@ Database::OpenResult Database::TryOpen(std::string& why) {
     why = Reason(_db);
     return OpenResult::Failed;
   }
+  const int32_t ourId = _kind == Store::Kind::Obscured ? kAppIdObscured : kAppIdPlain;
+  if (_appId != ourId && !Exec(_db, ("PRAGMA application_id=" + std::to_string(ourId)).c_str())) {
+    why = Reason(_db);
+    return OpenResult::Failed;
+  }
   const bool obscured = _kind == Store::Kind::Obscured;
   const char* schema = obscured ? "CREATE TABLE IF NOT EXISTS kv(id BLOB PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID;"
                                   "CREATE TABLE IF NOT EXISTS meta(k INTEGER PRIMARY KEY, v BLOB NOT NULL);"
@@ -219,19 +301,35 @@ bool Database::Open(const fs::path& path, const Keys* keys, const SetAside& setA
   _path = path;
   _keys = keys;
   _checkpointedAt = 0;
-  // SQLite makes the -wal and -shm files as it opens; a failed open takes away those it made.
   const fs::path wal = _path.string() + "-wal", shm = _path.string() + "-shm";
+  // SQLite follows links and would wait on a FIFO, so it is only given regular files. A -wal or
+  // -shm that is something else is none of the store's: it is kept aside.
+  for (const fs::path& side : {wal, shm}) {
+    if (Inspect(side) != Entry::Other) continue;
+    auto kept = MoveAside(side);
+    if (!kept) {
+      return Refuse(failure, Store::OpenError::CannotOpen,
+                    _name + ": " + Quote(side.string()) +
+                        " is not a regular file and could not be moved aside: " + std::strerror(errno));
+    }
+    Log::Warning(_name + ": " + Quote(side.string()) + " is not a regular file; kept it as " + Quote(kept->string()));
+  }
+  // SQLite makes the -wal and -shm files as it opens; a failed open takes away those it made.
   std::error_code ec;
-  const bool hadWal = fs::exists(fs::symlink_status(wal, ec)), hadShm = fs::exists(fs::symlink_status(shm, ec));
+  const bool hadWal = Inspect(wal) != Entry::Missing, hadShm = Inspect(shm) != Entry::Missing;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string why;
-    OpenResult r = TryOpen(why);
+    OpenResult r = OpenResult::Damaged;
+    if (Inspect(_path) == Entry::Other) {
+      why = "it is not a regular file";  // a link, a FIFO, a directory in place of the database
+    } else {
+      r = TryOpen(why);
+    }
     if (r == OpenResult::Ok) return true;
     Close();
     if (r == OpenResult::Failed || attempt > 0) {
-      if (!hadWal && fs::is_regular_file(fs::symlink_status(wal, ec)) && fs::file_size(wal, ec) == 0)
-        fs::remove(wal, ec);
-      if (!hadShm && fs::is_regular_file(fs::symlink_status(shm, ec))) fs::remove(shm, ec);
+      if (!hadWal && Inspect(wal) == Entry::Regular && fs::file_size(wal, ec) == 0) fs::remove(wal, ec);
+      if (!hadShm && Inspect(shm) == Entry::Regular) fs::remove(shm, ec);
       return Refuse(failure, Store::OpenError::CannotOpen,
                     _name + ": cannot open " + Quote(_path.string()) + ": " + why);
     }
@@ -243,7 +341,7 @@ bool Database::Open(const fs::path& path, const Keys* keys, const SetAside& setA
                     _name + ": " + Quote(_path.string()) + " is unreadable (" + why +
                         ") and could not be moved aside: " + std::strerror(errno));
     }
-    if (fs::exists(wal, ec) && !RenameNoReplace(wal, kept->string() + "-wal")) MoveAside(wal);
+    if (Inspect(wal) != Entry::Missing && !RenameNoReplace(wal, kept->string() + "-wal")) MoveAside(wal);
     fs::remove(shm, ec);
     if (!setAside(*kept)) return false;
     FsyncDir(_path.parent_path());

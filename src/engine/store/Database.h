@@ -10,7 +10,10 @@
 // PRAGMA quick_check and (obscured store) against the key check. A file that is not a database,
 // is corrupt, or was written with another key file is renamed to `<file>.damaged-<UTC time>`
 // (never replacing an existing name; its -wal and a non-empty redo log go with it) with a
-// warning, and a fresh store starts on defaults.
+// warning, and a fresh store starts on defaults. So is anything that is not a regular file (a
+// link, a FIFO, a directory) and another program's database (another application id in the
+// header, or tables and columns that are not the store's); a file of the store is marked with the
+// store's application id.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +72,7 @@ class Database {
   enum class OpenResult { Ok, Damaged, Failed };
   OpenResult TryOpen(std::string& why);
   OpenResult CheckExisting(std::string& why);
+  OpenResult CheckOurs(std::string& why);
   bool Begin();
   bool StorePosition(uint32_t gen, uint64_t off);
   bool End();
@@ -86,6 +90,7 @@ class Database {
   sqlite3_stmt* _stDel = nullptr;
   sqlite3_stmt* _stPos = nullptr;
   uint64_t _checkpointedAt = 0;
+  int32_t _appId = 0;  // the file's application id as found at open
 };
 
 }  // namespace engine::storage

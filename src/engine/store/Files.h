@@ -17,6 +17,15 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path);
 // Makes the directory's entries (new, renamed) durable.
 bool FsyncDir(const std::filesystem::path& dir);
+// What has a name in the save directory, not following a link.
+enum class Entry { Missing, Regular, Other };  // Other: a link, a FIFO, a directory, a device
+Entry Inspect(const std::filesystem::path& p);
+// Opens a regular file of the save directory, never through a symbolic link and never waiting on
+// a FIFO. Returns the descriptor, kNotRegular when something else has the name, or -1 with errno
+// set on an error.
+constexpr int kNotRegular = -2;
+int OpenRegular(const std::filesystem::path& p, int flags, unsigned mode = 0600);
+
 // Takes the exclusive lock on an open file without waiting; false while another holder has it.
 bool TryLock(int fd);
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,35 @@ bool FsyncDir(const fs::path& dir) {
   bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+Entry Inspect(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? Entry::Missing : Entry::Other;
+  return S_ISREG(st.st_mode) ? Entry::Regular : Entry::Other;
+}
+
+int OpenRegular(const fs::path& p, int flags, unsigned mode) {
+  // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer.
+  int fd = ::open(p.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    // A link (ELOOP), a FIFO without a reader or a socket (ENXIO), a directory opened for writing.
+    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return kNotRegular;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotRegular;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 bool TryLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }

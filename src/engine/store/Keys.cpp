@@ -45,7 +45,11 @@ bool Keys::LoadOrCreate(const fs::path& dir, Store::OpenFailure& failure) {
   const fs::path keyPath = dir / Store::kKeyFile;
   unsigned char master[kKeyBytes];
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = ::open(keyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = OpenRegular(keyPath, O_RDONLY);
+    if (fd == kNotRegular) {  // a link, a FIFO, a directory in place of the key file
+      if (!KeepAside(dir, keyPath, "the key file is not a regular file", failure)) return false;
+      continue;
+    }
     if (fd >= 0) {
       struct stat st {};
       if (::fstat(fd, &st) != 0) {
@@ -54,7 +58,7 @@ bool Keys::LoadOrCreate(const fs::path& dir, Store::OpenFailure& failure) {
         return Refuse(failure, Store::OpenError::CannotOpen,
                       "store: cannot read key file " + Quote(keyPath.string()) + ": " + std::strerror(err));
       }
-      bool good = S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(kKeyBytes);
+      bool good = st.st_size == static_cast<off_t>(kKeyBytes);
       if (good && !ReadAll(fd, master, kKeyBytes)) {
         // A read error is not damage; a file shorter than it said is.
         const int err = errno;
@@ -79,10 +83,6 @@ bool Keys::LoadOrCreate(const fs::path& dir, Store::OpenFailure& failure) {
         return true;
       }
       if (!KeepAside(dir, keyPath, "the key file is damaged", failure)) return false;
-      continue;
-    }
-    if (errno == ELOOP) {  // a symbolic link in place of the key file
-      if (!KeepAside(dir, keyPath, "the key file is a symbolic link", failure)) return false;
       continue;
     }
     if (errno != ENOENT) {

@@ -38,7 +38,17 @@ bool RedoLog::Open(const fs::path& db, const std::string& name, Store::OpenFailu
   _path[0] = db.string() + ".redo";
   _path[1] = db.string() + ".redo2";
   for (int i = 0; i < 2; ++i) {
-    _fd[i] = ::open(_path[i].c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    _fd[i] = OpenRegular(_path[i], O_RDWR | O_CREAT);
+    if (_fd[i] == kNotRegular) {
+      // A link, a FIFO, a directory: nothing the store wrote. Keep it aside and start the slot.
+      auto kept = MoveAside(_path[i]);
+      if (kept) {
+        Log::Warning(_name + ": " + Quote(_path[i].string()) + " is not a regular file; kept it as " +
+                     Quote(kept->string()));
+        _fd[i] = OpenRegular(_path[i], O_RDWR | O_CREAT);
+      }
+    }
+    if (_fd[i] == kNotRegular) errno = EEXIST;
     if (_fd[i] < 0) {
       const int err = errno;
       Close();

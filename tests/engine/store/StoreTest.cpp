@@ -1,8 +1,7 @@
-#include "engine/store/Store.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "StoreTestUtil.h"
+#include "engine/store/Store.h"
 
 using engine::Store;
 using namespace storetest;
@@ -242,83 +242,142 @@ TEST_F(StoreTest, RecordCopiedFromAnotherRowReadsDefault) {
 
 namespace {
 
+// Damage done to the files of a store that holds a few hundred records and "COIN" = 99. `outside`
+// is a folder next to the save directory, for links that lead out of it.
+using Damage = void (*)(const fs::path& dir, const fs::path& outside);
+
 struct DamageCase {
   const char* name;
-  // Damages the files of a store that holds a few hundred records.
-  void (*damage)(const fs::path& dir);
-  const char* keptPrefix;  // which file must be kept aside
+  Damage damage;
+  const char* kept;  // the entry that must be kept aside, as it was, under <kept>.damaged-*
+  bool defaults;     // whether the store then starts on defaults (false: the records are still there)
 };
 
-void Garbage(const fs::path& dir) {
+const std::string kDb = Store::kObscuredFile, kKey = Store::kKeyFile, kWal = kDb + "-wal", kRedo = kDb + ".redo";
+
+void Garbage(const fs::path& dir, const fs::path&) {
   std::string junk(16384, '\0');
   for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919u) >> 3);
-  WriteFile(dir / Store::kObscuredFile, junk);
+  WriteFile(dir / kDb, junk);
 }
-void Truncated(const fs::path& dir) {
-  fs::path db = dir / Store::kObscuredFile;
-  fs::resize_file(db, fs::file_size(db) / 2);
-}
-void PagesOverwritten(const fs::path& dir) {
-  std::string bytes = ReadFile(dir / Store::kObscuredFile);
+void Truncated(const fs::path& dir, const fs::path&) { fs::resize_file(dir / kDb, fs::file_size(dir / kDb) / 2); }
+void PagesOverwritten(const fs::path& dir, const fs::path&) {
+  std::string bytes = ReadFile(dir / kDb);
   for (size_t i = 4096; i < 12288 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
-  WriteFile(dir / Store::kObscuredFile, bytes);
+  WriteFile(dir / kDb, bytes);
 }
-void OtherKeyFile(const fs::path& dir) {
+void OtherKeyFile(const fs::path& dir, const fs::path&) {
   std::string key(32, '\0');
   for (int i = 0; i < 32; ++i) key[i] = static_cast<char>(i * 31 + 1);
-  WriteFile(dir / Store::kKeyFile, key);
+  WriteFile(dir / kKey, key);
 }
-void KeyFileLost(const fs::path& dir) { fs::remove(dir / Store::kKeyFile); }
-void KeyFileCut(const fs::path& dir) { fs::resize_file(dir / Store::kKeyFile, 10); }
+void KeyFileLost(const fs::path& dir, const fs::path&) { fs::remove(dir / kKey); }
+void KeyFileCut(const fs::path& dir, const fs::path&) { fs::resize_file(dir / kKey, 10); }
+void Fifo(const fs::path& p) {
+  fs::remove(p);
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+}
+void Directory(const fs::path& p) {
+  fs::remove(p);
+  fs::create_directory(p);
+}
+// Moves the file out of the save directory and leaves a link to it in its place.
+void LinkedOut(const fs::path& p, const fs::path& outside) {
+  fs::rename(p, outside / p.filename());
+  fs::create_symlink(outside / p.filename(), p);
+}
+void Dangling(const fs::path& p, const fs::path& outside) {
+  fs::remove(p);
+  fs::create_symlink(outside / "nothing-here", p);
+}
+// A database another program made, with a table of its own.
+void ForeignDatabase(const fs::path& dir, const fs::path&) {
+  fs::remove(dir / kDb);
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / kDb).c_str(), &c), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(c, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('my notes');", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(c);
+}
+// The plain store's file in place of the obscured one: a layout of its own.
+void PlainDatabase(const fs::path& dir, const fs::path&) {
+  fs::copy_file(dir / Store::kPlainFile, dir / kDb, fs::copy_options::overwrite_existing);
+}
 
 const DamageCase kDamage[] = {
-    {"garbage", Garbage, "store.db.damaged-"},
-    {"truncated", Truncated, "store.db.damaged-"},
-    {"pages overwritten", PagesOverwritten, "store.db.damaged-"},
-    {"other key file", OtherKeyFile, "store.db.damaged-"},
-    {"key file lost", KeyFileLost, "store.db.damaged-"},
-    {"key file cut", KeyFileCut, "store.key.damaged-"},
+    {"garbage", Garbage, "store.db", true},
+    {"truncated", Truncated, "store.db", true},
+    {"pages overwritten", PagesOverwritten, "store.db", true},
+    {"other key file", OtherKeyFile, "store.db", true},
+    {"key file lost", KeyFileLost, "store.db", true},
+    {"key file cut", KeyFileCut, "store.key", true},
+    {"key file is a FIFO", [](const fs::path& d, const fs::path&) { Fifo(d / kKey); }, "store.key", true},
+    {"key file is a directory", [](const fs::path& d, const fs::path&) { Directory(d / kKey); }, "store.key", true},
+    {"key file links out", [](const fs::path& d, const fs::path& o) { LinkedOut(d / kKey, o); }, "store.key", true},
+    {"database is a FIFO", [](const fs::path& d, const fs::path&) { Fifo(d / kDb); }, "store.db", true},
+    {"database is a directory", [](const fs::path& d, const fs::path&) { Directory(d / kDb); }, "store.db", true},
+    {"database links out", [](const fs::path& d, const fs::path& o) { LinkedOut(d / kDb, o); }, "store.db", true},
+    {"database is a dangling link", [](const fs::path& d, const fs::path& o) { Dangling(d / kDb, o); }, "store.db",
+     true},
+    {"another program's database", ForeignDatabase, "store.db", true},
+    {"the plain store's database", PlainDatabase, "store.db", true},
+    {"write-ahead log is a link out", [](const fs::path& d, const fs::path& o) { Dangling(d / kWal, o); },
+     "store.db-wal", false},
+    {"redo log is a FIFO", [](const fs::path& d, const fs::path&) { Fifo(d / kRedo); }, "store.db.redo", false},
+    {"redo log links out", [](const fs::path& d, const fs::path& o) { LinkedOut(d / kRedo, o); }, "store.db.redo",
+     false},
 };
 
 }  // namespace
 
 TEST_F(StoreTest, DamagedFileIsKeptAsideAndDefaultsRead) {
+  TempDir model;
+  ASSERT_TRUE(Store::OpenAll(model.path()));
+  for (int i = 0; i < 300; ++i) Store::Main().SetString("k" + std::to_string(i), std::string(200, char('a' + i % 26)));
+  Store::Main().SetInt("COIN", 99);
+  Store::Plain().SetInt("check", 1);
+  Store::CloseAll();
   for (const DamageCase& c : kDamage) {
     SCOPED_TRACE(c.name);
-    TempDir d;
-    {
-      Store s(Store::Kind::Obscured);
-      ASSERT_TRUE(s.Open(d.path()));
-      for (int i = 0; i < 300; ++i) s.SetString("k" + std::to_string(i), std::string(200, char('a' + i % 26)));
-      s.SetInt("COIN", 99);
-    }
-    c.damage(d.path());
-    const std::string dbBefore = ReadFile(d.path() / Store::kObscuredFile);
-    const std::string keyBefore = ReadFile(d.path() / Store::kKeyFile);
+    TempDir d, outside;
+    fs::copy(model.path(), d.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    c.damage(d.path(), outside.path());
+    const std::string before = Describe(d.path() / c.kept);
+    const auto outsideBefore = Snapshot(outside.path());
     log.lines.clear();
 
     Store s(Store::Kind::Obscured);
-    ASSERT_TRUE(s.Open(d.path()));
-    EXPECT_EQ(s.GetInt("COIN", -3), -3);
-    EXPECT_TRUE(s.Dump().empty());
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_NE(log.lines.front().find("kept it as"), std::string::npos) << log.lines.front();
-
-    auto kept = FilesStartingWith(d.path(), c.keptPrefix);
-    ASSERT_EQ(kept.size(), 1u);
-    const bool keptKey = std::string(c.keptPrefix).rfind("store.key", 0) == 0;
-    if (keptKey) {
-      EXPECT_EQ(ReadFile(kept[0]), keyBefore);
+    if (!s.Open(d.path())) {
+      ADD_FAILURE() << "the store refused to open";
+      continue;
+    }
+    if (c.defaults) {
+      EXPECT_EQ(s.GetInt("COIN", -3), -3);
+      EXPECT_TRUE(s.Dump().empty());
     } else {
-      EXPECT_EQ(ReadFile(kept[0]), dbBefore);
+      EXPECT_EQ(s.GetInt("COIN", -3), 99);
+      EXPECT_EQ(s.Dump().size(), 301u);
+    }
+    EXPECT_TRUE(log.Contains("kept it as")) << (log.lines.empty() ? "no warning" : log.lines.front());
+
+    auto kept = FilesStartingWith(d.path(), std::string(c.kept) + ".damaged-");
+    EXPECT_EQ(kept.size(), 1u);
+    if (!kept.empty()) {
+      EXPECT_EQ(Describe(kept[0]), before);
+    }
+    EXPECT_EQ(Snapshot(outside.path()), outsideBefore) << "nothing outside the save directory is touched";
+    for (const auto& e : fs::directory_iterator(d.path())) {
+      if (e.path().filename().string().find(".damaged-") != std::string::npos) continue;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path()))) << e.path();
     }
     // The fresh store works and reopens without being taken for damaged again.
     s.SetInt("COIN", 4);
     s.Close();
     log.lines.clear();
-    ASSERT_TRUE(s.Open(d.path()));
+    EXPECT_TRUE(s.Open(d.path()));
     EXPECT_EQ(s.GetInt("COIN", -3), 4);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
   }
 }
 
