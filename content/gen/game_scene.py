@@ -238,6 +238,8 @@ def game_scene():
         {'template': 'Managers/SlowMotion'},
         {'template': 'Managers/Sound'},
         {'template': 'Managers/Effects'},
+        # Projectile pools (before the maps, whose turrets start the pools they need).
+        {'template': 'Managers/Bullets'},
         # The test level's own reference score and star thresholds.
         {'template': 'Managers/Score', 'components': [{'type': 'ScoreManager', 'maxScoreLevels': [TEST_LEVEL_SCORE],
                                                        'rateStars': TEST_LEVEL_STARS}]},

@@ -21,6 +21,7 @@
 #include "game/ragdoll/PlayerMovement.h"
 #include "game/ragdoll/PresentationCalls.h"
 #include "game/screens/GUIManager.h"
+#include "game/weapons/BulletContainer.h"
 
 using namespace engine;
 
@@ -331,6 +332,7 @@ void PlayerControlManager::ResetScene() {
   bCarBreakLose = false;
   Presentation::CameraReset();
   _bAddForceed = false;
+  if (auto* bc = BulletContainer::Instance) bc->ResetScene();
   Presentation::ResetEffects();
   StopAllTasks();
   Presentation::ResetSlowMotion();

@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The weapons' templates: the projectiles and what they leave (content/resources/Projectiles/),
+the level turrets (content/resources/Turrets/) and the scene's projectile pools
+(content/resources/Managers/Bullets.json).
+
+Every projectile is on the projectile layer, flies without gravity and carries a HitKind, so that
+the points it scores name it. Pool sizes cover the busiest level without growing in flight: a
+pool that has to grow says so in the log.
+
+A turret is a stand with a head on top; the head carries the BowScript (it turns to face the
+ragdoll), its barrels (the points projectiles leave from), its sound and a TurretLook that shows
+the wind-up before each shot. Levels place turrets with the helpers in maps.py (bow, launcher,
+gun_turret), overriding range, shot count and speed where a level wants.
+"""
+import json
+import os
+
+GEN = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(GEN, "..", ".."))
+
+with open(os.path.join(GEN, "physics_names.json")) as _f:
+    _names = json.load(_f)
+LAYERS = _names["layers"]
+PROJECTILE = LAYERS["Projectile"]
+FRONT = "Foreground"
+DEFAULT = _names["sortingLayers"]["Default"]
+PLAYER = _names["sortingLayers"]["Player"]
+
+FREEZE_ROTATION_Z = 64
+
+_out_root = ROOT
+
+
+def write_json(rel, obj):
+    path = os.path.join(_out_root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(json.dumps(obj, indent=1) + "\n")
+
+
+def node(name, components=None, children=None, **fields):
+    n = {"name": name}
+    for k in ("tag", "layer", "active", "position", "rotation", "scale"):
+        if fields.get(k) is not None:
+            n[k] = fields[k]
+    if components:
+        n["components"] = components
+    if children:
+        n["children"] = children
+    return n
+
+
+def sprite(art, layer=DEFAULT, order=0, color=None, **extra):
+    c = {"type": "SpriteRenderer", "sprite": art, "sortingLayerName": layer, "sortingOrder": order}
+    if color:
+        c["color"] = color
+    c.update(extra)
+    return c
+
+
+def body(mass, kinematic=False):
+    return {"type": "Rigidbody", "mass": mass, "useGravity": False, "isKinematic": kinematic, "drag": 0,
+            "angularDrag": 0, "constraints": FREEZE_ROTATION_Z}
+
+
+def hit_kind(kind):
+    return {"type": "HitKind", "kind": kind}
+
+
+# ------------------------------------------------------------------ projectiles
+
+def arrow(name, object_type):
+    """A flying arrow; its position is the head (what strikes), the collider runs back along the
+    shaft so that a fast arrow cannot pass through a thin limb between two steps."""
+    return node(name, [
+        body(0.12),
+        {"type": "CapsuleCollider", "radius": 0.06, "height": 0.75, "direction": 0, "center": [-0.3, 0, 0],
+         "friction": 0.2},
+        {"type": "ArrowScript", "objectType": object_type},
+        hit_kind("arrow"),
+        sprite("weapons/arrow", FRONT, 4),
+    ], layer=PROJECTILE, active=False)
+
+
+def rocket():
+    return node("Rocket", [
+        body(0.5),
+        {"type": "CapsuleCollider", "radius": 0.14, "height": 0.8, "direction": 0, "center": [-0.3, 0, 0],
+         "friction": 0.2},
+        {"type": "BulletRocket"},
+        hit_kind("rocket"),
+        sprite("weapons/rocket", FRONT, 4),
+    ], [
+        node("Flame", [sprite("weapons/rocket_flame", FRONT, 3)], position=[-0.84, 0, 0]),
+        node("Smoke", [{"type": "TrailRenderer", "time": 0.55, "minVertexDistance": 0.12, "widthMultiplier": 0.34,
+                        "widthCurve": [0.5, 1.0, 0.0], "startColor": "#f4f1ecd0", "endColor": "#9aa0a800",
+                        "sortingLayerName": FRONT, "sortingOrder": 2}], position=[-0.9, 0, 0]),
+    ], layer=PROJECTILE, active=False)
+
+
+def round_():
+    """A gun round (GunAmmo): one look per gun; turrets use look 0."""
+    return node("Round", [
+        body(0.08),
+        {"type": "CapsuleCollider", "radius": 0.06, "height": 0.65, "direction": 0, "center": [-0.25, 0, 0],
+         "friction": 0.2},
+        {"type": "GunAmmo", "listAmmo": ["Look0"]},
+        hit_kind("bullet"),
+    ], [
+        node("Look0", [sprite("weapons/round", FRONT, 4)]),
+    ], layer=PROJECTILE, active=False)
+
+
+def shard():
+    """An explosion's invisible shard. Shards fly at 60 units a second, more than a body part's
+    width in one step, so the shard itself is that wide."""
+    return node("Shard", [
+        body(0.35),
+        {"type": "CircleCollider", "radius": 0.65, "friction": 0, "bounciness": 0},
+        {"type": "TntHit"},
+        hit_kind("shard"),
+    ], layer=PROJECTILE, active=False)
+
+
+def arrow_stuck():
+    """The arrow left in a body part or in the ground (no collider: a rigid shaft on a limb would
+    jam its joints)."""
+    return node("ArrowStuck", [
+        {"type": "ArrowSprite", "spr": "."},
+        sprite("weapons/arrow_stuck", PLAYER, 60),
+    ], active=False)
+
+
+def rocket_explosion():
+    """A fireball that pops at once and fades through orange into grey smoke, with sparks. The
+    smoke lives longest; when it has gone the explosion hides itself (back to its pool)."""
+    smoke = {"type": "ParticleSystem", "looping": False, "playOnAwake": False, "rateOverTime": 0,
+             "simulationSpace": "World", "stopAction": "Callback", "sortingLayerName": FRONT, "sortingOrder": 10,
+             "sprite": "bg/puff", "duration": 0.15, "bursts": [{"time": 0.05, "count": 9}], "maxParticles": 12,
+             "shape": "Circle", "radius": 0.35, "startSpeed": 0.6, "startSpeedMax": 2.2, "startLifetime": 0.8,
+             "startLifetimeMax": 1.25, "startSize": 0.7, "startSizeMax": 1.2, "startRotationMax": 360,
+             "sizeOverLifetime": [0.6, 1.5, 1.9],
+             "colorOverLifetime": ["#ffb347ff", "#8a8f98d0", "#6b707800"], "drag": 2.5, "gravityModifier": -0.12}
+    fire = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "rateOverTime": 0,
+            "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 12,
+            "sprite": "fx/soft_circle", "additive": True, "duration": 0.05, "bursts": [{"time": 0, "count": 7}],
+            "maxParticles": 8, "shape": "Circle", "radius": 0.2, "startSpeed": 0.5, "startSpeedMax": 1.5,
+            "startLifetime": 0.22, "startLifetimeMax": 0.34, "startSize": 1.4, "startSizeMax": 2.1,
+            "sizeOverLifetime": [1.0, 1.35, 0.6],
+            "colorOverLifetime": ["#fff4c2ff", "#ffb000f0", "#e2551a00"], "drag": 4}
+    sparks = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "rateOverTime": 0,
+              "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 13,
+              "sprite": "fx/spark", "additive": True, "duration": 0.05, "bursts": [{"time": 0, "count": 12}],
+              "maxParticles": 14, "shape": "Circle", "radius": 0.1, "startSpeed": 5, "startSpeedMax": 10,
+              "startLifetime": 0.25, "startLifetimeMax": 0.5, "startSize": 0.22, "startSizeMax": 0.38,
+              "startRotationMax": 360, "sizeOverLifetime": [1, 0.2], "startColor": "#ffd166", "drag": 3,
+              "gravityModifier": 0.6}
+    return node("RocketExplosion", [smoke, {"type": "HitControl", "pars": "."}, {"type": "EffectRocket"}], [
+        node("Fireball", [fire]),
+        node("Sparks", [sparks]),
+    ], active=False)
+
+
+# ------------------------------------------------------------------ turrets
+
+def turret(name, stand_art, stand_height, head_parts, script, look, clip, zone_radius=0.6):
+    """A stand (solid, an obstacle) with the turning head on top."""
+    head = node("Head", [
+        script,
+        {"type": "AudioSource", "clip": clip, "playOnAwake": False, "volume": 0.8},
+        {"type": "CircleCollider", "isTrigger": True, "radius": zone_radius},
+        look,
+    ], head_parts, position=[0, stand_height, 0])
+    stand = node("Stand", [
+        sprite(stand_art, DEFAULT, 3),
+        {"type": "BoxCollider", "size": [0.5, stand_height, 1], "center": [0, stand_height / 2, 0], "friction": 0.6},
+    ], [node("Shadow", [sprite("fx/shadow", DEFAULT, 2, color="#00000055")], position=[0, 0.02, 0],
+             scale=[1.3, 0.35, 1])])
+    return node(name, [], [stand, head])
+
+
+def bow_turret():
+    parts = [
+        node("Bow", [sprite("weapons/bow", DEFAULT, 6)]),
+        node("String", [{"type": "LineRenderer", "useWorldSpace": False, "startWidth": 0.035, "endWidth": 0.035,
+                         "startColor": "#f4efe3", "endColor": "#f4efe3", "sortingLayerName": DEFAULT,
+                         "sortingOrder": 5, "positions": [[-0.36, 0.58, 0], [-0.36, 0, 0], [-0.36, -0.58, 0]]}]),
+        node("Draw", [], [node("Nocked", [sprite("weapons/arrow", DEFAULT, 7)], position=[0.7, 0, 0])]),
+        node("Muzzle", position=[0.75, 0, 0]),
+    ]
+    script = {"type": "BowScript", "objectType": "Bow", "force": 22, "rangeAttack": 16, "countShot": 10,
+              "posStart": ["Muzzle"], "ads": "."}
+    look = {"type": "TurretLook", "gun": ".", "pull": "Draw", "pullDistance": 0.3, "string": "String",
+            "stringTop": [-0.36, 0.58], "stringBottom": [-0.36, -0.58], "nocked": "Draw/Nocked", "reloadAt": 0.3,
+            "flip": ["Bow"]}
+    return turret("Bow", "weapons/stand_wood", 1.3, parts, script, look, "shoot_bow")
+
+
+def launcher_turret():
+    parts = [
+        node("Rocket", [sprite("weapons/rocket", DEFAULT, 5)], position=[1.02, 0, 0], scale=[0.8, 0.8, 1]),
+        node("Recoil", [], [node("Tube", [sprite("weapons/launcher", DEFAULT, 6)])]),
+        node("Glow", [sprite("fx/soft_circle", DEFAULT, 7, color="#ff9f1c00")], position=[-0.7, 0, 0],
+             scale=[0.9, 0.9, 1]),
+        node("Flash", [sprite("weapons/muzzle_flash", FRONT, 1)], position=[1.05, 0, 0],
+             scale=[1.3, 1.3, 1], active=False),
+        node("Muzzle", position=[1.0, 0, 0]),
+    ]
+    script = {"type": "BowScript", "objectType": "Rocket", "force": 14, "rangeAttack": 18, "countShot": 3,
+              "timerShot": 1.1, "posStart": ["Muzzle"], "ads": "."}
+    look = {"type": "TurretLook", "gun": ".", "pull": "Recoil", "pullDistance": 0.22, "recoil": True,
+            "nocked": "Rocket", "reloadAt": 0.55, "glow": "Glow", "flash": ["Flash"], "flashTime": 0.08,
+            "flip": ["Recoil/Tube"]}
+    return turret("RocketLauncher", "weapons/stand_metal", 1.2, parts, script, look, "shoot_rocket")
+
+
+def gun_turret():
+    parts = [
+        node("Recoil", [], [node("Barrels", [sprite("weapons/gun_barrels", DEFAULT, 5)], position=[0.1, 0, 0])]),
+        node("Housing", [sprite("weapons/gun_turret", DEFAULT, 6)]),
+        node("Eye", [sprite("weapons/eye_glow", DEFAULT, 7, color="#ffffff00")], position=[0.25, 0, 0],
+             scale=[0.5, 0.5, 1]),
+        node("FlashA", [sprite("weapons/muzzle_flash", FRONT, 1)], position=[1.0, 0.12, 0],
+             scale=[0.8, 0.7, 1], active=False),
+        node("FlashB", [sprite("weapons/muzzle_flash", FRONT, 1)], position=[1.0, -0.12, 0],
+             scale=[0.8, 0.7, 1], active=False),
+        node("MuzzleA", position=[1.0, 0.12, 0]),
+        node("MuzzleB", position=[1.0, -0.12, 0]),
+    ]
+    script = {"type": "BowScript", "objectType": "Ammo", "force": 30, "rangeAttack": 17, "countShot": 6,
+              "timerShot": 0.45, "posStart": ["MuzzleA", "MuzzleB"], "ads": "."}
+    look = {"type": "TurretLook", "gun": ".", "pull": "Recoil", "pullDistance": 0.16, "recoil": True, "glow": "Eye",
+            "flash": ["FlashA", "FlashB"], "flashTime": 0.06, "flip": ["Housing"]}
+    return turret("GunTurret", "weapons/stand_metal", 1.2, parts, script, look, "shoot_gun")
+
+
+# ------------------------------------------------------------------ the scene's pools
+
+POOLS = [
+    # field of BulletContainer, template, elements made at the start, pool kind
+    ("poolTtnHit", "Projectiles/Shard", 64, "PoolBullet"),
+    ("poolEffectRocket", "Projectiles/RocketExplosion", 6, "PoolEffect"),
+    ("poolArrow", "Projectiles/Arrow", 120, "PoolBullet"),
+    ("poolAmmo", "Projectiles/Round", 48, "PoolBullet"),
+    ("poolArrowHit", "Projectiles/ArrowStuck", 120, "PoolObFollow"),
+    ("poolRocket", "Projectiles/Rocket", 10, "PoolBullet"),
+    ("poolGunAmmo", "Projectiles/Round", 24, "PoolBullet"),
+]
+
+
+def bullets_manager():
+    kids, refs = [], {}
+    for field, path, count, kind in POOLS:
+        name = field[4:]
+        size_field = "numberBulet" if kind == "PoolBullet" else "number"
+        kids.append(node(name, [{"type": kind, "path": path, size_field: count}]))
+        refs[field] = name
+    return node("BulletContainer", [dict({"type": "BulletContainer"}, **refs)], kids)
+
+
+def main():
+    out = "content/resources/"
+    write_json(out + "Projectiles/Arrow.json", arrow("Arrow", "Bow"))
+    # The arrow rain's arrows: no bow behind them, so nothing stays stuck where they land.
+    write_json(out + "Projectiles/RainArrow.json", arrow("RainArrow", "None"))
+    write_json(out + "Projectiles/Rocket.json", rocket())
+    write_json(out + "Projectiles/Round.json", round_())
+    write_json(out + "Projectiles/Shard.json", shard())
+    write_json(out + "Projectiles/ArrowStuck.json", arrow_stuck())
+    write_json(out + "Projectiles/RocketExplosion.json", rocket_explosion())
+    write_json(out + "Turrets/Bow.json", bow_turret())
+    write_json(out + "Turrets/RocketLauncher.json", launcher_turret())
+    write_json(out + "Turrets/GunTurret.json", gun_turret())
+    write_json(out + "Managers/Bullets.json", bullets_manager())
+
+
+if __name__ == "__main__":
+    main()
