@@ -9,10 +9,11 @@ class Effect : public engine::Component {
 };
 
 // The rocket's explosion: a fireball and smoke (its particle systems hide the object when they
-// end), a boom and a shake when it is on screen.
+// end), a boom and a shake scaled to the distance when it is on screen.
 class EffectRocket : public Effect {
  public:
-  float shakeDistance = 18;  // the camera shakes for explosions nearer than this to its centre
+  float shake = 0.6f;        // of a TNT blast's shake at the same distance
+  float shakeRange = 24;     // no shake from farther than this
 
   void Play() override;
   unsigned frameCalls() const override { return 0; }

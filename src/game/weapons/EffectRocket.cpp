@@ -1,8 +1,8 @@
-#include "game/weapons/Effect.h"
-
 #include "engine/core/Registry.h"
+#include "game/hazards/EffectTnt.h"
 #include "game/presentation/CameraControl.h"
 #include "game/presentation/SoundScript.h"
+#include "game/weapons/Effect.h"
 
 using namespace engine;
 
@@ -12,8 +12,12 @@ void EffectRocket::Play() {
   Vec3 p = transform().position();
   if (!cam || !cam->BCheckTarget(p)) return;
   if (auto* s = SoundScript::Instance) s->_PlayClipHitExplo(0);
-  Vec3 view = cam->cameraMain ? cam->cameraMain->transform().position() : cam->transform().position();
-  if (Vec2::Distance(view.xy(), p.xy()) < shakeDistance) cam->ShakeCamera();
+  // A rocket's blast shakes less than a crate of TNT, and less the farther it is.
+  float s = shake * EffectTnt::ShakeStrength(Vec2::Distance(cam->transform().position().xy(), p.xy()), shakeRange);
+  if (s > 0) cam->ShakeCamera(s);
 }
 
-FB_REGISTER_COMPONENT(EffectRocket) { t.Field("shakeDistance", &EffectRocket::shakeDistance); }
+FB_REGISTER_COMPONENT(EffectRocket) {
+  t.Field("shake", &EffectRocket::shake);
+  t.Field("shakeRange", &EffectRocket::shakeRange);
+}
