@@ -29,11 +29,12 @@ import hazards  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
 import ui_demo  # noqa: E402
+import weapons  # noqa: E402
 
-GENERATORS = [gen_physics_names, characters, game_scene, hazards, maps, screens, dialogs, demo, ui_demo]
+GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, maps, screens, dialogs, demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.
-OWNED = ["content/resources/Maps", "content/resources/Hazards", "content/resources/Backgrounds", "content/resources/Player",
+OWNED = ["content/resources/Maps", "content/resources/Hazards", "content/resources/Projectiles", "content/resources/Turrets", "content/resources/Backgrounds", "content/resources/Player",
          "content/resources/Sim", "content/animations/demo", "content/art/characters/ragdoll",
          "content/art/characters/pusher"] + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
 

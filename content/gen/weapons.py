@@ -12,50 +12,19 @@ ragdoll), its barrels (the points projectiles leave from), its sound and a Turre
 the wind-up before each shot. Levels place turrets with the helpers in maps.py (bow, launcher,
 gun_turret), overriding range, shot count and speed where a level wants.
 """
-import json
 import os
+import sys
 
-GEN = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(GEN, "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-with open(os.path.join(GEN, "physics_names.json")) as _f:
-    _names = json.load(_f)
-LAYERS = _names["layers"]
-PROJECTILE = LAYERS["Projectile"]
-FRONT = "Foreground"
-DEFAULT = _names["sortingLayers"]["Default"]
-PLAYER = _names["sortingLayers"]["Player"]
+from common import Layers, SortingLayers, node, sprite, write_json  # noqa: E402
+
+PROJECTILE = Layers.Projectile
+FRONT = SortingLayers.Foreground
+DEFAULT = SortingLayers.Default
+PLAYER = SortingLayers.Player
 
 FREEZE_ROTATION_Z = 64
-
-_out_root = ROOT
-
-
-def write_json(rel, obj):
-    path = os.path.join(_out_root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(json.dumps(obj, indent=1) + "\n")
-
-
-def node(name, components=None, children=None, **fields):
-    n = {"name": name}
-    for k in ("tag", "layer", "active", "position", "rotation", "scale"):
-        if fields.get(k) is not None:
-            n[k] = fields[k]
-    if components:
-        n["components"] = components
-    if children:
-        n["children"] = children
-    return n
-
-
-def sprite(art, layer=DEFAULT, order=0, color=None, **extra):
-    c = {"type": "SpriteRenderer", "sprite": art, "sortingLayerName": layer, "sortingOrder": order}
-    if color:
-        c["color"] = color
-    c.update(extra)
-    return c
 
 
 def body(mass, kinematic=False):
@@ -258,7 +227,7 @@ def bullets_manager():
     return node("BulletContainer", [dict({"type": "BulletContainer"}, **refs)], kids)
 
 
-def main():
+def generate():
     out = "content/resources/"
     write_json(out + "Projectiles/Arrow.json", arrow("Arrow", "Bow"))
     # The arrow rain's arrows: no bow behind them, so nothing stays stuck where they land.
@@ -275,4 +244,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    generate()
