@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   g++ clang clang-tools libclang-rt-dev clang-format clang-tidy
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libbox2d-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libsodium-dev libcurl4-openssl-dev
+  dpkg-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libsodium-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-quicksand fonts-dejavu-core
   xvfb xauth imagemagick
@@ -20,7 +20,13 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+fetch_sources() {
+  # Box2D is built from Debian's source package (see cmake/Box2D.cmake).
+  "$(dirname "$0")/debian-source.sh" box2d >/dev/null
+}
+
 if ((${#missing[@]} == 0)); then
+  fetch_sources
   exit 0
 fi
 
@@ -30,4 +36,5 @@ echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fetch_sources
 echo "setup: done"

@@ -5,8 +5,8 @@ namespace engine {
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {
   Vec3 n = axis.normalized();
   float h = degrees * Mathf::Deg2Rad * 0.5f;
-  float s = std::sin(h);
-  return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+  float s = Mathf::Sin(h);
+  return {n.x * s, n.y * s, n.z * s, Mathf::Cos(h)};
 }
 
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
@@ -40,13 +40,13 @@ Vec3 Quat::eulerAngles() const {
   sinX = Mathf::Clamp(sinX, -1.f, 1.f);
   float ex, ey, ez;
   if (std::fabs(sinX) > 0.99999f) {
-    ex = std::asin(sinX);
-    ey = std::atan2(-2.f * (q.x * q.z - q.w * q.y), 1.f - 2.f * (q.y * q.y + q.z * q.z));
+    ex = Mathf::Asin(sinX);
+    ey = Mathf::Atan2(-2.f * (q.x * q.z - q.w * q.y), 1.f - 2.f * (q.y * q.y + q.z * q.z));
     ez = 0;
   } else {
-    ex = std::asin(sinX);
-    ey = std::atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));
-    ez = std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));
+    ex = Mathf::Asin(sinX);
+    ey = Mathf::Atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));
+    ez = Mathf::Atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));
   }
   return {Wrap360(ex * Mathf::Rad2Deg), Wrap360(ey * Mathf::Rad2Deg), Wrap360(ez * Mathf::Rad2Deg)};
 }

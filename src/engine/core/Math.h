@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/PortableMath.h"
+
 namespace engine {
 
 struct Vec2 {
@@ -147,6 +149,15 @@ struct Mathf {
     return length - std::fabs(m - length);
   }
   static int Sign(float v) { return v >= 0 ? 1 : -1; }
+  // The same bits on every machine (engine/core/PortableMath.h): use these, not <cmath>, for
+  // anything that feeds the simulation.
+  static float Sin(float x) { return engine::Sin(x); }
+  static float Cos(float x) { return engine::Cos(x); }
+  static float Atan2(float y, float x) { return engine::Atan2(y, x); }
+  static float Asin(float x) { return engine::Asin(x); }
+  static float Acos(float x) { return engine::Acos(x); }
+  static float Exp(float x) { return engine::Exp(x); }
+  static float Pow(float x, float y) { return engine::Pow(x, y); }
 };
 
 }  // namespace engine

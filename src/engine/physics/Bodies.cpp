@@ -11,7 +11,7 @@ using namespace physics_detail;
 namespace {
 inline Quat RotZ(float radians) {
   float h = radians * 0.5f;
-  return {0, 0, std::sin(h), std::cos(h)};
+  return {0, 0, Mathf::Sin(h), Mathf::Cos(h)};
 }
 constexpr float kTwoPi = 6.28318530717958647692f;
 }  // namespace
@@ -45,8 +45,8 @@ void PhysicsBody::OnEnable() {
     _mirrored = pose.mirrored;
     _refRot = t.rotation();
     _refAngle = pose.angle;
-    _refCos = std::cos(pose.angle);
-    _refSin = std::sin(pose.angle);
+    _refCos = Mathf::Cos(pose.angle);
+    _refSin = Mathf::Sin(pose.angle);
     _z = t.position().z;
     _scale = t.lossyScale();
     _lastPos = pose.p;
@@ -211,7 +211,7 @@ void Rigidbody::MovePosition(Vec3 p) { _MovePosition(p.xy()); }
 void Rigidbody::MoveRotation(Quat q) {
   // The body angle whose written-back rotation is q.
   Quat d = q.normalized() * _refRot.inverse();
-  _MoveRotationAngle(_refAngle + 2.f * std::atan2(d.z, d.w));
+  _MoveRotationAngle(_refAngle + 2.f * Mathf::Atan2(d.z, d.w));
 }
 Vec3 Rigidbody::GetPointVelocity(Vec3 p) const { return Vec3(_GetPointVelocity(p.xy())); }
 

@@ -342,7 +342,7 @@ b2Joint* WheelJoint2D::_Create(World& w, PhysicsBody* self, PhysicsBody* connect
     def.localAnchorB = b->GetLocalPoint(WorldPoint(connected, Vec3(connectedAnchor)));
   }
   float ang = suspension.angle * Mathf::Deg2Rad;
-  def.localAxisA = a->GetLocalVector(b2Vec2(std::cos(ang), std::sin(ang)));
+  def.localAxisA = a->GetLocalVector(b2Vec2(Mathf::Cos(ang), Mathf::Sin(ang)));
   def.localAxisA.Normalize();
   if (suspension.frequency > 0) {
     b2LinearStiffness(def.stiffness, def.damping, suspension.frequency, std::max(0.f, suspension.dampingRatio), a, b);

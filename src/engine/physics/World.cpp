@@ -42,7 +42,7 @@ PhysicsSystem& System() {
 
 inline Quat RotZ(float radians) {
   float h = radians * 0.5f;
-  return {0, 0, std::sin(h), std::cos(h)};
+  return {0, 0, Mathf::Sin(h), Mathf::Cos(h)};
 }
 
 // Sends fn(component) to every live component of go.
@@ -68,8 +68,8 @@ class Builder final : public GeometrySink {
     Vec3 p = _t.position();
     _offset = {p.x - frame.p.x, p.y - frame.p.y};  // exactly zero for a shape on the body's object
     _radiusScale = std::max(std::fabs(_scale.x), std::fabs(_scale.y));
-    _c = std::cos(-frame.angle);
-    _sn = std::sin(-frame.angle);
+    _c = Mathf::Cos(-frame.angle);
+    _sn = Mathf::Sin(-frame.angle);
   }
   // Object-local point to the body's frame, relative to the object's origin first so that
   // shapes far from the world origin keep their exact size.
@@ -129,7 +129,7 @@ class Builder final : public GeometrySink {
     }
     b2PolygonShape shape;
     float core = b2_linearSlop;  // half thickness of the spine
-    shape.SetAsBox(0.5f * len, core, 0.5f * (a + b), std::atan2(d.y, d.x));
+    shape.SetAsBox(0.5f * len, core, 0.5f * (a + b), Mathf::Atan2(d.y, d.x));
     shape.m_radius = std::max(r - core, b2_polygonRadius);
     float area = len * 2 * r + b2_pi * r * r;
     Add(shape, area / (len * 2 * core));
@@ -239,7 +239,7 @@ PlanePose PoseOf(const Transform& t) {
   Vec3 p = t.position();
   pose.p = {p.x, p.y};
   pose.mirrored = ex.x * ey.y - ex.y * ey.x < 0;
-  pose.angle = pose.mirrored ? std::atan2(-ex.y, -ex.x) : std::atan2(ex.y, ex.x);
+  pose.angle = pose.mirrored ? Mathf::Atan2(-ex.y, -ex.x) : Mathf::Atan2(ex.y, ex.x);
   return pose;
 }
 
@@ -368,8 +368,8 @@ void World::Teleport(PhysicsBody* b) {
   }
   b->_refRot = t.rotation();
   b->_refAngle = angle;
-  b->_refCos = std::cos(angle);
-  b->_refSin = std::sin(angle);
+  b->_refCos = Mathf::Cos(angle);
+  b->_refSin = Mathf::Sin(angle);
   if (pose.mirrored != b->_mirrored) {
     // Turned over: rebuild its shapes and joints as the mirror image.
     b->_mirrored = pose.mirrored;

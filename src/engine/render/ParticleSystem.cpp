@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 constexpr float kGravity = -9.81f;
 inline Vec2 Rotate(Vec2 v, float rad) {
-  float c = std::cos(rad), s = std::sin(rad);
+  float c = Mathf::Cos(rad), s = Mathf::Sin(rad);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 }  // namespace
@@ -72,7 +72,7 @@ void ParticleSystem::EmitOne(Vec2 origin, Vec2 up, Vec2 scale2) {
   float sc = std::max(scale2.x, scale2.y);
   if (shape == ParticleShape::Circle) {
     float a = _rng.Range(0.f, 2 * Mathf::PI);
-    dir = {std::cos(a), std::sin(a)};
+    dir = {Mathf::Cos(a), Mathf::Sin(a)};
     at = dir * (radius * sc * std::sqrt(_rng.Value()));
   } else {
     float a = _rng.Range(-angle, angle) * Mathf::Deg2Rad;
@@ -86,7 +86,7 @@ void ParticleSystem::EmitOne(Vec2 origin, Vec2 up, Vec2 scale2) {
     p.vel = dir * speed;
   } else {
     // Local: stored in the object's frame (unrotated), so the particles follow the object.
-    float rot = std::atan2(up.x, up.y);  // angle from +y to up, clockwise
+    float rot = Mathf::Atan2(up.x, up.y);  // angle from +y to up, clockwise
     p.pos = Rotate(at, rot);
     p.vel = Rotate(dir * speed, rot);
   }
@@ -109,7 +109,7 @@ void ParticleSystem::Simulate(float dt) {
     Vec2 pos, ax, ay;
     PlaneAxes(transform(), pos, ax, ay);
     Vec2 up = ay.normalized();
-    if (up.sqrMagnitude() > 0) g = Rotate(g, std::atan2(up.x, up.y));  // world to the object's frame
+    if (up.sqrMagnitude() > 0) g = Rotate(g, Mathf::Atan2(up.x, up.y));  // world to the object's frame
   }
   const float damp = drag > 0 ? 1.f / (1.f + dt * drag) : 1.f;
   const bool floor = useFloor && simulationSpace == ParticleSpace::World;
@@ -214,7 +214,7 @@ bool ParticleSystem::WorldBounds(Vec2& mn, Vec2& mx) {
   Vec2 pos, ax, ay;
   PlaneAxes(transform(), pos, ax, ay);
   Vec2 up = ay.normalized();
-  float rot = up.sqrMagnitude() > 0 ? std::atan2(up.x, up.y) : 0.f;
+  float rot = up.sqrMagnitude() > 0 ? Mathf::Atan2(up.x, up.y) : 0.f;
   bool local = simulationSpace == ParticleSpace::Local;
   float big = 0;
   mn = {1e30f, 1e30f};
@@ -255,7 +255,7 @@ void ParticleSystem::Render(RenderContext& ctx) {
   Vec2 pos, ax, ay;
   PlaneAxes(transform(), pos, ax, ay);
   Vec2 up = ay.normalized();
-  float objRot = up.sqrMagnitude() > 0 ? std::atan2(up.x, up.y) : 0.f;
+  float objRot = up.sqrMagnitude() > 0 ? Mathf::Atan2(up.x, up.y) : 0.f;
   bool local = simulationSpace == ParticleSpace::Local;
   DrawList& list = *ctx.list;
   const bool hasColorCurve = !colorOverLifetime.empty();
@@ -268,7 +268,7 @@ void ParticleSystem::Render(RenderContext& ctx) {
     if (c.a <= 0 && !additive) continue;
     Vec2 wp = local ? pos + Rotate(p.pos, -objRot) : p.pos;
     float rr = local ? p.rot - objRot : p.rot;
-    float cs = std::cos(rr) * size, sn = std::sin(rr) * size;
+    float cs = Mathf::Cos(rr) * size, sn = Mathf::Sin(rr) * size;
     Vec2 center = ctx.ToTarget(wp);
     const float sc = ctx.scale;
     auto corner = [&](float lx, float ly) {

@@ -394,7 +394,7 @@ void ScrollRect::Tick(float dt) {
         p = SmoothDamp(p, p + o, v, elasticity, dt);
         if (std::fabs(v) < 1) v = 0;
       } else if (inertia) {
-        v *= std::pow(decelerationRate, dt);
+        v *= Mathf::Pow(decelerationRate, dt);
         if (std::fabs(v) < 1) v = 0;
         p += v * dt;
       } else {

@@ -34,7 +34,7 @@ void LandOnGround(GameObject* go, Vec3 at) {
 }
 }  // namespace
 
-float EffectManager::BloodAngle(Vec3 dir) { return std::atan2(-dir.y, -dir.x) * Mathf::Rad2Deg; }
+float EffectManager::BloodAngle(Vec3 dir) { return Mathf::Atan2(-dir.y, -dir.x) * Mathf::Rad2Deg; }
 
 void EffectManager::PlayDust(Vec3 pos) {
   if (auto* p = dusts.get()) p->_ChooseEffect(pos);

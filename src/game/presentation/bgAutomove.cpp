@@ -14,10 +14,10 @@ Vec3 bgAutomove::Slerp(Vec3 a, Vec3 b, float t) {
   if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
   Vec3 na = a * (1.f / la), nb = b * (1.f / lb);
   float d = std::clamp(na.x * nb.x + na.y * nb.y + na.z * nb.z, -1.f, 1.f);
-  float ang = std::acos(d);
+  float ang = Mathf::Acos(d);
   float len = la + (lb - la) * t;
   if (ang < 1e-5f) return na * len;
-  Vec3 dir = (na * std::sin((1 - t) * ang) + nb * std::sin(t * ang)) * (1.f / std::sin(ang));
+  Vec3 dir = (na * Mathf::Sin((1 - t) * ang) + nb * Mathf::Sin(t * ang)) * (1.f / Mathf::Sin(ang));
   return dir.normalized() * len;
 }
 
