@@ -24,3 +24,9 @@ target_compile_options(fb_box2d PRIVATE -w)
 # The portable functions live in the core module.
 target_link_libraries(fb_box2d PUBLIC fb_engine_core)
 add_library(box2d::box2d ALIAS fb_box2d)
+if(FB_SANITIZE OR FB_FUZZ)
+  # Box2D 2.4.1 reads a joint's type after running its destructor (b2Joint::Destroy), which
+  # UBSan's dynamic-type check reports; the memory is still the joint's, and the library is
+  # otherwise checked like our own code.
+  target_compile_options(fb_box2d PRIVATE -fno-sanitize=vptr)
+endif()
