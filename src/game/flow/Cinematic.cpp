@@ -19,6 +19,9 @@ Animator* AnimatorOf(GameObject* go) {
   if (auto* ps = go->GetComponent<PlayerSimulator>()) return ps->animator.get();
   return nullptr;
 }
+
+// A ragdoll on a vehicle is the vehicle's child and keeps its seat.
+bool Seated(GameObject* ragdoll) { return ragdoll && ragdoll->transform.parent() != nullptr; }
 }  // namespace
 
 void Cinematic::PlayPar() {
@@ -55,9 +58,9 @@ Task Cinematic::IePlay() {
   Ref<GameObject> sim = pcm->playerSimulator ? pcm->playerSimulator->gameObject()->ref() : Ref<GameObject>();
   Ref<GameObject> player = pcm->playerMovement ? pcm->playerMovement->gameObject()->ref() : Ref<GameObject>();
   if (auto* s = sim.get()) s->SetActive(true);
-  // The ragdoll walks in too, so it is shown again first.
+  // The ragdoll walks in too, so it is shown again first; one that rides a vehicle stays seated.
   if (auto* p = player.get()) p->SetActive(true);
-  if (player && !playerTarget.empty() && playerTarget[0])
+  if (player && !Seated(player.get()) && !playerTarget.empty() && playerTarget[0])
     StartTask(Walk(player, playerTarget[0]->position(), fSpeeds.size() > 1 ? fSpeeds[1] : 6.f, false));
   co_await WaitSeconds(1.f);
   if (sim && !simTarget.empty() && simTarget[0])
@@ -98,7 +101,7 @@ void Cinematic::Skip() {
     }
     if (pcm->playerMovement) {
       pcm->playerMovement->gameObject()->SetActive(true);
-      if (!playerTarget.empty() && playerTarget[0])
+      if (!Seated(pcm->playerMovement->gameObject()) && !playerTarget.empty() && playerTarget[0])
         pcm->playerMovement->transform().SetPosition(playerTarget[0]->position());
     }
   }

@@ -13,6 +13,7 @@
 #include "game/flow/LevelBonusManager.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/NewBar.h"
+#include "game/flow/PhysicsNames.h"
 #include "game/flow/TaskUtil.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/CollisionControl.h"
@@ -21,6 +22,7 @@
 #include "game/ragdoll/PlayerMovement.h"
 #include "game/ragdoll/PresentationCalls.h"
 #include "game/screens/GUIManager.h"
+#include "game/vehicles/VehicleManager.h"
 #include "game/weapons/BulletContainer.h"
 
 using namespace engine;
@@ -63,8 +65,12 @@ void PlayerControlManager::Awake() {
     if (playerSimulator && !posSim.empty() && posSim[0]) playerSimulator->transform().SetPosition(posSim[0]->position());
     sc->PreloadPlayer(LevelData::CurSkin());
   }
+  // The ragdoll's layer never collides with itself: its parts pass each other, and so do the
+  // vehicle pieces that share the layer while it rides.
+  Physics::IgnoreLayerCollision(Layers::RagdollPart, Layers::RagdollPart);
   bool vehicle = modePlay == ModePlay::BreakCar;
   if (auto* l = lineVs.get()) l->SetActive(vehicle);
+  if (auto* vm = vehicleManager.get()) vm->VehicleMode(vehicle);
   PoseSimMode(!vehicle);
   if (vehicle) ShowBar(false);
 }
@@ -347,12 +353,14 @@ void PlayerControlManager::ResetDone() {
   if (modePlay == ModePlay::BreakCar) {
     if (CarBreakRenewPlayer) CarBreakRenewPlayer();
     if (auto* l = lineVs.get()) l->SetActive(true);
+    if (auto* vm = vehicleManager.get()) vm->VehicleMode(true);
     PoseSimMode(false);
   } else {
     ResetBar();
     ShowBar(true);
     if (playerMovement && posPlayer.size() > 1 && posPlayer[1])
       playerMovement->transform().SetPosition(posPlayer[1]->position());
+    if (auto* vm = vehicleManager.get()) vm->VehicleMode(false);
     PoseSimMode(true);
     if (playerMovement && playerMovement->bBreaked) {
       DestroyPlayer();
@@ -367,6 +375,7 @@ FB_REGISTER_COMPONENT(PlayerControlManager) {
   t.Field("modePlay", &PlayerControlManager::modePlay);
   t.Field("modeBreakCar", &PlayerControlManager::modeBreakCar);
   t.Field("skinContainer", &PlayerControlManager::skinContainer);
+  t.Field("vehicleManager", &PlayerControlManager::vehicleManager);
   t.Field("cinematic", &PlayerControlManager::cinematic);
   t.Field("newBar", &PlayerControlManager::newBar);
   t.Field("posBar", &PlayerControlManager::posBar);

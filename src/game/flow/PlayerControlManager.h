@@ -20,6 +20,7 @@ class AttackPusher;
 class PlayerAngle;
 class PlayerSimulator;
 class PlayerMovement;
+class VehicleManager;
 
 class PlayerControlManager : public engine::Component {
  public:
@@ -28,6 +29,7 @@ class PlayerControlManager : public engine::Component {
   ModePlay modePlay = ModePlay::Normal;
   BreakCar modeBreakCar = BreakCar::Normal;
   engine::Ref<SkinContainer> skinContainer;
+  engine::Ref<VehicleManager> vehicleManager;
   engine::Ref<Cinematic> cinematic;
   engine::Ref<NewBar> newBar;
   engine::Ref<engine::GameObject> posBar;
