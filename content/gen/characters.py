@@ -312,7 +312,8 @@ def pusher_template(skin):
         'name': 'Pusher%d' % skin, 'layer': Layers.Pusher,
         'components': [
             {'type': 'PlayerSimulator', 'animator': '.', 'poseStart': 'KickA', 'iks': 'IK'},
-            {'type': 'Animator', 'controller': 'Pusher'},
+            # Shown again after the intro or a knock-over, the pusher keeps its pose layer.
+            {'type': 'Animator', 'controller': 'Pusher', 'keepAnimatorStateOnDisable': True},
         ],
         'children': [
             {'name': 'IK'},
@@ -371,10 +372,15 @@ def ragdoll_controller():
     cheer = clip(R, [(0, P(p2=160, p4=160, p3=10, p5=10, p0=-10)),
                      (0.3, P(root=(0, 0.12, 0), p2=150, p4=170, p3=30, p5=5, p0=-15, p9=-20, p12=-20, p8=10, p11=10)),
                      (0.6, P(p2=160, p4=160, p3=10, p5=10, p0=-10))], wrap='loop')
+    # On a vehicle (layer 1, weighted in by the vehicle): seated, leaning back a little, knees up,
+    # hands forward on the wheel, bobbing with the ride.
+    seat = P(root=(0, 0, 6), p0=-6, p2=62, p3=38, p4=54, p5=44, p6=-2, p7=-4, p8=92, p9=-96, p10=6,
+             p11=86, p12=-90, p13=6)
+    seated = clip(R, [(0, seat), (0.3, dict(seat, root=(0, -0.03, 7), p0=-2)), (0.6, seat)], wrap='loop')
     return {
         'parameters': [{'name': 'idle', 'type': 'trigger'}, {'name': 'dance', 'type': 'int', 'default': 0},
                        {'name': 'attack', 'type': 'int', 'default': 0}, {'name': 'fRun', 'type': 'float', 'default': 0}],
-        'clips': {'Idle': idle, 'Dance': dance, 'Walk': walk, 'HitBack': hitback, 'Cheer': cheer},
+        'clips': {'Idle': idle, 'Dance': dance, 'Walk': walk, 'HitBack': hitback, 'Cheer': cheer, 'Seated': seated},
         'layers': [{
             'name': 'Base', 'defaultState': 'Idle',
             'states': [
@@ -392,7 +398,7 @@ def ragdoll_controller():
                 {'name': 'Cheer', 'clip': 'Cheer'},
             ],
             'anyState': [{'to': 'Idle', 'conditions': [{'parameter': 'idle'}], 'canTransitionToSelf': False}],
-        }],
+        }, {'name': 'Vehicle', 'weight': 0, 'defaultState': 'Seated', 'states': [{'name': 'Seated', 'clip': 'Seated'}]}],
     }
 
 # Pusher strikes, one per pose: (wind-up pose, contact pose, follow-through pose, contact time).
@@ -451,7 +457,46 @@ def pusher_controller():
                 {'to': 'Ready', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 1}], 'duration': 0.3}]},
         ]
         layers.append({'name': pose, 'weight': 1 if li == 0 else 0, 'defaultState': 'Stand', 'states': states})
-    layers.append({'name': 'Vehicle', 'weight': 0, 'states': [{'name': 'Seated'}]})
+    # Vehicle levels (layer 5): the ready stance, a big front kick into the oncoming vehicle whose
+    # contact frame tells the vehicle the blow has landed, a cheer once it broke, and the gun stance.
+    vready = P(root=(0, -0.08, -6), p0=8, p2=55, p3=100, p4=35, p5=110, p8=30, p9=-40, p11=-25, p12=-20)
+    vwind = P(root=(-0.12, -0.02, 10), p0=-2, p2=20, p3=110, p4=70, p5=110, p8=95, p9=-120, p10=20, p11=-8, p12=-12)
+    vhit = P(root=(0.08, 0.02, 16), p0=-12, p2=-35, p3=50, p4=95, p5=80, p8=100, p9=-4, p10=-20, p11=-14, p12=-6)
+    vfollow = P(root=(0.12, -0.02, 10), p0=-8, p2=-20, p3=70, p4=80, p5=95, p8=80, p9=-25, p11=-10, p12=-10)
+    vcheer = P(p0=-12, p2=165, p3=15, p4=150, p5=25, p8=4, p11=-4)
+    vgun = P(root=(0, -0.04, -4), p0=-4, p2=88, p3=4, p4=80, p5=10, p8=18, p9=-20, p11=-22, p12=-8)
+    clips['VehicleReady'] = clip(R, [(0, vready), (0.4, dict(vready, root=(0, -0.12, -6))), (0.8, vready)], wrap='loop')
+    clips['VehicleStrike'] = clip(R, [(0, vready), (0.28, vwind), (0.42, vhit), (0.5, vhit)],
+                                  events=[{'time': 0.42, 'function': 'AddForceCar'}])
+    clips['VehicleFollow'] = clip(R, [(0, vhit), (0.4, vfollow), (0.9, vfollow)])
+    clips['VehicleCheer'] = clip(R, [(0, vcheer), (0.3, dict(vcheer, root=(0, 0.1, 0), p2=150, p4=170)), (0.6, vcheer)],
+                                 wrap='loop')
+    clips['VehicleGun'] = clip(R, [(0, vgun), (0.6, dict(vgun, root=(0, -0.07, -4))), (1.2, vgun)], wrap='loop')
+    vstates = [
+        {'name': 'Stand', 'clip': 'Stand', 'transitions': [
+            {'to': 'Walk', 'conditions': [{'parameter': 'fRun', 'mode': 'Greater', 'threshold': 0.5}], 'duration': 0.15},
+            {'to': 'Ready', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 1}], 'duration': 0.25},
+            {'to': 'Strike', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 2}], 'duration': 0.05}]},
+        {'name': 'Walk', 'clip': 'Walk', 'transitions': [
+            {'to': 'Stand', 'conditions': [{'parameter': 'fRun', 'mode': 'Less', 'threshold': 0.5}], 'duration': 0.2}]},
+        {'name': 'Ready', 'clip': 'VehicleReady', 'transitions': [
+            {'to': 'Strike', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 2}], 'duration': 0.05},
+            {'to': 'Stand', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 0}], 'duration': 0.25}]},
+        {'name': 'Strike', 'clip': 'VehicleStrike', 'speedParameter': 'fSpeed', 'transitions': [
+            {'to': 'Follow', 'exitTime': 1, 'duration': 0.05}]},
+        {'name': 'Follow', 'clip': 'VehicleFollow', 'transitions': [
+            {'to': 'Cheer', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 3}], 'duration': 0.3},
+            {'to': 'Ready', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 1}], 'duration': 0.3}]},
+        {'name': 'Cheer', 'clip': 'VehicleCheer', 'transitions': [
+            {'to': 'Ready', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 1}], 'duration': 0.3}]},
+        {'name': 'Gun', 'clip': 'VehicleGun', 'transitions': [
+            {'to': 'Ready', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 1}], 'duration': 0.3}]},
+    ]
+    layers.append({'name': 'Vehicle', 'weight': 0, 'defaultState': 'Stand', 'states': vstates,
+                   'anyState': [{'to': 'Gun', 'conditions': [{'parameter': 'idlegun'}], 'duration': 0.15,
+                                 'canTransitionToSelf': False},
+                                {'to': 'Cheer', 'conditions': [{'parameter': 'Attack', 'mode': 'Equals', 'threshold': 3}],
+                                 'duration': 0.3, 'canTransitionToSelf': False}]})
     return {
         'parameters': [{'name': 'Attack', 'type': 'int', 'default': 0}, {'name': 'fSpeed', 'type': 'float', 'default': 1},
                        {'name': 'idlegun', 'type': 'trigger'}, {'name': 'fRun', 'type': 'float', 'default': 0}],

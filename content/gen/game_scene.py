@@ -14,6 +14,10 @@ STAND_Y = 1.55
 TEST_LEVEL_SCORE = 100
 TEST_LEVEL_STARS = [0.3, 0.6, 0.9]
 SIM_X, PLAYER_X = -1.45, 0.0
+# A vehicle waits with its root here (its front about 1.5 ahead of the pusher); the strike starts
+# once its front is within 2 of BREAK_X.
+VEHICLE_X, BREAK_X = 4.0, -0.1
+TAGS = json.load(open(os.path.join(ROOT, 'gen', 'physics_names.json')))['tags']
 
 def sprite(art, order=0, layer=SortingLayers.Default, color=None):
     return common.sprite(art, layer, order, color)
@@ -28,10 +32,17 @@ def attempt_controller():
              'posSim': ['PosSim0', 'PosSim1'], 'posPlayer': ['PosPlayer0', 'PosPlayer1'],
              'poSe': ['Pose0'],
              'listIDPartDamages': [[1, 0, 6, 7], [1, 0], [0, 1], [1, 6], [8, 11, 7], [1, 6, 7]],
-             'durationClick': 0.9, 'bSkipCinematic': False},
+             'durationClick': 0.9, 'bSkipCinematic': False,
+             'triggerVehicle': 'TriggerVehicle', 'posVehicle': 'PosVehicle', 'posBreakCar': 'PosBreakCar',
+             'vehicleManager': '.'},
             pa,
             {'type': 'Cinematic', 'fSpeeds': [6, 6], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
              'par': 'Smoke', 'bntSkip': None},
+            # The vehicles in shop order (vehicle number = index + 1) and the height each stands at.
+            {'type': 'VehicleManager', 'tGround': 'PosGround', 'fRangesY': [0.55, 0.65, 0.85],
+             'vehiclesData': [{'pathName': 'Cart', 'typeUnlock': 'Coin', 'valueToUnlock': 0, 'levelToUnlock': 0},
+                              {'pathName': 'Car', 'typeUnlock': 'Coin', 'valueToUnlock': 600, 'levelToUnlock': 32},
+                              {'pathName': 'Truck', 'typeUnlock': 'Video', 'valueToUnlock': 0, 'levelToUnlock': 36}]},
             {'type': 'SkinContainer', 'idPefs': ['Ragdoll0'],
              'idSimPef': ['Pusher0', 'Pusher1', 'Pusher2', 'Pusher3', 'Pusher4', 'Pusher5', 'Pusher6'],
              'pathPlayer': 'Player/', 'pathSim': 'Sim/'},
@@ -42,6 +53,13 @@ def attempt_controller():
             {'name': 'PosPlayer0', 'position': [15, STAND_Y, 0]},
             {'name': 'PosPlayer1', 'position': [PLAYER_X, STAND_Y, 0]},
             {'name': 'PosBar', 'position': [-0.72, 4.75, 0]},
+            # Vehicle levels: where the vehicle waits beside the pusher, the point its front must reach
+            # for the strike, and the zone (on from the strike) that slows the ride there.
+            {'name': 'PosVehicle', 'position': [VEHICLE_X, 0, 0]},
+            {'name': 'PosBreakCar', 'position': [BREAK_X, 0.5, 0]},
+            {'name': 'PosGround', 'position': [0, 0, 0]},
+            {'name': 'TriggerVehicle', 'active': False, 'tag': TAGS['TriggerVehicle'], 'position': [11, 2.5, 0],
+             'components': [{'type': 'BoxCollider', 'isTrigger': True, 'size': [10, 5, 1]}]},
             # The strike direction of the ragdoll: up and away from the pusher.
             {'name': 'Pose0', 'position': [0, 0, 0],
              'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 6500}],
