@@ -4,7 +4,7 @@ its markers and power bar, the play screen's GUI, the power test panel, the hand
 level, and the controllers of the power bar and the test level's saw."""
 import common
 from characters import player_angle
-from common import Layers, SortingLayers, call, rect, write_json
+from common import Layers, SortingLayers, Tags, call, rect, write_json
 from common import fill as full
 
 RES = 'content/resources/'
@@ -17,7 +17,6 @@ SIM_X, PLAYER_X = -1.45, 0.0
 # A vehicle waits with its root here (its front about 1.5 ahead of the pusher); the strike starts
 # once its front is within 2 of BREAK_X.
 VEHICLE_X, BREAK_X = 4.0, -0.1
-TAGS = json.load(open(os.path.join(ROOT, 'gen', 'physics_names.json')))['tags']
 
 def sprite(art, order=0, layer=SortingLayers.Default, color=None):
     return common.sprite(art, layer, order, color)
@@ -58,7 +57,7 @@ def attempt_controller():
             {'name': 'PosVehicle', 'position': [VEHICLE_X, 0, 0]},
             {'name': 'PosBreakCar', 'position': [BREAK_X, 0.5, 0]},
             {'name': 'PosGround', 'position': [0, 0, 0]},
-            {'name': 'TriggerVehicle', 'active': False, 'tag': TAGS['TriggerVehicle'], 'position': [11, 2.5, 0],
+            {'name': 'TriggerVehicle', 'active': False, 'tag': Tags.TriggerVehicle, 'position': [11, 2.5, 0],
              'components': [{'type': 'BoxCollider', 'isTrigger': True, 'size': [10, 5, 1]}]},
             # The strike direction of the ragdoll: up and away from the pusher.
             {'name': 'Pose0', 'position': [0, 0, 0],

@@ -29,14 +29,19 @@ import hazards  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
 import ui_demo  # noqa: E402
+import vehicle_levels  # noqa: E402
+import vehicles  # noqa: E402
 import weapons  # noqa: E402
 
-GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, maps, screens, dialogs, demo, ui_demo]
+GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, maps, vehicle_levels, screens, dialogs,
+              demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.
-OWNED = ["content/resources/Maps", "content/resources/Hazards", "content/resources/Projectiles", "content/resources/Turrets", "content/resources/Backgrounds", "content/resources/Player",
+OWNED = (["content/resources/Maps", "content/resources/Hazards", "content/resources/Projectiles", "content/resources/Turrets", "content/resources/Backgrounds", "content/resources/Player",
          "content/resources/Sim", "content/animations/demo", "content/art/characters/ragdoll",
-         "content/art/characters/pusher"] + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
+         "content/art/characters/pusher", "content/resources/Vehicles", "content/animations/Vehicles"]
+         + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
+         + ["content/art/vehicles/" + m().get("name").lower() for m in vehicles.VEHICLES])
 
 
 def generate_all(out_root):

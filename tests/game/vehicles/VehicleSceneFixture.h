@@ -52,6 +52,7 @@ class VehicleSceneTest : public GameSceneTest<Base> {
     if (index < 0) {
       mm->Maps.push_back(map);
       mm->DeriveTables();
+      LevelData::levelCount = mm->maxLevel;
       index = mm->maxLevel - 1;
     }
     level = index;

@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
-"""Writes the vehicles: for each one its template (resources/Vehicles/<Name>.json), its seat preview
-(resources/Vehicles/<Name>P.json), its break animation (animations/Vehicles/<Name>Break.controller.json),
-its piece art (art/vehicles/<name>/*.svg) and its engine loop (sounds/engine_<name>.json).
+"""The vehicles: for each one its template (content/resources/Vehicles/<Name>.json), its seat
+preview (<Name>P.json), its break animation (content/animations/Vehicles/<Name>Break.controller.json),
+its piece art (content/art/vehicles/<name>/*.svg) and its engine loop (content/sounds/engine_<name>.json).
 
 Every vehicle faces -x: it drives from its start point at the pusher, who stands to its left. Its
 pieces are listed in the order the game keeps them; the two wheels come last (rear, then front).
-Run from anywhere; edit the tables below and run again."""
-import json
+Shapes are written at unit size and scaled by SCALE (the characters' size) on the way out; masses
+are not scaled."""
 import math
 import os
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CONTENT = os.path.normpath(os.path.join(HERE, ".."))
-NAMES = json.load(open(os.path.join(HERE, "physics_names.json")))
-LAYER = NAMES["layers"]
-SORT = NAMES["sortingLayers"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from common import Layers, SortingLayers, write_json, write_text  # noqa: E402
+
+LAYER = {"VehicleHurt": Layers.VehicleHurt}
+SORT = {"Vehicle": SortingLayers.Vehicle}
 OUTLINE = "#2a2438"
+# Every length of a vehicle is multiplied by this: the vehicles keep their size to the riders.
+SCALE = 1.0
+# About where the front of every vehicle is (unit size, from its root): the pusher's kick meets it.
+FRONT_X = -2.5
 # Wheel motor speed (degrees per second): positive turns a wheel counter-clockwise, rolling the
 # vehicle toward -x, at the pusher.
 WHEEL_SPEED = 2000
@@ -80,30 +86,31 @@ class Art:
     def svg(self, note):
         x0, y0 = self.min
         x1, y1 = self.max
-        w, h = (x1 - x0) * 100, (y1 - y0) * 100
+        k = 100 * SCALE
+        w, h = (x1 - x0) * k, (y1 - y0) * k
 
         def X(x):
-            return (x - x0) * 100
+            return (x - x0) * k
 
         def Y(y):
-            return (y1 - y) * 100
+            return (y1 - y) * k
 
         out = []
         for kind, g, fill, stroke, sw, op in self.items:
-            swv = (sw if sw is not None else self.line) * 100
+            swv = (sw if sw is not None else self.line) * k
             st = ' stroke="%s" stroke-width="%.1f" stroke-linejoin="round"' % (OUTLINE, swv) if stroke else ""
             opa = ' opacity="%g"' % op if op is not None else ""
             if kind == "rect":
                 a, b, c, d, r = g
                 out.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" rx="%.1f" fill="%s"%s%s/>'
-                           % (X(a), Y(d), (c - a) * 100, (d - b) * 100, r * 100, fill, st, opa))
+                           % (X(a), Y(d), (c - a) * k, (d - b) * k, r * k, fill, st, opa))
             elif kind == "circle":
                 cx, cy, r = g
-                out.append('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="%s"%s%s/>' % (X(cx), Y(cy), r * 100, fill, st, opa))
+                out.append('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="%s"%s%s/>' % (X(cx), Y(cy), r * k, fill, st, opa))
             elif kind == "ring":
                 cx, cy, r = g
                 out.append('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="none" stroke="%s" stroke-width="%.1f"/>'
-                           % (X(cx), Y(cy), r * 100, fill, swv))
+                           % (X(cx), Y(cy), r * k, fill, swv))
             elif kind == "poly":
                 pts = " ".join("%.1f,%.1f" % (X(x), Y(y)) for x, y in g)
                 out.append('<polygon points="%s" fill="%s"%s%s/>' % (pts, fill, st, opa))
@@ -151,12 +158,18 @@ def wheel_art(r, tire="#3a3546", hub="#c9d1d9", spokes=5):
 
 # ----------------------------------------------------------------------------- pieces
 
+def S(*v):
+    """Unit-size lengths at the vehicles' scale."""
+    return [round(x * SCALE, 4) for x in v]
+
+
 def box(cx, cy, w, h):
-    return {"type": "BoxCollider", "size": [w, h, 1], "center": [cx, cy, 0], "friction": 0.6}
+    return {"type": "BoxCollider", "size": S(w, h) + [1], "center": S(cx, cy) + [0], "friction": 0.6}
 
 
 def circ(cx, cy, r, friction=1.2, bounce=0.0):
-    return {"type": "SphereCollider", "radius": r, "center": [cx, cy, 0], "friction": friction, "bounciness": bounce}
+    return {"type": "SphereCollider", "radius": S(r)[0], "center": S(cx, cy) + [0], "friction": friction,
+            "bounciness": bounce}
 
 
 class Piece:
@@ -177,7 +190,7 @@ def piece_node(vname, p):
     if p.joint == "fixed":
         comps += [{"type": "FixedJoint", "connectedBody": "../.."}, {"type": "_FixedJoint"}]
     elif p.joint == "hinge":
-        comps += [{"type": "HingeJoint", "connectedBody": "../..", "anchor": [p.hinge_at[0], p.hinge_at[1], 0],
+        comps += [{"type": "HingeJoint", "connectedBody": "../..", "anchor": S(*p.hinge_at) + [0],
                    "axis": [0, 0, 1], "useLimits": True, "limits": {"min": p.limits[0], "max": p.limits[1]}},
                   {"type": "_HingeJoint3D"}]
     else:  # wheel: free until the vehicle settles, then held by its limits, driven by its motor
@@ -187,7 +200,7 @@ def piece_node(vname, p):
                                             "sortingLayerName": SORT["Vehicle"], "sortingOrder": p.order}]}]
     for i, c in enumerate(p.colliders):
         kids.append({"name": "Coll%d" % i, "layer": LAYER["VehicleHurt"], "components": [c]})
-    return {"name": p.name, "layer": LAYER["VehicleHurt"], "position": [p.pos[0], p.pos[1], 0],
+    return {"name": p.name, "layer": LAYER["VehicleHurt"], "position": S(*p.pos) + [0],
             "components": comps, "children": kids}
 
 
@@ -449,12 +462,12 @@ def vehicle_template(v):
             {"type": "HitKind", "kind": "vehicle"},
         ],
         "children": [
-            {"name": "CenterOfMass", "position": [v["com"][0], v["com"][1], 0],
+            {"name": "CenterOfMass", "position": S(*v["com"]) + [0],
              "children": [piece_node(vname, p) for p in P]},
             {"name": "Ground", "layer": LAYER["VehicleHurt"], "components": [v["ground"], {"type": "CarGround"}]},
-            {"name": "PosPlayer", "position": [v["seat"][0], v["seat"][1], 0]},
-            {"name": "PosBreakCar", "position": [v["break_at"][0], v["break_at"][1], 0]},
-            {"name": "Cracks", "active": False, "position": [v["com"][0], v["com"][1] + 0.3, 0],
+            {"name": "PosPlayer", "position": S(*v["seat"]) + [0]},
+            {"name": "PosBreakCar", "position": S(*v["break_at"]) + [0]},
+            {"name": "Cracks", "active": False, "position": S(v["com"][0], v["com"][1] + 0.3) + [0],
              "components": [{"type": "SpriteRenderer", "sprite": "vehicles/%s/cracks" % vname,
                              "sortingLayerName": SORT["Vehicle"], "sortingOrder": 30}]},
         ],
@@ -465,11 +478,11 @@ def vehicle_template(v):
 def preview_template(v):
     """The seat preview: its first child is the look, every later child a seat marker."""
     vname = v["name"].lower()
-    look = {"name": "Look", "position": [v["com"][0], v["com"][1], 0], "children": [
-        {"name": p.name, "position": [p.pos[0], p.pos[1], 0], "components": [
+    look = {"name": "Look", "position": S(*v["com"]) + [0], "children": [
+        {"name": p.name, "position": S(*p.pos) + [0], "components": [
             {"type": "SpriteRenderer", "sprite": "vehicles/%s/%s" % (vname, p.name.lower()),
              "sortingLayerName": SORT["Vehicle"], "sortingOrder": p.order}]} for p in v["pieces"]]}
-    seats = [{"name": "Seat%d" % i, "position": [s[0], s[1], 0]} for i, s in enumerate(v["seats"])]
+    seats = [{"name": "Seat%d" % i, "position": S(*s) + [0]} for i, s in enumerate(v["seats"])]
     return {"name": v["name"] + "P", "components": [{"type": "VehiclePreview"}], "children": [look] + seats}
 
 
@@ -490,30 +503,21 @@ def break_controller(v):
                                       "canTransitionToSelf": False}]}]}
 
 
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
+VEHICLES_DIR = "content/resources/Vehicles/"
 
 
-def write_json(path, obj):
-    write(path, json.dumps(obj, indent=1) + "\n")
-
-
-def main():
+def generate():
     for make in VEHICLES:
         v = make()
         vname = v["name"].lower()
         for p in v["pieces"]:
-            write(os.path.join(CONTENT, "art", "vehicles", vname, p.name.lower() + ".svg"),
-                  p.art.svg("%s: %s" % (v["name"], p.name)))
-        write(os.path.join(CONTENT, "art", "vehicles", vname, "cracks.svg"), crack_art(1.6, 0.9).svg("break flash"))
-        write_json(os.path.join(CONTENT, "resources", "Vehicles", v["name"] + ".json"), vehicle_template(v))
-        write_json(os.path.join(CONTENT, "resources", "Vehicles", v["name"] + "P.json"), preview_template(v))
-        write_json(os.path.join(CONTENT, "animations", "Vehicles", v["name"] + "Break.controller.json"), break_controller(v))
-        write_json(os.path.join(CONTENT, "sounds", "engine_%s.json" % vname), v["engine"])
-    print("vehicles:", ", ".join(m()["name"] for m in VEHICLES))
+            write_text("content/art/vehicles/%s/%s.svg" % (vname, p.name.lower()), p.art.svg("%s: %s" % (v["name"], p.name)))
+        write_text("content/art/vehicles/%s/cracks.svg" % vname, crack_art(1.6, 0.9).svg("break flash"))
+        write_json(VEHICLES_DIR + v["name"] + ".json", vehicle_template(v))
+        write_json(VEHICLES_DIR + v["name"] + "P.json", preview_template(v))
+        write_json("content/animations/Vehicles/%sBreak.controller.json" % v["name"], break_controller(v))
+        write_json("content/sounds/engine_%s.json" % vname, v["engine"])
 
 
 if __name__ == "__main__":
-    main()
+    generate()
