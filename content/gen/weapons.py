@@ -132,20 +132,45 @@ def rocket_explosion():
 
 # ------------------------------------------------------------------ turrets
 
-def turret(name, stand_art, stand_height, head_parts, script, look, clip, zone_radius=0.6):
-    """A stand (solid, an obstacle) with the turning head on top."""
-    head = node("Head", [
+# A turret kind: its head template, its stand template and the height the head turns at.
+KINDS = {
+    "bow": ("Turrets/BowHead", "Turrets/WoodStand", 1.3),
+    "launcher": ("Turrets/LauncherHead", "Turrets/SteelStand", 1.2),
+    "gun": ("Turrets/GunHead", "Turrets/SteelStand", 1.2),
+}
+
+
+def head(name, parts, script, look, clip, zone_radius=0.6):
+    """The turning part of a turret: it faces the ragdoll, fires from its barrels, sounds and
+    shows its wind-up. Its trigger zone is what its projectiles pass through."""
+    return node(name, [
         script,
         {"type": "AudioSource", "clip": clip, "playOnAwake": False, "volume": 0.8},
         {"type": "CircleCollider", "isTrigger": True, "radius": zone_radius},
         look,
-    ], head_parts, position=[0, stand_height, 0])
-    stand = node("Stand", [
-        sprite(stand_art, DEFAULT, 3),
-        {"type": "BoxCollider", "size": [0.5, stand_height, 1], "center": [0, stand_height / 2, 0], "friction": 0.6},
+    ], parts)
+
+
+def stand(name, art, height):
+    """What a head sits on: solid (an obstacle), its top at `height`."""
+    return node(name, [
+        sprite(art, DEFAULT, 3),
+        {"type": "BoxCollider", "size": [0.5, height, 1], "center": [0, height / 2, 0], "friction": 0.6},
     ], [node("Shadow", [sprite("fx/shadow", DEFAULT, 2, color="#00000055")], position=[0, 0.02, 0],
              scale=[1.3, 0.35, 1])])
-    return node(name, [], [stand, head])
+
+
+def turret(name, kind, pos, scale=1.0, on_stand=True, **script):
+    """A level's turret at `pos` (the foot of its stand, or the head itself without one). `script`
+    overrides the head's BowScript fields: rangeAttack, countShot, timerShot, force."""
+    head_t, stand_t, height = KINDS[kind]
+    head_node = {"name": "Head", "template": head_t}
+    if on_stand:
+        head_node["position"] = [0, height, 0]
+    if script:
+        head_node["components"] = [dict({"type": "BowScript"}, **script)]
+    kids = ([{"name": "Stand", "template": stand_t}] if on_stand else []) + [head_node]
+    return node(name, position=list(pos), scale=[scale, scale, 1] if scale != 1 else None, children=kids)
 
 
 def bow_turret():
@@ -162,7 +187,7 @@ def bow_turret():
     look = {"type": "TurretLook", "gun": ".", "pull": "Draw", "pullDistance": 0.3, "string": "String",
             "stringTop": [-0.36, 0.58], "stringBottom": [-0.36, -0.58], "nocked": "Draw/Nocked", "reloadAt": 0.3,
             "flip": ["Bow"]}
-    return turret("Bow", "weapons/stand_wood", 1.3, parts, script, look, "shoot_bow")
+    return head("BowHead", parts, script, look, "shoot_bow")
 
 
 def launcher_turret():
@@ -180,7 +205,7 @@ def launcher_turret():
     look = {"type": "TurretLook", "gun": ".", "pull": "Recoil", "pullDistance": 0.22, "recoil": True,
             "nocked": "Rocket", "reloadAt": 0.55, "glow": "Glow", "flash": ["Flash"], "flashTime": 0.08,
             "flip": ["Recoil/Tube"]}
-    return turret("RocketLauncher", "weapons/stand_metal", 1.2, parts, script, look, "shoot_rocket")
+    return head("LauncherHead", parts, script, look, "shoot_rocket")
 
 
 def gun_turret():
@@ -200,7 +225,14 @@ def gun_turret():
               "timerShot": 0.45, "posStart": ["MuzzleA", "MuzzleB"], "ads": "."}
     look = {"type": "TurretLook", "gun": ".", "pull": "Recoil", "pullDistance": 0.16, "recoil": True, "glow": "Eye",
             "flash": ["FlashA", "FlashB"], "flashTime": 0.06, "flip": ["Housing"]}
-    return turret("GunTurret", "weapons/stand_metal", 1.2, parts, script, look, "shoot_gun")
+    return head("GunHead", parts, script, look, "shoot_gun")
+
+
+def arrow_rain(name, x, speed=24):
+    """Arrow rain: from x, four arrows a second fly left at random heights while an attempt plays
+    (100 at most until the map's reset)."""
+    return node(name, [{"type": "ArrowManager", "go_Arrow": "Projectiles/RainArrow", "velocity": [-speed, 0]}],
+                position=[x, 0, 0])
 
 
 # ------------------------------------------------------------------ the scene's pools
@@ -237,9 +269,15 @@ def generate():
     write_json(out + "Projectiles/Shard.json", shard())
     write_json(out + "Projectiles/ArrowStuck.json", arrow_stuck())
     write_json(out + "Projectiles/RocketExplosion.json", rocket_explosion())
-    write_json(out + "Turrets/Bow.json", bow_turret())
-    write_json(out + "Turrets/RocketLauncher.json", launcher_turret())
-    write_json(out + "Turrets/GunTurret.json", gun_turret())
+    write_json(out + "Turrets/BowHead.json", bow_turret())
+    write_json(out + "Turrets/LauncherHead.json", launcher_turret())
+    write_json(out + "Turrets/GunHead.json", gun_turret())
+    write_json(out + "Turrets/WoodStand.json", stand("WoodStand", "weapons/stand_wood", 1.3))
+    write_json(out + "Turrets/SteelStand.json", stand("SteelStand", "weapons/stand_metal", 1.2))
+    # Whole turrets with their shipped values, for hand placement and the tests.
+    write_json(out + "Turrets/Bow.json", turret("Bow", "bow", [0, 0, 0]))
+    write_json(out + "Turrets/RocketLauncher.json", turret("RocketLauncher", "launcher", [0, 0, 0]))
+    write_json(out + "Turrets/GunTurret.json", turret("GunTurret", "gun", [0, 0, 0]))
     write_json(out + "Managers/Bullets.json", bullets_manager())
 
 

@@ -291,7 +291,9 @@ TEST(WeaponTemplates, EveryShippedTemplateLoads) {
   Content::SetRoot(FB_GAME_CONTENT_DIR);
   for (const char* path : {"Projectiles/Arrow", "Projectiles/RainArrow", "Projectiles/Rocket", "Projectiles/Round",
                            "Projectiles/Shard", "Projectiles/ArrowStuck", "Projectiles/RocketExplosion",
-                           "Turrets/Bow", "Turrets/RocketLauncher", "Turrets/GunTurret", "Managers/Bullets"}) {
+                           "Turrets/Bow", "Turrets/RocketLauncher", "Turrets/GunTurret", "Turrets/BowHead",
+                           "Turrets/LauncherHead", "Turrets/GunHead", "Turrets/WoodStand", "Turrets/SteelStand",
+                           "Managers/Bullets"}) {
     try {
       Content::Load(path);
     } catch (const ContentError& e) {
