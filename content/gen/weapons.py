@@ -100,31 +100,40 @@ def arrow_stuck():
     ], active=False)
 
 
-def rocket_explosion():
-    """A fireball that pops at once and fades through orange into grey smoke, with sparks. The
-    smoke lives longest; when it has gone the explosion hides itself (back to its pool)."""
-    smoke = {"type": "ParticleSystem", "looping": False, "playOnAwake": False, "rateOverTime": 0,
-             "simulationSpace": "World", "stopAction": "Callback", "sortingLayerName": FRONT, "sortingOrder": 10,
-             "sprite": "bg/puff", "duration": 0.15, "bursts": [{"time": 0.05, "count": 9}], "maxParticles": 12,
-             "shape": "Circle", "radius": 0.35, "startSpeed": 0.6, "startSpeedMax": 2.2, "startLifetime": 0.8,
-             "startLifetimeMax": 1.25, "startSize": 0.7, "startSizeMax": 1.2, "startRotationMax": 360,
-             "sizeOverLifetime": [0.6, 1.5, 1.9],
-             "colorOverLifetime": ["#ffb347ff", "#8a8f98d0", "#6b707800"], "drag": 2.5, "gravityModifier": -0.12}
-    fire = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "rateOverTime": 0,
-            "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 12,
-            "sprite": "fx/soft_circle", "additive": True, "duration": 0.05, "bursts": [{"time": 0, "count": 7}],
-            "maxParticles": 8, "shape": "Circle", "radius": 0.2, "startSpeed": 0.5, "startSpeedMax": 1.5,
-            "startLifetime": 0.22, "startLifetimeMax": 0.34, "startSize": 1.4, "startSizeMax": 2.1,
-            "sizeOverLifetime": [1.0, 1.35, 0.6],
-            "colorOverLifetime": ["#fff4c2ff", "#ffb000f0", "#e2551a00"], "drag": 4}
-    sparks = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "rateOverTime": 0,
-              "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 13,
-              "sprite": "fx/spark", "additive": True, "duration": 0.05, "bursts": [{"time": 0, "count": 12}],
-              "maxParticles": 14, "shape": "Circle", "radius": 0.1, "startSpeed": 5, "startSpeedMax": 10,
-              "startLifetime": 0.25, "startLifetimeMax": 0.5, "startSize": 0.22, "startSizeMax": 0.38,
-              "startRotationMax": 360, "sizeOverLifetime": [1, 0.2], "startColor": "#ffd166", "drag": 3,
-              "gravityModifier": 0.6}
+def rocket_explosion(size=0.55):
+    """A rocket's blast, in the look of the TNT explosions but smaller: a fireball that pops and
+    fades through orange to grey smoke, a short flash, sparks. The smoke lives longest; when it has
+    gone the explosion hides itself (back to its pool)."""
+    s = size
+    smoke = {"type": "ParticleSystem", "looping": False, "playOnAwake": False, "duration": 0.2, "rateOverTime": 0,
+             "simulationSpace": "World", "stopAction": "Callback", "sortingLayerName": FRONT, "sortingOrder": 1,
+             "sprite": "fx/smoke", "bursts": [{"time": 0.06, "count": 7}], "maxParticles": 8, "shape": "Circle",
+             "radius": 0.5 * s, "startSpeed": 0.6 * s, "startSpeedMax": 2.2 * s, "startLifetime": 1.0,
+             "startLifetimeMax": 1.5, "startSize": 1.1 * s, "startSizeMax": 2.0 * s, "startRotationMax": 360,
+             "rotationSpeed": -30, "rotationSpeedMax": 30, "startColor": "#8d8682",
+             "sizeOverLifetime": [0.6, 1.3, 1.7], "colorOverLifetime": ["#b8a89a00", "#8d8682d0", "#77706c90", "#77706c00"],
+             "gravityModifier": -0.12, "drag": 1.6}
+    fire = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "duration": 0.1, "rateOverTime": 0,
+            "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 2,
+            "sprite": "fx/fireball", "bursts": [{"time": 0, "count": 9}], "maxParticles": 10, "shape": "Circle",
+            "radius": 0.35 * s, "startSpeed": 1.5 * s, "startSpeedMax": 5 * s, "startLifetime": 0.4,
+            "startLifetimeMax": 0.65, "startSize": 1.3 * s, "startSizeMax": 2.3 * s, "startRotationMax": 360,
+            "rotationSpeed": -90, "rotationSpeedMax": 90, "startColor": "#fff3b0", "sizeOverLifetime": [0.55, 1.25, 1.45],
+            "colorOverLifetime": ["#ffffffff", "#ffd23fff", "#ff8c1aee", "#c2410ccc", "#5f5a5880", "#5f5a5800"],
+            "drag": 4}
+    sparks = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "duration": 0.05, "rateOverTime": 0,
+              "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 3,
+              "sprite": "fx/spark", "additive": True, "bursts": [{"time": 0, "count": 10}], "maxParticles": 10,
+              "shape": "Circle", "radius": 0.1, "startSpeed": 5, "startSpeedMax": 10, "startLifetime": 0.25,
+              "startLifetimeMax": 0.45, "startSize": 0.22, "startSizeMax": 0.38, "startRotationMax": 360,
+              "sizeOverLifetime": [1, 0.2], "startColor": "#ffd166", "drag": 3, "gravityModifier": 0.6}
+    flash = {"type": "ParticleSystem", "looping": False, "playOnAwake": True, "duration": 0.05, "rateOverTime": 0,
+             "simulationSpace": "World", "stopAction": "None", "sortingLayerName": FRONT, "sortingOrder": 0,
+             "sprite": "fx/soft_circle", "bursts": [{"time": 0, "count": 1}], "maxParticles": 1, "shape": "Circle",
+             "radius": 0, "startSpeed": 0, "startLifetime": 0.14, "startSize": 5 * s, "startColor": "#fff6d8",
+             "sizeOverLifetime": [0.6, 1.2], "colorOverLifetime": ["#fff6d8a0", "#fff6d800"]}
     return node("RocketExplosion", [smoke, {"type": "HitControl", "pars": "."}, {"type": "EffectRocket"}], [
+        node("Flash", [flash]),
         node("Fireball", [fire]),
         node("Sparks", [sparks]),
     ], active=False)
