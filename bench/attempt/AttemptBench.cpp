@@ -3,6 +3,12 @@
 // every frame at 1280x720 (three runs). Each run is a child process of this one: the game binary's own
 // start-up, a strike at the top of the bar, the flight and the rest countdown.
 //
+//   attempt_bench [--level N] [--trace-allocs]
+//
+// --level N plays level N (0-based, as the level list's "LEVEL N+1"; default 0), in a fresh save
+// where it is the current and highest unlocked level. The peak number of projectiles in flight
+// (every pooled projectile that is out) is printed for each run.
+//
 // Prints per run the real-time factor (game seconds simulated per wall second), the frame cost
 // median and p99, and the heap allocations during the flight (strike + 1 s up to the end of the
 // attempt, the result screen's frame not included), counted for the frame loop's (main) thread
@@ -34,6 +40,8 @@
 #include "engine/core/Time.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
+#include "game/weapons/ArrowManager.h"
+#include "game/weapons/BulletContainer.h"
 
 // ---- allocation counter
 // Every allocation counts in g_allocs; those of the frame loop's (main) thread also in
@@ -145,6 +153,7 @@ struct FrameTimer : EngineSystem {
   long flightFrames = 0;
   long flightAllocs = 0, flightFramesWithAllocs = 0;          // all threads
   long flightMainAllocs = 0, flightFramesWithMainAllocs = 0;  // the frame loop's thread
+  int peakProjectiles = 0;  // most projectiles out at once during the attempt
   struct Begin : EngineSystem {
     FrameTimer* t = nullptr;
     void OnFrameBegin() override {
@@ -160,6 +169,10 @@ struct FrameTimer : EngineSystem {
     long mainAllocs = g_mainAllocs.load() - mainAllocStart;
     if (inAttempt && !endFrame) {
       frameMs.push_back(ms);  // reserved at start: no allocation of its own
+      // Counted after the frame's time was taken.
+      int out = BulletContainer::Instance ? BulletContainer::Instance->projectilesInFlight() : 0;
+      if (ArrowManager::Instance) out += ArrowManager::Instance->inFlight();
+      peakProjectiles = std::max(peakProjectiles, out);
       gameSeconds += Time::deltaTime;
       wallMs += ms;
     }
@@ -199,7 +212,7 @@ bool g_render = false;
 std::unique_ptr<Renderer> g_renderer;
 std::unique_ptr<RenderSystem> g_renderSystem;
 
-int RunChild(bool render, const std::string& dir) {
+int RunChild(bool render, const std::string& dir, int level) {
   g_render = render;
   g_timer.begin.t = &g_timer;
   g_timer.frameMs.reserve(1 << 16);  // an attempt is a few thousand frames
@@ -247,6 +260,15 @@ int RunChild(bool render, const std::string& dir) {
     s << "wait-event scene index=1\nwait-bar 0.95\ntap btnStrike\nwait-event attempt_end\n";
   }
   std::string save = dir + "/save";
+  {
+    // The level to play, as a fresh save that has reached it (the game's own store tool).
+    std::string lv = std::to_string(level);
+    std::vector<std::string> sets = {"flingbody", "--save-dir", save, "--store-set", "CurrentLevel=" + lv,
+                                     "--store-set", "CurrentMaxLevelUnlock=" + lv, "--store-set", "RateUSNow=1"};
+    std::vector<const char*> sv;
+    for (auto& a : sets) sv.push_back(a.c_str());
+    if (App::Main(static_cast<int>(sv.size()), sv.data()) != 0) return 1;
+  }
   std::vector<std::string> args = {"flingbody", "--headless", "--save-dir", save, "--script", script, "--seed", "7",
                                    "--frame-time", "0.0166666666666667"};
   std::vector<const char*> argv;
@@ -257,10 +279,10 @@ int RunChild(bool render, const std::string& dir) {
   auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
   double factor = g_timer.wallMs > 0 ? g_timer.gameSeconds / (g_timer.wallMs / 1000.0) : 0;
   std::printf("RESULT %s rc=%d frames=%zu game=%.2f wall=%.1f factor=%.1f median=%.3f p99=%.3f flightFrames=%ld "
-              "flightAllocs=%ld framesWithAllocs=%ld mainAllocs=%ld framesWithMainAllocs=%ld\n",
+              "flightAllocs=%ld framesWithAllocs=%ld mainAllocs=%ld framesWithMainAllocs=%ld peakProjectiles=%d\n",
               render ? "on" : "off", rc, ms.size(), g_timer.gameSeconds, g_timer.wallMs, factor, pct(0.5), pct(0.99),
               g_timer.flightFrames, g_timer.flightAllocs, g_timer.flightFramesWithAllocs, g_timer.flightMainAllocs,
-              g_timer.flightFramesWithMainAllocs);
+              g_timer.flightFramesWithMainAllocs, g_timer.peakProjectiles);
   // Where the attempt's frames went, per frame on average.
   if (g_profile.frames > 0) {
     double per = 1e6 / static_cast<double>(g_profile.frames);
@@ -287,12 +309,13 @@ struct Result {
   size_t frames = 0;
   double game = 0, wall = 0, factor = 0, median = 0, p99 = 0;
   long flightFrames = 0, flightAllocs = 0, framesWithAllocs = 0, mainAllocs = 0, framesWithMainAllocs = 0;
+  int peakProjectiles = 0;
   std::string breakdown;  // the child's indented lines
 };
 
-Result RunMode(const char* self, const char* mode) {
+Result RunMode(const char* self, const char* mode, int level) {
   Result r;
-  std::string cmd = std::string("\"") + self + "\" --child " + mode + " 2>/dev/null";
+  std::string cmd = std::string("\"") + self + "\" --child " + mode + " --level " + std::to_string(level) + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char line[1024];
@@ -304,9 +327,10 @@ Result RunMode(const char* self, const char* mode) {
     char which[8] = {0};
     if (std::sscanf(line,
                     "RESULT %7s rc=%d frames=%zu game=%lf wall=%lf factor=%lf median=%lf p99=%lf flightFrames=%ld "
-                    "flightAllocs=%ld framesWithAllocs=%ld mainAllocs=%ld framesWithMainAllocs=%ld",
+                    "flightAllocs=%ld framesWithAllocs=%ld mainAllocs=%ld framesWithMainAllocs=%ld peakProjectiles=%d",
                     which, &r.rc, &r.frames, &r.game, &r.wall, &r.factor, &r.median, &r.p99, &r.flightFrames,
-                    &r.flightAllocs, &r.framesWithAllocs, &r.mainAllocs, &r.framesWithMainAllocs) == 13)
+                    &r.flightAllocs, &r.framesWithAllocs, &r.mainAllocs, &r.framesWithMainAllocs,
+                    &r.peakProjectiles) == 14)
       r.ok = true;
   }
   pclose(p);
@@ -316,18 +340,39 @@ Result RunMode(const char* self, const char* mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+  int level = 0;
+  bool trace = false;
+  const char* child = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 0 || v > 1000) {
+        std::fprintf(stderr, "attempt_bench: --level expects a level index, got \"%s\"\n", argv[i]);
+        return 2;
+      }
+      level = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--child") == 0 && i + 1 < argc) {
+      child = argv[++i];
+    } else if (std::strcmp(argv[i], "--trace-allocs") == 0) {
+      trace = true;
+    } else {
+      std::fprintf(stderr, "usage: attempt_bench [--level N] [--child on|off [--trace-allocs]]\n");
+      return 2;
+    }
+  }
+  if (child) {
     char tmpl[] = "/tmp/attempt_bench.XXXXXX";
     const char* dir = mkdtemp(tmpl);
     if (!dir) return 1;
     if (const char* ctl = std::getenv("FB_PERF_CTL")) g_perfCtl = open(ctl, O_WRONLY);
     t_mainThread = true;
-    g_traceAllocs = argc > 3 && std::strcmp(argv[3], "--trace-allocs") == 0;
+    g_traceAllocs = trace;
     if (g_traceAllocs) {  // the unwinder loads itself on first use: not during the flight
       void* warm[4];
       backtrace(warm, 4);
     }
-    int rc = RunChild(std::strcmp(argv[2], "on") == 0, dir);
+    int rc = RunChild(std::strcmp(child, "on") == 0, dir, level);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return rc;
@@ -342,7 +387,7 @@ int main(int argc, char** argv) {
   auto runAll = [&](const char* mode, int n) {
     std::vector<Result> all;
     for (int i = 0; i < n; ++i) {
-      Result r = RunMode(argv[0], mode);
+      Result r = RunMode(argv[0], mode, level);
       if (!r.ok) return Runs{r, 0, 0, 0};
       all.push_back(std::move(r));
     }
@@ -365,8 +410,10 @@ int main(int argc, char** argv) {
     std::printf("  flight (strike + 1 s up to the end of the attempt, the result screen's frame not included): %ld "
                 "frames; main thread: %ld heap allocations in %ld of them; all threads: %ld in %ld\n",
                 r.flightFrames, r.mainAllocs, r.framesWithMainAllocs, r.flightAllocs, r.framesWithAllocs);
+    std::printf("  projectiles in flight at most: %d\n", r.peakProjectiles);
     std::fputs(r.breakdown.c_str(), stdout);
   };
+  std::printf("level %d\n", level);
   show("rendering off", offRuns);
   show("software rendering 1280x720", onRuns);
   std::printf("real-time factor: %.1f\n", off.ok ? off.factor : 0.0);

@@ -58,6 +58,13 @@ void ArrowManager::Launch() {
   if (auto* b = go->GetComponent<Bullet>()) b->Attack(velocity, nullptr);
 }
 
+int ArrowManager::inFlight() const {
+  int n = 0;
+  for (auto& r : _arrows)
+    if (auto* go = r.get(); go && go->activeSelf()) ++n;
+  return n;
+}
+
 void ArrowManager::RessetArrow() {
   for (auto& r : _arrows)
     if (auto* go = r.get()) {

@@ -21,6 +21,7 @@ class ArrowManager : public engine::Component {
   void RessetArrow();
   int count() const { return _count; }
   int made() const { return static_cast<int>(_arrows.size()); }
+  int inFlight() const;
 
   void Awake() override;
   void Start() override;

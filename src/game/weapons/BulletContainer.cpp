@@ -77,6 +77,15 @@ void BulletContainer::ResetScene() {
     if (p) p->ResetPool();
 }
 
+int BulletContainer::projectilesInFlight() const {
+  int n = 0;
+  for (PoolBase* p : {static_cast<PoolBase*>(poolTtnHit.get()), static_cast<PoolBase*>(poolArrow.get()),
+                      static_cast<PoolBase*>(poolAmmo.get()), static_cast<PoolBase*>(poolRocket.get()),
+                      static_cast<PoolBase*>(poolGunAmmo.get())})
+    if (p) n += p->activeCount();
+  return n;
+}
+
 int BulletContainer::totalElements() const {
   int n = 0;
   for (PoolBase* p : Pools())

@@ -33,6 +33,8 @@ class BulletContainer : public engine::Component {
   Bullet* TntHit();
   // Hides every element of every pool; the attempt controller's scene reset calls it.
   void ResetScene();
+  // Projectiles out now (shards, arrows, rounds, rockets; not the stuck arrows or explosions).
+  int projectilesInFlight() const;
   // Elements of all pools, and how many were made on demand after the start.
   int totalElements() const;
   int totalGrown() const;
