@@ -65,7 +65,7 @@ void BowScript::Update() {
   Transform* t = target.get();
   if (!t) return;
   Vec3 d = t->position() - transform().position();
-  transform().SetRotation(Quat::Euler(0, 0, std::atan2(d.y, d.x) * Mathf::Rad2Deg));
+  transform().SetRotation(Quat::Euler(0, 0, Mathf::Atan2(d.y, d.x) * Mathf::Rad2Deg));
   if (!_bShot && Vec2{d.x, d.y}.magnitude() <= rangeAttack) {
     Shot();
     _bShot = true;

@@ -22,7 +22,7 @@ void Bullet::StraightLaunch(Rigidbody* body, Vec2 vel, Collider* c, float life) 
     collIg = c->ref<Collider>();
     if (auto* own = collMain.get()) Physics::IgnoreCollision(c, own, true);
   }
-  transform().SetRotation(Quat::Euler(0, 0, std::atan2(vel.y, vel.x) * Mathf::Rad2Deg));
+  transform().SetRotation(Quat::Euler(0, 0, Mathf::Atan2(vel.y, vel.x) * Mathf::Rad2Deg));
   if (body) body->SetVelocity({vel.x, vel.y, 0});
   StartTask(IeHide(life));
 }

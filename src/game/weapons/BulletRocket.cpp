@@ -39,7 +39,7 @@ void BulletRocket::Update() {
   Transform* t = _target.get();
   if (!t) return;
   Vec3 d = t->position() - transform().position();
-  Quat r = Quat::Euler(0, 0, std::atan2(d.y, d.x) * Mathf::Rad2Deg);
+  Quat r = Quat::Euler(0, 0, Mathf::Atan2(d.y, d.x) * Mathf::Rad2Deg);
   transform().SetRotation(r);
   if (auto* b = rg2d.get()) b->SetVelocity(d.normalized() * _power);
 }
