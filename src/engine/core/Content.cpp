@@ -15,10 +15,6 @@
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
-#ifndef FB_DEFAULT_CONTENT_DIR
-#define FB_DEFAULT_CONTENT_DIR "content"
-#endif
-
 namespace engine {
 namespace fs = std::filesystem;
 

@@ -1,22 +1,18 @@
 #include "engine/services/AdOverlay.h"
 
-#include "engine/core/Object.h"
-
-#if FB_SERVICES_HAVE_UI
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "engine/core/Content.h"
+#include "engine/core/Object.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/services/AdService.h"
 #include "engine/ui/UI.h"
-#endif
 
 namespace engine {
 
-#if FB_SERVICES_HAVE_UI
 namespace {
 
 constexpr int kScreenOrder = 30000;  // above every game canvas
@@ -239,13 +235,5 @@ void AdOverlay::Destroy() {
   if (GameObject* go = g_root.get()) Object::DestroyImmediate(go);
   g_root.reset();
 }
-
-#else
-
-GameObject* AdOverlay::Create() { return nullptr; }
-GameObject* AdOverlay::root() { return nullptr; }
-void AdOverlay::Destroy() {}
-
-#endif
 
 }  // namespace engine

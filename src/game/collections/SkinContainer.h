@@ -1,7 +1,6 @@
 #pragma once
 // The character factory: template tables of the ragdoll outfits and the pusher skins, and the
 // calls that instantiate them.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,6 @@ class SkinContainer : public engine::Component {
   std::vector<std::string> idSimPef;
   std::string pathPlayer;
   std::string pathSim;
-
-  // Filled by the item bar: told the pusher skin id before a pusher is created.
-  static inline std::function<void(int)> onChangeSimSkin;
 
   // The resource path of a ragdoll / pusher skin id (plain concatenation); empty for a bad id.
   std::string PlayerPath(int id) const;

@@ -23,9 +23,6 @@ class LevelBonusManager : public engine::Component {
   engine::Ref<engine::GameObject> tUI;
   int idMapHole = 0;
 
-  // Unblocks the fan and ultimate items 10 s after an automatic continue (filled by the item bar).
-  static inline std::function<void()> UnblockItems;
-
   void Show(std::function<void()> a, bool bVideo);
   void ClickContinue();
   void ClickEnd();

@@ -7,11 +7,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
-#include "game/screens/GUIManager.h"
-#if __has_include("game/flow/PlayerControlManager.h")
 #include "game/flow/PlayerControlManager.h"
-#define FB_HAVE_PLAYER_CONTROL 1
-#endif
+#include "game/screens/GUIManager.h"
 
 using namespace engine;
 
@@ -67,9 +64,7 @@ void CameraControl::RemoveVehicle() {
 
 void CameraControl::FixOnSkip() {
   RemoveAllTarget();
-#ifdef FB_HAVE_PLAYER_CONTROL
   if (auto* p = PlayerControlManager::Instance) p->FixOnSkip();
-#endif
 }
 
 // ------------------------------------------------------------------ states

@@ -184,7 +184,6 @@ void PlayerSimulator::ConnectVehicle() {
   if (!pcm->bCarBreakLose) {
     if (_modeBreakCar == BreakCar::Gun) {
       if (auto* a = animator.get()) a->SetTrigger(IdleGun);
-      if (activeGun) activeGun([this] { ActiveItemNormal(); });
     } else {
       OnAnimation(false);
       TaskUtil::Schedule(this, [this] { ActiveItemNormal(); }, 4.f);
@@ -201,7 +200,6 @@ void PlayerSimulator::ConnectVehicle() {
 
 void PlayerSimulator::ActiveItemNormal() {
   if (_modeBreakCar == BreakCar::Gun) gameObject()->SetActive(false);
-  if (unblockItems) unblockItems();
 }
 
 void PlayerSimulator::AddForceLose() {

@@ -30,11 +30,6 @@ class PlayerSimulator : public engine::Component {
   static constexpr int FSpeed = engine::AnimatorStringToHash("fSpeed");
   static constexpr int IdleGun = engine::AnimatorStringToHash("idlegun");
 
-  // Filled by the gun mount: activate the gun, then call the completion.
-  static inline std::function<void(std::function<void()>)> activeGun;
-  // Filled by the item bar: unblock the hole and ultimate items.
-  static inline std::function<void()> unblockItems;
-
   void SetPoseStart(PoseStart pose, bool b);
   void ShowPreview();
   void ShowPreview(bool b);

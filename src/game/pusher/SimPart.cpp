@@ -122,7 +122,6 @@ void SimPart::OnCollisionStay(const Collision& c) { Touch(c); }
 void SimPart::Touch(const Collision& c) {
   if (!c.collider || c.collider->gameObject()->layer != Layers::RagdollPart) return;
   if (bUntilMode) {
-    if (AttackUntilTarget) AttackUntilTarget();
     if (Rigidbody* other = c.rigidbody) {
       Vec2 d = (other->transform().position().xy() - transform().position().xy()).normalized();
       other->AddForce(Vec3{d.x, d.y, 0} * 500000.f);

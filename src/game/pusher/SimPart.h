@@ -1,7 +1,6 @@
 #pragma once
 // One body part of the pusher: kinematic and animated while the pusher stands, physical when it
 // is knocked over; while detecting, a touch of the ragdoll tells the pusher.
-#include <functional>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -27,7 +26,6 @@ class SimPart : public engine::Component {
   std::vector<engine::Collider*> colls;
   bool bDectCollision = false;
   bool bUntilMode = false;
-  std::function<void()> AttackUntilTarget;
 
   // Looks up the part's body, joint, colliders and sprites (once; set-up calls it too).
   void Bind();

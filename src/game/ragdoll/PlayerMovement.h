@@ -96,7 +96,6 @@ class PlayerMovement : public engine::Component {
   engine::Task IeToIdle();
   engine::Task WaitCar();
   engine::Task _ResetPlayer(std::function<void()> a);
-  engine::Task IeSlowZ();
 
   float _ratio = 0;
   bool _bRollDown = false;

@@ -38,12 +38,12 @@ class GUIManager : public engine::Component {
   // Raised when the matching shop opens (listeners bound in the scene).
   engine::UIEvent<> loadSkinPlayer, onShowSkinPlayer, loadSkinSim, onShowSkinSim, loadSkinWeapon, loadPoseSim;
 
-  // Calls into the dialogs, the loading overlay, the item bar, the advert gate and the web check,
+  // Calls into the dialogs, the loading overlay, the advert gate and the web check,
   // filled by those parts when they exist (empty: the call is skipped).
   static inline std::function<void()> LoadingShow;
   static inline std::function<void(const std::string&, const std::string&, int)> NotEnoughCoinShow;
   static inline std::function<void()> NotAdsShow, NotInternetShow;
-  static inline std::function<void(bool)> ItemPlayMode, BannerShow;
+  static inline std::function<void(bool)> BannerShow;
   // Sends the internet check's request; calls back with true when it failed.
   static inline std::function<void(std::function<void(bool)>)> InternetRequest;
 

@@ -48,7 +48,7 @@ class TriggerCheckPlayer : public engine::Component {
   unsigned frameCalls() const override { return 0; }
 };
 
-// The vehicle's break-zone sensor: a collider tagged "TriggerVehicle" entering calls back.
+// The vehicle's break-zone sensor: a collider tagged Tags::TriggerVehicle entering calls back.
 class CarTriggerVehicle : public engine::Component {
  public:
   std::function<void()> onTriggerVehicle;
