@@ -149,13 +149,13 @@ KINDS = {
 }
 
 
-def head(name, parts, script, look, clip, zone_radius=0.6):
+def head(name, parts, script, look, clip):
     """The turning part of a turret: it faces the ragdoll, fires from its barrels, sounds and
-    shows its wind-up. Its trigger zone is what its projectiles pass through."""
+    shows its wind-up. It has no trigger zone of its own: a turret's shots pass through whatever
+    stays in its zone, and a body lying against a turret should still be hit."""
     return node(name, [
         script,
         {"type": "AudioSource", "clip": clip, "playOnAwake": False, "volume": 0.8},
-        {"type": "CircleCollider", "isTrigger": True, "radius": zone_radius},
         look,
     ], parts)
 
