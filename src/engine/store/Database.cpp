@@ -461,9 +461,10 @@ bool Database::StorePosition(uint32_t gen, uint64_t off) {
 
 bool Database::End() { return Exec(_syncDb, "COMMIT"); }
 
-void Database::Rollback() { Exec(_syncDb, "ROLLBACK"); }
-
-const char* Database::SyncError() const { return sqlite3_errmsg(_syncDb); }
+void Database::Failed() {
+  _syncError = Reason(_syncDb);  // before the rollback replaces the connection's message
+  Exec(_syncDb, "ROLLBACK");
+}
 
 void Database::MaybeCheckpoint(uint64_t durable) {
   if (durable - _checkpointedAt < kCheckpointEvery) return;

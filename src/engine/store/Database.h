@@ -58,13 +58,13 @@ class Database {
   // One durable transaction: the row changes, then the redo position (gen, off) they reach.
   template <class Each>
   bool Commit(uint32_t gen, uint64_t off, Each&& each) {
-    if (!Begin()) return false;
-    if (each() && StorePosition(gen, off) && End()) return true;
-    Rollback();
+    if (Begin() && each() && StorePosition(gen, off) && End()) return true;
+    Failed();
     return false;
   }
   bool Apply(std::string_view rid, bool erase, std::string_view value);
-  const char* SyncError() const;
+  // Why the last commit failed (SQLite's message and the operating system's reason).
+  const char* SyncError() const { return _syncError.c_str(); }
   // Copies the WAL into the database now and then (PASSIVE).
   void MaybeCheckpoint(uint64_t durable);
 
@@ -76,7 +76,7 @@ class Database {
   bool Begin();
   bool StorePosition(uint32_t gen, uint64_t off);
   bool End();
-  void Rollback();
+  void Failed();  // notes why, then rolls back
 
   Store::Kind _kind;
   std::string _name;
@@ -91,6 +91,7 @@ class Database {
   sqlite3_stmt* _stPos = nullptr;
   uint64_t _checkpointedAt = 0;
   int32_t _appId = 0;  // the file's application id as found at open
+  std::string _syncError;
 };
 
 }  // namespace engine::storage

@@ -63,7 +63,7 @@ bool RedoLog::Open(const fs::path& db, const std::string& name, Store::OpenFailu
   }
   _swapPending = false;
   _swapBase = 0;
-  _errorLogged = false;
+  _burnt = 0;
   _buf.reserve(1024);
   return true;
 }
@@ -177,21 +177,24 @@ void RedoLog::BuildRecord(std::vector<unsigned char>& out, uint32_t gen, bool er
   RedoChecksum(out.data() + start, kRedoHeader + body, out.data() + start + kRedoHeader + body);
 }
 
-bool RedoLog::Append(std::string_view rid, bool erase, std::string_view value, std::string_view key, bool allApplied,
-                     const PendingWrites& pending) {
+RedoLog::Appended RedoLog::Append(std::string_view rid, bool erase, std::string_view value, std::string_view key,
+                                  bool allApplied, const PendingWrites& pending, int& err) {
   if (3 + rid.size() + value.size() > kMaxRedoBody || rid.size() > 0xFFFF) {
     Log::Error(_name + ": the value of " + Quote(key) + " is too large to store");
-    return false;
+    return Appended::TooLarge;
   }
   _buf.clear();
   // When everything written is in SQLite, the current slot starts over (nothing on it is needed
-  // any more). When it has grown large while the syncer keeps lagging, the log moves to the other
-  // slot, first re-logging every write not yet applied: the current slot is left untouched until
-  // that has returned, so a kill in between still finds every write, and the other slot held
-  // nothing needed (its unapplied writes were re-logged when we left it).
+  // any more). When it has grown large while the syncer keeps lagging, or a write could not be
+  // logged, the log moves to the other slot, first re-logging every write not yet applied: the
+  // current slot is left untouched until that has returned, so a kill in between still finds
+  // every write, and the other slot held nothing needed (its unapplied writes were re-logged when
+  // we left it).
   const bool inPlace = _tail > 0 && allApplied;
   const bool swap = !inPlace && (_swapPending || _tail >= std::max<uint64_t>(kRedoRestartBytes, 2 * _swapBase));
-  const uint32_t gen = inPlace || swap ? _gen + 1 : _gen;
+  // A slot that starts over takes a generation never used before, not even by a write that failed
+  // half-way: records such a write left behind can never continue the slot.
+  const uint32_t gen = inPlace || swap ? std::max(_gen, _burnt) + 1 : _gen;
   const int slot = swap ? 1 - _slot : _slot;
   const uint64_t at = inPlace || swap ? 0 : _tail;
   if (swap) {
@@ -200,22 +203,22 @@ bool RedoLog::Append(std::string_view rid, bool erase, std::string_view value, s
   }
   BuildRecord(_buf, gen, erase, rid, value);
   if (!PwriteAll(_fd[slot], _buf.data(), _buf.size(), static_cast<off_t>(at))) {
-    if (!_errorLogged) {
-      Log::Error(_name + ": the write of " + Quote(key) + " failed: " + std::strerror(errno));
-      _errorLogged = true;
-    }
-    // A failed move leaves the current slot as it was; try the move again with the next write.
-    _swapPending = swap;
-    return false;
+    err = errno;
+    // Take back what part of it was written (shrinking needs no room; where it fails, the burnt
+    // generation keeps those bytes out of any later slot). The current slot is as it was; the
+    // next write moves the log to the other slot with every write not yet applied, this one too.
+    [[maybe_unused]] const int cut = ::ftruncate(_fd[slot], static_cast<off_t>(at));
+    _burnt = std::max(_burnt, gen);
+    _swapPending = true;
+    return Appended::Failed;
   }
   _gen = gen;
   _slot = slot;
   _tail = at;
   _swapPending = false;
   if (inPlace || swap) _swapBase = _buf.size();  // what a move carried: grow past it first
-  _errorLogged = false;
   _tail += _buf.size();
-  return true;
+  return Appended::Logged;
 }
 
 }  // namespace engine::storage

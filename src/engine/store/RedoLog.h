@@ -54,9 +54,11 @@ class RedoLog {
   void Truncate();
 
   // Appends one write. `allApplied`: SQLite holds every earlier write, so the slot may start
-  // over. `pending`: the unapplied writes, re-logged when the log moves to the other slot.
-  bool Append(std::string_view rid, bool erase, std::string_view value, std::string_view key, bool allApplied,
-              const PendingWrites& pending);
+  // over. `pending`: the unapplied writes, re-logged when the log moves to the other slot. When
+  // the write fails (err: why), the next one moves the log, re-logging every pending write.
+  enum class Appended { Logged, TooLarge, Failed };
+  Appended Append(std::string_view rid, bool erase, std::string_view value, std::string_view key, bool allApplied,
+                  const PendingWrites& pending, int& err);
 
   // The position reached by the last append, stored with the writes it covers.
   uint32_t gen() const { return _gen; }
@@ -75,7 +77,7 @@ class RedoLog {
   uint64_t _tail = 0;
   bool _swapPending = false;
   uint64_t _swapBase = 0;
-  bool _errorLogged = false;
+  uint32_t _burnt = 0;  // the highest generation a failed write used
   std::vector<unsigned char> _buf;
   std::vector<unsigned char> _read[2];  // the slots as read at open
   uint32_t _readGen = 0;                // the newest generation they held

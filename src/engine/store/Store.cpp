@@ -25,6 +25,8 @@
 #include <SDL.h>
 #include <sodium.h>
 
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -69,7 +71,26 @@ struct Store::Impl {
   // The syncer's side (one thread at a time: the opener, then the syncer, then Close).
   Syncer syncer;
   std::vector<Applied> applyBatch;  // reused from one commit to the next (its strings keep capacity)
-  bool applyErrorLogged = false;
+
+  // Writes at risk, guarded by the mutex: some pending writes are not in the redo log (it could
+  // not be written), or commits to SQLite fail. Either way the writes stay pending, reads return
+  // them and the syncer keeps trying.
+  bool unlogged = false;
+  bool commitFailing = false;
+  std::atomic<SaveState> state{SaveState::Saving};
+
+  // Caller holds the mutex. `reason`: why writes are not being saved (when they are not).
+  void UpdateState(const std::string& reason) {
+    const SaveState now = unlogged || commitFailing ? SaveState::CannotSave : SaveState::Saving;
+    if (now == state.load()) return;
+    state.store(now);
+    if (now == SaveState::CannotSave) {
+      Log::Error(name + ": progress cannot be saved: " + reason +
+                 "; the writes are kept and retried until they are saved");
+    } else {
+      Log::Info(name + ": every write is saved again");
+    }
+  }
 
   bool Open(const fs::path& dir);
   void Close();
@@ -131,12 +152,23 @@ struct Store::Impl {
     return std::nullopt;
   }
 
-  // Logs one write and notes it as pending. Caller holds the mutex.
+  // Logs one write and notes it as pending. A write the log cannot take (a full disk) is kept
+  // pending all the same: the next write that can be logged re-logs it, and the syncer commits it.
+  // Caller holds the mutex.
   bool Append(std::string_view rid, bool erase, std::string_view value, std::string_view key) {
-    if (!redo.Append(rid, erase, value, key, appliedSeq == lastSeq, pending)) return false;
+    int err = 0;
+    const RedoLog::Appended logged = redo.Append(rid, erase, value, key, appliedSeq == lastSeq, pending, err);
+    if (logged == RedoLog::Appended::TooLarge) return false;
     ++lastSeq;
     pending.Put(rid, lastSeq, erase, value);
     syncer.Written(lastSeq);
+    if (logged == RedoLog::Appended::Failed) {
+      unlogged = true;
+      UpdateState("cannot write " + Quote(dbPath.string() + ".redo") + ": " + std::strerror(err));
+    } else if (unlogged) {
+      unlogged = false;  // a write logged after a failed one carried every pending write with it
+      UpdateState({});
+    }
     return true;
   }
 
@@ -286,18 +318,18 @@ struct Store::Impl {
       return true;
     });
     if (!ok) {
-      if (!applyErrorLogged) {
-        Log::Error(name + ": cannot save to " + Quote(dbPath.string()) + ": " + database.SyncError() +
-                   " (the writes stay in the redo log and are retried)");
-        applyErrorLogged = true;
-      }
+      std::lock_guard<std::mutex> lk(mutex);
+      commitFailing = true;
+      UpdateState("cannot save to " + Quote(dbPath.string()) + ": " + database.SyncError());
       return false;
     }
-    applyErrorLogged = false;
     {
       std::lock_guard<std::mutex> lk(mutex);
       pending.DropApplied(applyBatch, count);
       appliedSeq = seq;
+      commitFailing = false;
+      if (appliedSeq == lastSeq) unlogged = false;  // nothing is at risk any more
+      UpdateState({});
     }
     syncer.Durable(seq);
     return true;
@@ -323,7 +355,8 @@ bool Store::Impl::Open(const fs::path& where) {
   sealBuf.reserve(512 + 64);
   plainText.reserve(256);
   rowBuf.reserve(1024);  // a row read from SQLite is copied here: room for any of the game's values
-  warnedNotOpen = applyErrorLogged = false;
+  warnedNotOpen = unlogged = commitFailing = false;
+  state = SaveState::Saving;
   lastSeq = appliedSeq = 0;
   syncer.ResetCounts();
   auto fail = [&] {
@@ -357,7 +390,12 @@ void Store::Impl::Close() {
   syncer.Stop();
   const bool applied = ApplyPending();
   std::lock_guard<std::mutex> lk(mutex);
-  if (applied && appliedSeq == lastSeq) redo.Truncate();  // everything is in SQLite
+  if (applied && appliedSeq == lastSeq) {
+    redo.Truncate();  // everything is in SQLite
+  } else {
+    Log::Error(name + ": the last " + std::to_string(lastSeq - appliedSeq) + " write(s) could not be saved: " +
+               database.SyncError() + (unlogged ? "; some of them are lost" : "; the redo log keeps them"));
+  }
   database.Close();
   redo.Close();
   pending.Clear();
@@ -494,6 +532,8 @@ void Store::Sync() {
   if (!_impl->syncer.WaitDurable(std::chrono::seconds(10)))
     Log::Error(_impl->name + ": writes could not be made durable within 10 s");
 }
+
+Store::SaveState Store::saveState() const { return _impl->state.load(); }
 
 uint64_t Store::WrittenCount() const { return _impl->syncer.written(); }
 uint64_t Store::DurableCount() const { return _impl->syncer.durable(); }

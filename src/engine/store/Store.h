@@ -73,7 +73,8 @@ class Store {
   bool HasKey(std::string_view key);
   void DeleteKey(std::string_view key);
 
-  // Each setter commits before it returns.
+  // Each setter makes its write safe from a killed process before it returns; it reaches the disk
+  // a few milliseconds later (see saveState when it cannot).
   void SetInt(std::string_view key, int32_t value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
@@ -82,6 +83,13 @@ class Store {
   nlohmann::json Dump();
   // Blocks until every returned write has reached the disk (fsync).
   void Sync();
+
+  // Whether writes are reaching the disk. A write that cannot be written (a full disk, an I/O
+  // error) is kept: reads return it and the store retries until it is on disk. Meanwhile the
+  // state is CannotSave (the reason is logged once); it is Saving again once every write is saved.
+  // Any thread may ask.
+  enum class SaveState { Saving, CannotSave };
+  SaveState saveState() const;
 
   // Write counters since Open: the number of writes that have returned, and how many of them are
   // known to be on disk. The background syncer closes the gap shortly after each write.

@@ -1,10 +1,18 @@
 // The saved game under faults met while opening it and while playing: an open that cannot read a
-// file refuses and changes nothing; two copies on one save directory take both stores or none.
+// file refuses and changes nothing; two copies on one save directory take both stores or none; a
+// full disk loses no write.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "StoreTestUtil.h"
 #include "engine/store/Store.h"
@@ -165,5 +173,107 @@ TEST(StoreOpenFaults, TwoCopiesOnOneSaveDirTakeBothStoresOrNone) {
     }
     EXPECT_TRUE((results[0] == 0 && results[1] == 1) || (results[0] == 1 && results[1] == 0))
         << results[0] << " " << results[1];
+  }
+}
+
+namespace {
+
+// A small file system of its own (tmpfs with a size limit), mounted over a temporary folder in a
+// mount namespace of this process alone. Needs root or unprivileged user namespaces.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const char* size) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      const uid_t uid = ::geteuid();
+      const gid_t gid = ::getegid();
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        _why = std::string("no mount namespace: ") + std::strerror(errno);
+        return;
+      }
+      WriteFile("/proc/self/setgroups", "deny");
+      WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+      WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", _dir.path().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+      _why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    _mounted = true;
+  }
+  ~SmallDisk() {
+    if (_mounted) ::umount2(_dir.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return _mounted; }
+  const std::string& why() const { return _why; }
+  fs::path save() const { return _dir.path() / "save"; }
+
+  // Fills what room is left with a file; Free takes it away again.
+  void Fill() {
+    const fs::path filler = _dir.path() / "filler";
+    int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  void Free() { fs::remove(_dir.path() / "filler"); }
+
+ private:
+  TempDir _dir;
+  bool _mounted = false;
+  std::string _why;
+};
+
+}  // namespace
+
+TEST(StoreWriteFaults, AFullDiskKeepsEveryWriteAndSavesItOnceThereIsRoom) {
+  LogCapture log;
+  SmallDisk disk("1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string text(300, 't');
+  {
+    Store s(Store::Kind::Obscured);
+    ASSERT_TRUE(s.Open(disk.save()));
+    s.SetInt("COIN", 1);
+    s.Sync();
+    EXPECT_EQ(s.saveState(), Store::SaveState::Saving);
+
+    disk.Fill();
+    // Play goes on: coins, levels and names written while nothing can be written.
+    for (int i = 2; i <= 200; ++i) {
+      s.SetInt("COIN", i);
+      s.SetString("name" + std::to_string(i % 20), text + std::to_string(i));
+      ASSERT_EQ(s.GetInt("COIN"), i) << "a write the disk cannot take is still what the game reads";
+    }
+    s.DeleteKey("name0");
+    EXPECT_EQ(s.saveState(), Store::SaveState::CannotSave);
+    EXPECT_LT(s.DurableCount(), s.WrittenCount());
+    EXPECT_TRUE(log.Contains("No space left on device")) << (log.lines.empty() ? "" : log.lines.front());
+    int told = 0;
+    for (const auto& l : log.lines) told += l.find("progress cannot be saved") != std::string::npos;
+    EXPECT_EQ(told, 1) << "the reason is logged once, not for every write";
+
+    disk.Free();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s.saveState() != Store::SaveState::Saving && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(s.saveState(), Store::SaveState::Saving) << "retried until written";
+    EXPECT_EQ(s.DurableCount(), s.WrittenCount());
+    s.SetInt("COIN", 201);
+  }
+  Store again(Store::Kind::Obscured);
+  ASSERT_TRUE(again.Open(disk.save()));
+  EXPECT_EQ(again.GetInt("COIN"), 201);
+  for (int i = 181; i <= 200; ++i) {
+    if (i % 20 == 0) {
+      EXPECT_FALSE(again.HasKey("name0"));
+    } else {
+      EXPECT_EQ(again.GetString("name" + std::to_string(i % 20)), text + std::to_string(i));
+    }
   }
 }
