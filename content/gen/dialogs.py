@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Managers/Dialogs.json: the dialogs over every screen of the game scene (settings, rate us, not
-enough coins, no video, no internet) and the loading overlay, on one canvas above the screens.
-DialogHub finds each dialog by its path under the canvas."""
+enough coins, no video, no internet), the notice that progress cannot be saved and the loading
+overlay, on one canvas above the screens. DialogHub finds each dialog by its path under the canvas."""
 import common
 from common import at, call, fill, image, node
 
@@ -119,6 +119,17 @@ def notice(name, heading, body):
         button("btnOk", [0, 160], [360, 170], BLUE, "OK", call("../..", "UINotInternet", "Hide"))])
 
 
+def save_notice():
+    """Shown once a run when the game cannot save (a full disk): a strip along the bottom, over the
+    ground on every screen, that takes no touches and goes by itself."""
+    strip = node("Panel", [at([0, -36], [1060, 190], (0.5, 1)), image("ui/panel", "#2a2438e6", imageType="Sliced",
+                                                                      raycastTarget=False)], [
+        node("Title", [at([0, -36], [1000, 80]), text("Progress cannot be saved", 58, GOLD, 6)]),
+        node("Body", [at([0, 42], [1000, 60]), text("The game keeps trying and saves it as soon as it can.", 36)])],
+        active=False)
+    return node("SaveNotice", [fill(), {"type": "UISaveNotice", "panel": "Panel", "showSeconds": 5}], [strip])
+
+
 def loading():
     """The white overlay that fades over a map change."""
     return node("Loading", [fill(), image(color=WHITE), {"type": "Fader"},
@@ -133,7 +144,7 @@ def dialogs():
         setting(), rate_us(), not_enough_coin(),
         notice("NoVideo", "NO VIDEO", "No video is available right now. Try again later."),
         notice("NoInternet", "NO INTERNET", "Check your connection and try again."),
-        loading()])])
+        save_notice(), loading()])])
 
 
 def generate():

@@ -163,7 +163,16 @@ struct Run {
   int reportListener = 0;
   int sceneCount = 0;
   int64_t frames = 0;
+  Store::SaveState saveState = Store::SaveState::Saving;  // as last reported in the event log
 };
+
+// The "save" event: the store stopped getting writes to the disk, or got them all there again.
+void ReportSaveState(Run& run) {
+  const Store::SaveState now = Store::Main().saveState();
+  if (now == run.saveState) return;
+  run.saveState = now;
+  EventLog::Emit("save", {{"state", now == Store::SaveState::Saving ? "saving" : "cannot_save"}});
+}
 
 // The script to play: --script FILE, else (headless) the shipped demo script, or for another start
 // scene or without that file a short run of the scene. A usage error stops the run before anything
@@ -323,6 +332,7 @@ int Loop(Run& run) {
     }
     Engine::Get().RunFrame(dt);
     Input::EndFrame();
+    ReportSaveState(run);
     EventLog::Flush();
     if (run.display) run.display->Present();
     ++run.frames;
