@@ -33,7 +33,7 @@ def attempt_controller():
              'listIDPartDamages': [[1, 0, 6, 7], [1, 0], [0, 1], [1, 6], [8, 11, 7], [1, 6, 7]],
              'durationClick': 0.9, 'bSkipCinematic': False,
              'triggerVehicle': 'TriggerVehicle', 'posVehicle': 'PosVehicle', 'posBreakCar': 'PosBreakCar',
-             'vehicleManager': '.'},
+             'vehicleManager': '.', 'windZoneCar': 'WindZoneCar'},
             pa,
             {'type': 'Cinematic', 'fSpeeds': [6, 6], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
              'par': 'Smoke', 'bntSkip': None},
@@ -67,6 +67,11 @@ def attempt_controller():
              'components': [{'type': 'Rigidbody', 'mass': 0.4, 'useGravity': False, 'angularDrag': 5},
                             {'type': 'FixedJoint'}, {'type': 'SphereCollider', 'radius': 0.16},
                             {'type': 'AttackPusher'}]},
+            # Holds the ragdoll where it came to rest until the vehicle of a vehicle level reaches it:
+            # a brake on rightward motion and a push down, placed and switched on by the controller.
+            {'name': 'WindZoneCar', 'active': False,
+             'components': [{'type': 'BoxCollider', 'size': [10, 6, 1], 'center': [0, 2.5, 0], 'isTrigger': True},
+                            {'type': 'CarWinZone', 'axis': [0, -1], 'velAxis': 0.6, 'maxVel': 3}]},
             {'name': 'Bar', 'position': [-0.72, 4.6, 10], 'scale': [1.35, 1.35, 1],
              'children': [
                  {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, SortingLayers.Foreground)]},
