@@ -20,6 +20,7 @@
 #include "game/hazards/Saw.h"
 #include "game/hazards/ScaleMaster.h"
 #include "game/hazards/WinZone.h"
+#include "game/presentation/Parallax.h"
 #include "game/presentation/SlowMotionIntro.h"
 
 using namespace engine;
@@ -496,4 +497,22 @@ TEST_F(Hazards, LoopSoundPlaysOnScreenOnlyAndFadesOut) {
   EXPECT_FALSE(a->isPlaying());
 }
 
+}  // namespace
+
+namespace {
+// The backdrop layers of the levels slide with the camera by their factor.
+TEST_F(Hazards, BackdropLayersFollowTheirShareOfTheCamerasTravel) {
+  auto* far = GameObject::Create("Far");
+  far->transform.SetPosition({3, 2, 15});
+  far->AddComponent<Parallax>()->factor = {0.5f, 0.25f};
+  auto* near = GameObject::Create("Near");
+  near->transform.SetPosition({3, 2, 12});
+  near->AddComponent<Parallax>()->factor = {0, 0};
+  Frames(1);
+  EXPECT_EQ(far->transform.position(), Vec3(3, 2, 15));
+  cc->transform().SetPosition({10, 4, -10});
+  Frames(1);
+  EXPECT_EQ(far->transform.position(), Vec3(8, 3, 15));
+  EXPECT_EQ(near->transform.position(), Vec3(3, 2, 12));
+}
 }  // namespace
