@@ -6,6 +6,8 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/hazards/DirectionTNT.h"
 #include "game/presentation/CameraControl.h"
+#include "game/weapons/Bullet.h"
+#include "game/weapons/BulletContainer.h"
 
 using namespace engine;
 
@@ -34,7 +36,20 @@ Task EffectTnt::Explode(std::function<void()> a) {
   gameObject()->SetActive(false);
 }
 
-void EffectTnt::FireShards() {}
+void EffectTnt::FireShards() {
+  auto* bc = BulletContainer::Instance;
+  DirectionTNT* dirs = directionTnt.get();
+  if (!bc || !dirs) return;
+  Vec3 from = posStart ? posStart->position() : transform().position();
+  Quat rot = transform().rotation();
+  for (Vec2 d : dirs->directions) {
+    Bullet* shard = bc->TntHit();
+    if (!shard) return;
+    shard->transform().SetPositionAndRotation(from, rot);
+    shard->Active(true);
+    shard->Attack(d * fSpeed, nullptr);
+  }
+}
 
 FB_REGISTER_COMPONENT(EffectTnt) {
   t.Field("posStart", &EffectTnt::posStart);

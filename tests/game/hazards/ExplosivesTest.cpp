@@ -15,6 +15,8 @@
 #include "game/hazards/TNTSpawn.h"
 #include "game/presentation/EffectManager.h"
 #include "game/presentation/SoundScript.h"
+#include "game/weapons/BulletContainer.h"
+#include "game/weapons/Pools.h"
 
 using namespace engine;
 
@@ -277,4 +279,34 @@ TEST_F(Explosives, AMeteorGoesOffWhereItLandsAndIsGone) {
   EXPECT_TRUE(effect->parS->isPlaying());
 }
 
+}  // namespace
+
+namespace {
+// An explosion throws one shard of the shared pool along each of its directions at its speed.
+TEST_F(Explosives, AnExplosionThrowsAShardAlongEachDirection) {
+  Content::Instantiate(Content::Load("Managers/Bullets"));
+  auto* bc = BulletContainer::Instance;
+  ASSERT_NE(bc, nullptr);
+  Frames(1);
+  GameObject* g = Content::Instantiate(Content::Load("Effects/ExplosionLarge"));
+  auto* e = g->GetComponent<EffectTnt>();
+  em->tnt3[0] = e->ref<EffectTnt>();
+  em->Play1Tnt(2, {5, 3, 0}, nullptr);
+  DirectionTNT* d = e->directionTnt.get();
+  ASSERT_NE(d, nullptr);
+  PoolBullet* pool = bc->poolTtnHit.get();
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->activeCount(), static_cast<int>(d->directions.size()));
+  Frames(1);
+  int matched = 0;
+  for (auto& r : pool->listGo) {
+    GameObject* s = r.get();
+    if (!s || !s->activeSelf()) continue;
+    Vec3 v = s->GetComponent<Rigidbody>()->velocity();
+    EXPECT_NEAR(v.magnitude(), e->fSpeed, 0.5f);
+    for (Vec2 dir : d->directions) matched += Vec2::Distance(v.xy().normalized(), dir) < 0.01f ? 1 : 0;
+  }
+  EXPECT_EQ(matched, static_cast<int>(d->directions.size()));
+  EXPECT_EQ(pool->grown(), 0);
+}
 }  // namespace
