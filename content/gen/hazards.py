@@ -15,7 +15,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from common import Layers, SortingLayers, Tags, component, node, sprite, write_json  # noqa: E402
 
+try:
+    from characters import SCALE as K  # noqa: E402  the characters' size: hazards are built to match
+except ImportError:
+    K = 1.0
+
 RES = "content/resources"
+
+
+def r2(v):
+    return round(v, 3)
 
 # Sorting orders in the Default layer: mounts behind blades, housings in front of them.
 ORDER_BACK, ORDER_MOUNT, ORDER_BODY, ORDER_FRONT = -2, 1, 2, 3
@@ -44,7 +53,7 @@ def box_volume(name, x0, y0, x1, y1):
 def saw_template():
     """A blade on an axle: kinematic until a Tags.Box volume wakes it, then spun by its Saw; the hinge
     to the world keeps it in place. Scale sets its size (2.4 across by default)."""
-    return node("Saw", layer=Layers.Blade, scale=[2.4, 2.4, 1], components=[
+    return node("Saw", layer=Layers.Blade, scale=[r2(2.4 * K), r2(2.4 * K), 1], components=[
         component("Rigidbody", mass=8, useGravity=False, angularDrag=0.05),
         component("HingeJoint"),
         component("SphereCollider", radius=0.46, friction=0.3),
@@ -62,7 +71,7 @@ def fan_template():
         a = math.radians(90 + 120 * i)
         blades.append(node("Blade%d" % i, position=[round(0.52 * math.cos(a), 4), round(0.52 * math.sin(a), 4), 0],
                            rotation=120 * i, components=[component("BoxCollider", size=[0.34, 0.9, 1], friction=0.3)]))
-    return node("Fan", scale=[1.6, 1.6, 1], components=[
+    return node("Fan", scale=[r2(1.6 * K), r2(1.6 * K), 1], components=[
         component("Rigidbody", mass=12, useGravity=False, angularDrag=0.05),
         component("HingeJoint"),
         component("SphereCollider", radius=0.2),
@@ -75,7 +84,7 @@ def fan_template():
 
 def bumper_template():
     """A pinball bumper (2 across): throws a touching part away at 45 and squeezes."""
-    return node("Bumper", scale=[2, 2, 1], components=[
+    return node("Bumper", scale=[r2(2 * K), r2(2 * K), 1], components=[
         component("SphereCollider", radius=0.48, bounciness=0.2, friction=0.1),
         audio("boing", 0.8, loop=False),
         component("PinBallScript", ads="."),
@@ -85,7 +94,7 @@ def bumper_template():
 
 def pull_box_template():
     """A pull box (2 x 2): a part that touches it is pulled in toward its core."""
-    return node("PullBox", components=[
+    return node("PullBox", scale=[K, K, 1], components=[
         component("BoxCollider", size=[1.8, 1.8, 1], friction=0.8),
         component("CouterBox"),
         hit_kind("pull"),
@@ -97,15 +106,15 @@ def tnt_template(name, kind_id, break_force):
     """A TNT crate set onto the ground below it (1.6 x 1.9 at the maps' scale of 1). id 1 is the
     small explosion, 2 the large one. Its fuse sparkles and hisses while it is on screen."""
     return node(name, components=[
-        component("BoxCollider", size=[0.74, 0.94, 1], friction=0.6),
+        component("BoxCollider", size=[r2(0.74 * K), r2(0.94 * K), 1], friction=0.6),
         component("TNTScript", breakForce=break_force, posEffect="PosEffect", id=kind_id),
-        component("TNTSpawn", rangeY=0.95),
+        component("TNTSpawn", rangeY=r2(0.95 * K * 2)),
         audio("fuse", 0.35),
         component("LoopSound", ads="."),
     ], children=[
-        marker("PosEffect", [0, 0.1, 0]),
-        node("Art", components=[sprite("obstacles/tnt", order=ORDER_BODY)]),
-        node("Spark", position=[0.13, 0.61, 0], components=[component(
+        marker("PosEffect", [0, r2(0.1 * K), 0]),
+        node("Art", scale=[K, K, 1], components=[sprite("obstacles/tnt", order=ORDER_BODY)]),
+        node("Spark", position=[r2(0.13 * K), r2(0.61 * K), 0], components=[component(
             "ParticleSystem", looping=True, playOnAwake=True, duration=1, rateOverTime=14, simulationSpace="World",
             sortingLayerName=SortingLayers.Default, sortingOrder=ORDER_FRONT, sprite="fx/spark", additive=True,
             maxParticles=16, shape="Cone", angle=60, startSpeed=0.4, startSpeedMax=1.2, startLifetime=0.2,
@@ -117,7 +126,7 @@ def tnt_template(name, kind_id, break_force):
 def explosion(name, size):
     """One pooled explosion: a fireball that pops and fades through orange to grey smoke, debris
     with outlines, a soft flash and twelve shard directions. `size` scales it."""
-    s = size
+    s = size * K
     arrows, dirs = [], []
     for i in range(12):
         a = math.radians(15 + 30 * i)
@@ -170,18 +179,18 @@ def meteor_template():
     lands its large explosion goes off. It rests out of play until its drop lets it fall."""
     return node("Meteor", active=False, rotation=-30, components=[
         component("Rigidbody2D", mass=4, gravityScale=1.2, angularDrag=0.2),
-        component("CircleCollider2D", radius=0.55),
+        component("CircleCollider2D", radius=r2(0.55 * K)),
         component("MeteoChil", tnt="Tnt"),
     ], children=[
         node("Trail", components=[component(
-            "TrailRenderer", time=0.45, minVertexDistance=0.1, widthMultiplier=1.1, widthCurve=[1, 0.6, 0],
+            "TrailRenderer", time=0.45, minVertexDistance=0.1, widthMultiplier=r2(1.1 * K), widthCurve=[1, 0.6, 0],
             startColor="#ffb703e0", endColor="#ff6b1a00", sortingLayerName=SortingLayers.Default, sortingOrder=ORDER_MOUNT)]),
-        node("Art", components=[sprite("obstacles/meteor", order=ORDER_BODY)]),
+        node("Art", scale=[K, K, 1], components=[sprite("obstacles/meteor", order=ORDER_BODY)]),
         node("Glow", components=[component(
             "ParticleSystem", looping=True, playOnAwake=True, duration=1, rateOverTime=30, simulationSpace="World",
             sortingLayerName=SortingLayers.Default, sortingOrder=ORDER_MOUNT, sprite="fx/fireball", maxParticles=24,
-            shape="Circle", radius=0.4, startSpeed=0.2, startSpeedMax=0.8, startLifetime=0.3, startLifetimeMax=0.5,
-            startSize=0.5, startSizeMax=0.9, startRotationMax=360, startColor="#ffd23f",
+            shape="Circle", radius=r2(0.4 * K), startSpeed=0.2, startSpeedMax=0.8, startLifetime=0.3, startLifetimeMax=0.5,
+            startSize=r2(0.5 * K), startSizeMax=r2(0.9 * K), startRotationMax=360, startColor="#ffd23f",
             colorOverLifetime=["#ffd23fd0", "#ff8c1a90", "#77706c00"], sizeOverLifetime=[1, 0.5])]),
         node("Tnt", template="Effects/ExplosionLarge", active=False),
     ])
@@ -189,33 +198,35 @@ def meteor_template():
 
 # ------------------------------------------------------------------ builders for the levels
 
-def saw(name, x, y, speed=9, size=2.4, mount="pole", mount_len=None):
+def saw(name, x, y, speed=9, size=None, mount="pole", mount_len=None):
     """A saw blade at (x, y): on a striped arm down to the ground at y = 0 ("pole"), sunk in a
     housing on the ground ("base"), hanging from above ("hang", arm up to y + mount_len), or bare."""
+    size = r2(2.4 * K) if size is None else size
     out = [node(name, template="Hazards/Saw", position=[x, y, 0], scale=[size, size, 1],
                 components=[component("Saw", fspeed=speed)])]
     if mount == "pole":
         length = mount_len if mount_len is not None else y
-        out.append(node(name + "Arm", position=[x, y, 0], scale=[1, length / 3.0, 1],
+        out.append(node(name + "Arm", position=[x, y, 0], scale=[K, r2(length / 3.0), 1],
                         components=[sprite("obstacles/saw_mount", order=ORDER_MOUNT)]))
     elif mount == "hang":
         length = mount_len if mount_len is not None else 4
-        out.append(node(name + "Arm", position=[x, y, 0], rotation=180, scale=[1, length / 3.0, 1],
+        out.append(node(name + "Arm", position=[x, y, 0], rotation=180, scale=[K, r2(length / 3.0), 1],
                         components=[sprite("obstacles/saw_mount", order=ORDER_MOUNT)]))
     elif mount == "base":
         w = size * 1.25 / 3.0
-        out.append(node(name + "Base", layer=Layers.Ground, position=[x, y, 0], scale=[w, 1, 1], components=[
+        out.append(node(name + "Base", layer=Layers.Ground, position=[x, y, 0], scale=[r2(w), K, 1], components=[
             sprite("obstacles/saw_base", order=ORDER_FRONT),
             component("BoxCollider", size=[2.92, 0.76, 1], center=[0, -0.34, 0], friction=0.6)]))
     return out
 
 
-def fan(name, x, y, speed=-7, size=1.6, stand=True):
+def fan(name, x, y, speed=-7, size=None, stand=True):
     """A fan rotor at (x, y), on a stand down to the ground at y = 0 unless stand is False."""
+    size = r2(1.6 * K) if size is None else size
     out = [node(name, template="Hazards/Fan", position=[x, y, 0], scale=[size, size, 1],
                 components=[component("FanScript", fspeed=speed)])]
     if stand:
-        out.append(node(name + "Stand", position=[x, y, 0], scale=[1, y / 2.8, 1],
+        out.append(node(name + "Stand", position=[x, y, 0], scale=[K, r2(y / 2.8), 1],
                         components=[sprite("obstacles/fan_stand", order=ORDER_MOUNT)]))
     return out
 
@@ -230,17 +241,18 @@ def push_block(name, a, b, delay=0.5, start_delay=1.0):
     return [node(name, components=[hit_kind("block")], children=[
         marker("Start", [ax, ay, 0]),
         marker("End", [bx, by, 0]),
-        node("Rail", position=mid, rotation=angle, scale=[length + 2, 1, 1],
+        node("Rail", position=mid, rotation=r2(angle), scale=[r2(length + 2 * K), K, 1],
              components=[sprite("obstacles/rail", order=ORDER_MOUNT)]),
         node("Block", position=[ax, ay, 0], components=[
             component("Rigidbody", mass=50, isKinematic=True, useGravity=False),
-            component("BoxCollider", size=[1.9, 1.9, 1], friction=0.5),
+            component("BoxCollider", size=[r2(1.9 * K), r2(1.9 * K), 1], friction=0.5),
             component("PushScript", posStart="../Start", posEnd="../End", timedelay=delay, timeDelayOnStart=start_delay),
-        ], children=[node("Art", components=[sprite("obstacles/push_block", order=ORDER_BODY)])]),
+        ], children=[node("Art", scale=[K, K, 1], components=[sprite("obstacles/push_block", order=ORDER_BODY)])]),
     ])]
 
 
-def bumper(name, x, y, size=2.0):
+def bumper(name, x, y, size=None):
+    size = r2(2 * K) if size is None else size
     return [node(name, template="Hazards/Bumper", position=[x, y, 0], scale=[size, size, 1])]
 
 
@@ -261,7 +273,7 @@ def wind_zone(name, x, y, w, h, axis, vel, max_vel, blower=True):
     for i in range(n):
         off = -across / 2 + (i + 0.5) * across / n
         lines.append(node("Line%d" % i, position=[round(-along / 2 + (i * 0.37 % 1) * along, 3), round(off, 3), 0],
-                          components=[sprite("fx/air_line", layer="Foreground", order=-1, color=[1, 1, 1, 0.7])]))
+                          scale=[K, K, 1], components=[sprite("fx/air_line", layer="Foreground", order=-1, color=[1, 1, 1, 0.7])]))
     kids = [
         node("Zone", scale=[w / 3.0, h / 3.0, 1], components=[
             component("BoxCollider", size=[3, 3, 1], isTrigger=True),
@@ -275,7 +287,8 @@ def wind_zone(name, x, y, w, h, axis, vel, max_vel, blower=True):
     ]
     if blower and (ax or ay):
         bx, by = -ax * along / 2, -ay * along / 2
-        kids.append(node("Blower", position=[bx, by, 0], rotation=angle, components=[sprite("obstacles/blower", order=ORDER_BODY)]))
+        kids.append(node("Blower", position=[r2(bx), r2(by), 0], rotation=r2(angle), scale=[K, K, 1],
+                         components=[sprite("obstacles/blower", order=ORDER_BODY)]))
     return [node(name, position=[x, y, 0], children=kids)]
 
 
@@ -290,7 +303,7 @@ def pull_zone(name, x, y, r, force):
 
 def stop_zone(name, x, y):
     """A catch net (3 x 2 on the ground at y): whatever flies into it stops dead."""
-    return [node(name, position=[x, y + 1, 0], components=[
+    return [node(name, position=[x, y + K, 0], scale=[K, K, 1], components=[
         component("BoxCollider", size=[2.6, 1.8, 1], isTrigger=True),
         component("CollTNT"),
         sprite("obstacles/net", order=ORDER_MOUNT),

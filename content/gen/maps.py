@@ -4,12 +4,29 @@ map and the background decorations (content/resources/Backgrounds/Decorations.js
 
 A level is one row of LEVELS: its reference score, its world (sky and hill tints), the stars it
 takes to unlock the next level, and its pieces. A piece is a small function below (ground,
-column, crate pyramid, ramp, platform, peg board); a level map adds the background, the
-decoration rectangles and the two outer walls around its pieces. Add a level by adding a row.
+column, crate pyramid, ramp, platform, stud board) or a hazard from hazards.py (saw, fan, pusher
+block, bumper, pull box, wind zone, TNT, meteor, pull zone) or a turret from weapons.py. A level
+map adds the backdrop (sky, two rows of hills and windmills sliding at their own speeds,
+drifting clouds and birds), the decoration rectangles, the two outer walls and, when it has
+hazards, the "BOX" volume that runs them. Levels 0 to 11 are built from plain pieces; from 12 on
+each level brings in one hazard alone, then mixes it with the ones before. Add a level by adding
+a row; place what a strike should meet on its flight with on_path().
+
+One rule for extents: the ground and the backdrop of every level reach past the widest view the
+camera can show (its values are read from Managers/Camera) anywhere it can follow the body.
 """
+import json
+import os
+import random
 from collections import namedtuple
 
-from common import Layers, SortingLayers, node, sprite, write_json
+import hazards as H
+from common import Layers, SortingLayers, component, node, read_text, sprite, write_json
+
+try:
+    from characters import SCALE as K  # the characters' size: what stands in the levels matches it
+except ImportError:
+    K = 1.0
 
 MAPS = "content/resources/Maps/"
 BACKGROUNDS = "content/resources/Backgrounds/"
@@ -25,24 +42,6 @@ WORLDS = [
 def art(name, spr, pos, scale=None, layer=SortingLayers.Default, order=0, color=None):
     """An object that only draws."""
     return node(name, [sprite(spr, layer, order, color)], position=pos, scale=scale)
-
-
-# ------------------------------------------------------------------ scenery
-
-def background(world, x0, x1):
-    """Sky and two rows of hills from x0 to x1, tinted for the world."""
-    w = WORLDS[world]
-    bg = SortingLayers.Background
-    kids = [art("Sky", "bg/sky", [(x0 + x1) / 2, 12, 20], [(x1 - x0 + 60) / 1.6, 60, 1], bg, -10, w["sky"])]
-    x, i = x0 - 10, 0
-    while x < x1 + 10:
-        kids.append(art("HillFar%d" % i, "bg/hill_far", [x, -0.5, 15], [1.2, 1.4, 1], bg, -8, w["far"]))
-        x, i = x + 7, i + 1
-    x, i = x0 - 8, 0
-    while x < x1 + 10:
-        kids.append(art("Hill%d" % i, "bg/hill", [x, -0.6, 12], None, bg, -6, w["hill"]))
-        x, i = x + 9, i + 1
-    return node("Background", children=kids)
 
 
 def bg_rect(name, x0, y0, x1, y1):
@@ -63,12 +62,13 @@ def box_collider(size, center=None, friction=None):
 
 
 def ground(name, x0, x1, top, depth=8):
-    """A solid block of ground whose top is at y = top, from x0 to x1."""
+    """A solid block of ground whose top is at y = top, from x0 to x1 (2-unit grass, 4-unit dirt)."""
+    x0, x1 = round(x0), round(x1)
     mid = (x0 + x1) / 2
-    kids = [art("g%d" % i, "ground/grass_tile", [x + 0.5 - mid, -0.5, 0]) for i, x in enumerate(range(int(x0), int(x1)))]
+    kids = [art("g%d" % i, "ground/grass_tile", [x + 1 - mid, -1, 0], [2, 2, 1]) for i, x in enumerate(range(x0, x1, 2))]
     n, x = 0, x0
     while x < x1:
-        y = -1
+        y = -2
         while y > -depth:
             kids.append(art("d%d" % n, "ground/dirt_tile", [x + 2 - mid, y - 2, 0], [4, 4, 1]))
             n, y = n + 1, y - 4
@@ -79,19 +79,20 @@ def ground(name, x0, x1, top, depth=8):
 
 def column(name, x, y0, h, art_name="obstacles/crate"):
     """A wall of h crates standing on y0, solid as ground."""
-    kids = [art("b%d" % i, art_name, [0, i + 0.5, 0], None, SortingLayers.Default, 1) for i in range(h)]
-    return node(name, [box_collider([1, h, 1], [0, h / 2, 0], 0.5)], kids, layer=Layers.Ground, position=[x, y0, 0])
+    kids = [art("b%d" % i, art_name, [0, (i + 0.5) * K, 0], [K, K, 1], SortingLayers.Default, 1) for i in range(h)]
+    return node(name, [box_collider([K, h * K, 1], [0, h * K / 2, 0], 0.5)], kids, layer=Layers.Ground, position=[x, y0, 0])
 
 
 def crate(name, x, y):
-    """A loose crate."""
+    """A crate that stays put."""
     return node(name, [sprite("obstacles/crate", SortingLayers.Default, 1), box_collider([1, 1, 1], friction=0.6)],
-                position=[x, y, 0])
+                position=[x, y, 0], scale=[K, K, 1])
 
 
 def pyramid(prefix, x, y, rows):
-    """Loose crates stacked in rows, the bottom row starting at x on the ground at y."""
-    return [crate("%s%d_%d" % (prefix, r, c), x + c + r * 0.5, y + 0.5 + r) for r in range(rows) for c in range(rows - r)]
+    """Crates stacked in rows, the bottom row starting at x on the ground at y."""
+    return [crate("%s%d_%d" % (prefix, r, c), round(x + (c + r * 0.5) * K, 3), round(y + (0.5 + r) * K, 3))
+            for r in range(rows) for c in range(rows - r)]
 
 
 def ramp(name, x, y, sx=1.0, sy=1.0, flip=False):
@@ -105,84 +106,346 @@ def ramp(name, x, y, sx=1.0, sy=1.0, flip=False):
 def platform(name, x, y, w=3.0):
     """A floating slab w units wide."""
     return node(name, [sprite("ground/platform", SortingLayers.Default, 1), box_collider([3, 0.5, 1], friction=0.6)],
-                layer=Layers.Ground, position=[x, y, 0], scale=[w / 3, 1, 1])
+                layer=Layers.Ground, position=[x, y, 0], scale=[round(w / 3, 3), K, 1])
 
 
 def peg(name, x, y, r=0.5):
-    """A round bouncy bumper."""
+    """A round bouncy stud (pink: it only bounces; the blue bumpers throw)."""
     return node(name, [sprite("obstacles/bumper", SortingLayers.Default, 1),
                        {"type": "SphereCollider", "radius": 0.5, "bounciness": 0.6, "friction": 0.2}],
-                position=[x, y, 0], scale=[r * 2, r * 2, 1])
+                position=[x, y, 0], scale=[r * 2 * K, r * 2 * K, 1])
 
 
 def pegboard(prefix, x0, y0, cols, rows, dx=3.0, dy=2.6):
-    """Rows of pegs, every other row shifted by half a step."""
+    """Rows of studs, every other row shifted by half a step."""
     return [peg("%s%d_%d" % (prefix, r, c), x0 + c * dx + (dx / 2 if r % 2 else 0), y0 + r * dy)
             for r in range(rows) for c in range(cols)]
 
 
-def flat(x_end=80):
-    """Ground from the left wall to past the right wall."""
-    return [ground("Ground", -26, x_end + 2, 0)]
+def turret(name, kind, x, y):
+    """A level turret (Turrets/Bow, Turrets/RocketLauncher, Turrets/GunTurret) standing at (x, y)."""
+    return node(name, template="Turrets/" + kind, position=[x, y, 0])
+
+
+# ------------------------------------------------------------------ how far a strike flies
+
+# The root part's flight on open ground for the three strong strikes (x, y in world units, from
+# the ragdoll's standing point at x = 0), measured in the game. Levels place what a strike should
+# meet on these paths; after the first contact every flight goes its own way.
+PATHS = {
+    0.6: [(0, 1.5), (5, 3.9), (13.4, 7.9), (22.6, 9.7), (31.4, 8.0), (39.3, 4.4), (46.5, 0.4), (53, 0.4)],
+    0.8: [(0, 1.5), (6.5, 4.9), (18, 11.4), (30.4, 14.9), (41.4, 15.3), (52.2, 14.3), (63.4, 10.6), (74.3, 4.2),
+          (81.4, 0.5), (85, 0.3)],
+    1.0: [(0, 1.5), (8, 6.0), (22.7, 14.8), (37.9, 20.0), (51.5, 22.9), (65.6, 24.0), (79.6, 21.7), (92.6, 17.1),
+          (105.1, 10.6), (117.7, 2.2), (124.7, 1.1), (132, 0.3)],
+}
+
+
+def on_path(power, x, dy=0.0):
+    """The height of a `power` strike's flight at x, plus dy."""
+    pts = PATHS[power]
+    if x <= pts[0][0]:
+        return pts[0][1] + dy
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+        if x <= x1:
+            return round(y0 + (y1 - y0) * (x - x0) / (x1 - x0) + dy, 2)
+    return pts[-1][1] + dy
+
+
+# The level's length: a full strike comes to rest about 132 units out.
+X_END = 170
+LEFT_WALL = -22.5
+
+
+# ------------------------------------------------------------------ the camera's reach
+
+def _camera():
+    """The camera values the extents rule needs, from the camera template (Managers/Camera)."""
+    cam = json.loads(read_text("content/resources/Managers/Camera.json"))
+    ctl = next(c for c in cam["children"][0]["components"] if c["type"] == "CameraControl")
+    return ctl["sizeOr"], ctl["sizeZoom"], ctl["offset"]
+
+
+SIZE_OR, SIZE_ZOOM, CAM_OFFSET = _camera()
+# The widest view: the zoom by speed reaches sizeOr - 0.5 + sizeZoom (half the height) on the 16:9
+# screen; the half width is kept with a margin for the shake and the follow's lag.
+HALF_H = SIZE_OR - 0.5 + SIZE_ZOOM + 1
+HALF_W = HALF_H * 16 / 9 + 2
+# The camera can follow the body from the left wall to the right one (plus its offset).
+CAM_X = (LEFT_WALL + CAM_OFFSET[0], X_END + CAM_OFFSET[0])
+# What any view can show: the ground, the backdrop and the walls reach past it.
+VIEW_X = (CAM_X[0] - HALF_W, CAM_X[1] + HALF_W)
+# How high the camera goes: the highest flights (a full strike's apex, a bumper's throw).
+CAM_Y = (SIZE_OR - 6, 34)
+# The camera's rest point (where the parallax layers are laid out from); approximate is enough.
+CAM_REST = (10, 6)
+
+
+def layer_span(factor):
+    """The stretch of a backdrop layer (in its own placement) that any view can show when it
+    follows `factor` of the camera's travel."""
+    lo = CAM_REST[0] + (CAM_X[0] - CAM_REST[0]) * (1 - factor) - HALF_W
+    hi = CAM_REST[0] + (CAM_X[1] - CAM_REST[0]) * (1 - factor) + HALF_W
+    return lo, hi
+
+
+# ------------------------------------------------------------------ the backdrop
+
+def parallax(factor_x, factor_y):
+    return component("Parallax", factor=[factor_x, factor_y])
+
+
+def backdrop(world, seed):
+    """The sky (always behind the whole view), far and near hills that slide slower than the
+    ground, drifting clouds and a few birds: three layers at different speeds."""
+    w = WORLDS[world]
+    bg = SortingLayers.Background
+    rnd = random.Random(seed)
+    sky_w, sky_h = 2 * HALF_W + 10, 2 * HALF_H + 10
+    kids = [node("Sky", [sprite("bg/sky", bg, -10, w["sky"]), parallax(1, 1)], position=[CAM_REST[0], CAM_REST[1], 20],
+                 scale=[round(sky_w / 1.6, 2), round(sky_h / 0.9, 2), 1])]
+    layers = [("Far", "bg/hill_far", 0.7, 0.45, 8.0 * 1.2, [1.2, 1.4 + 0.2 * (seed % 3), 1], -8, w["far"], -0.5),
+              ("Near", "bg/hill", 0.4, 0.25, 6.0 * 1.5, [1.5, 1.5 + 0.15 * (seed % 2), 1], -6, w["hill"], -0.6)]
+    for lname, spr, fx, fy, step, sc, order, tint, y in layers:
+        lo, hi = layer_span(fx)
+        items = []
+        x, i = lo - step, 0
+        while x < hi + step:
+            items.append(art("%s%d" % (lname, i), spr, [round(x + rnd.uniform(-1, 1), 2), y, 0], sc, bg, order, tint))
+            x, i = x + step, i + 1
+        kids.append(node(lname + "Hills", [parallax(fx, fy)], items, position=[0, 0, 15 if lname == "Far" else 12]))
+    # Windmills on the far hills, their sails turning.
+    lo, hi = layer_span(0.7)
+    mills = []
+    for i in range(3 + seed % 3):
+        mx = round(lo + (hi - lo) * (i + 0.5 + rnd.uniform(-0.3, 0.3)) / (3 + seed % 3), 2)
+        mills.append(node("Mill%d" % i, position=[mx, 1.2, 0], scale=[1.6, 1.6, 1], children=[
+            art("Tower", "bg/windmill", [0, 0, 0], None, bg, -7, tint_alpha(w["far"], 0.9)),
+            node("Sails", [sprite("bg/windmill_sails", bg, -7, tint_alpha(w["far"], 0.95)), component("Rotate")],
+                 position=[0, 3.7, 0])]))
+    kids.append(node("Windmills", [parallax(0.7, 0.45)], mills, position=[0, 0, 14]))
+    # Clouds drift right through the sky layer; birds cross it the other way.
+    lo, hi = layer_span(0.85)
+    clouds = []
+    n = 14 + seed % 5
+    for i in range(n):
+        s = round(rnd.uniform(1.6, 3.2), 2)
+        clouds.append(art("Cloud%d" % i, "bg/cloud", [round(-(hi - lo) / 2 + (hi - lo) * (i + rnd.random()) / n, 2),
+                                                      round(rnd.uniform(9, 30), 2), 0], [s, s, 1], bg, -5, [1, 1, 1, 0.9]))
+    kids.append(node("Clouds", [parallax(0.85, 0.6), component("AirFlow", speed=0.6, length=round(hi - lo, 1), alpha=0.92)],
+                     clouds, position=[round((lo + hi) / 2, 2), 0, 10]))
+    birds = []
+    for i in range(5 + seed % 4):
+        s = round(rnd.uniform(0.8, 1.3), 2)
+        birds.append(art("Bird%d" % i, "bg/bird", [round(rnd.uniform(-40, 40), 2), round(rnd.uniform(8, 22), 2), 0],
+                         [-s, s, 1], bg, -4))
+    kids.append(node("Birds", [parallax(0.8, 0.6), component("AirFlow", speed=-2.2, length=round(hi - lo, 1), alpha=1)],
+                     birds, position=[round((lo + hi) / 2, 2), 0, 9]))
+    return node("Background", children=kids)
+
+
+def tint_alpha(color, a):
+    """A "#rrggbb" tint with alpha a, as an [r, g, b, a] colour."""
+    c = color.lstrip("#")
+    return [round(int(c[0:2], 16) / 255, 3), round(int(c[2:4], 16) / 255, 3), round(int(c[4:6], 16) / 255, 3), a]
+
+
+def balloons(points, seed=0):
+    """Hot-air balloons to look at high up along a flight (no collider: scenery)."""
+    rnd = random.Random(seed + 99)
+    tints = ["#ffffff", "#fff1c2", "#d8ecff", "#ffe0e6"]
+    return [art("Balloon%d" % i, "bg/balloon", [x, y, 6], [round(1.4 * K, 2)] * 2 + [1], SortingLayers.Background, -3,
+                tints[rnd.randrange(len(tints))]) for i, (x, y) in enumerate(points)]
+
+
+# ------------------------------------------------------------------ hazards in a level
+
+def hazard_box(pieces):
+    """One "BOX" volume over the whole level: its saws, fans and pusher blocks run throughout."""
+    return [H.box_volume("HazardBox", LEFT_WALL, -10, X_END, 60)]
 
 
 # ------------------------------------------------------------------ the levels
 
 Level = namedtuple("Level", "max_score world stars_needed pieces")
 
+
+def L(max_score, world, stars, *groups):
+    """A level row: its pieces are the concatenation of the groups."""
+    pieces = []
+    for g in groups:
+        pieces += g if isinstance(g, list) else [g]
+    return Level(max_score, world, stars, pieces)
+
+
+def flat(x0=None, x1=None):
+    """Ground under every view of the level."""
+    return [ground("Ground", VIEW_X[0] if x0 is None else x0, VIEW_X[1] if x1 is None else x1, 0)]
+
+
+def ground_from(x0, top=0, name="Ground2"):
+    """Ground from x0 to past the last view, its top at `top`."""
+    return ground(name, x0, VIEW_X[1], top)
+
+
+def ground_to(x1, top=0, name="Ground"):
+    """Ground from before the first view to x1."""
+    return ground(name, VIEW_X[0], x1, top)
+
+
+P6, P8, P10 = 0.6, 0.8, 1.0
+
 LEVELS = [
-    # 0: a flat run with a crate pyramid.
-    Level(50, 0, 1, flat() + pyramid("P", 22, 0, 3)),
-    # 1: a ramp, a crate wall.
-    Level(55, 0, 1, flat() + [ramp("Ramp", 12, 0, 1.5, 1.5)] + [column("Wall", 40, 0, 5)] + pyramid("P", 30, 0, 2)),
-    # 2: a pit with a lower floor, a tower behind it.
-    Level(60, 0, 1, [ground("Ground", -26, 28, 0), ground("PitFloor", 28, 40, -6, 6), ground("Ground2", 40, 82, 0),
-                     column("Tower", 55, 0, 12)] + pyramid("P", 60, 0, 3)),
-    # 3: steps up and floating platforms.
-    Level(62, 0, 1, flat() + [column("Step1", 20, 0, 1), column("Step2", 21, 0, 2), column("Step3", 22, 0, 3),
-                              column("Step4", 23, 0, 4), platform("Plat1", 32, 7), platform("Plat2", 42, 10),
-                              platform("Plat3", 52, 6)] + pyramid("P", 62, 0, 3)),
-    # 4: a bump and a field of pegs.
-    Level(65, 1, 2, flat() + [ramp("BumpUp", 16, 0, 2, 2), ramp("BumpDown", 19.84, 0, 2, 2, flip=True)]
-          + pegboard("Peg", 32, 4, 6, 4)),
-    # 5: a low roof to bounce under.
-    Level(68, 1, 1, flat() + [platform("Roof%d" % i, 14 + i * 3, 8.5) for i in range(9)] + pyramid("P", 45, 0, 4)),
-    # 6: two pits and crate stacks.
-    Level(70, 1, 2, [ground("Ground", -26, 18, 0), ground("Pit1", 18, 26, -5, 5), ground("Mid", 26, 40, 0),
-                     ground("Pit2", 40, 50, -7, 7), ground("Ground2", 50, 82, 0)]
-          + pyramid("A", 30, 0, 3) + pyramid("B", 58, 0, 4)),
-    # 7: a high tower and a sunken floor behind it.
-    Level(72, 1, 2, [ground("Ground", -26, 32, 0), column("Tower", 32.5, 0, 14), ground("Low", 33, 82, -3, 5)]
-          + [platform("Ledge", 24, 9)] + pyramid("P", 50, -3, 3)),
-    # 8: a tall pegboard.
-    Level(75, 2, 1, flat() + pegboard("Peg", 16, 3, 8, 6, 2.8, 2.4)),
-    # 9: stairs down into a valley.
-    Level(78, 2, 2, [ground("Ground", -26, 14, 0)]
-          + [ground("Stair%d" % i, 14 + i * 4, 18 + i * 4, -1.5 * (i + 1)) for i in range(5)]
-          + [ground("Valley", 34, 60, -7.5, 6), ground("Rise", 60, 82, -2)] + [column("Post", 46, -7.5, 6)]),
+    # ---------------------------------------------------------------- levels without hazards
+    # 0: three crate stacks, one in the way of each strike.
+    L(50, 0, 1, flat(), pyramid("A", 36, 0, 3), column("Tower", 68, 0, 5), pyramid("B", 104, 0, 4),
+      balloons([(60, 30)])),
+    # 1: a ramp, a crate wall, a floating shelf and a far tower.
+    L(55, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), column("Wall", 33, 0, 4), platform("Shelf", 56, 13, 9),
+      pyramid("P", 58, 0, 2), column("Tower", 96, 0, 11), balloons([(45, 28), (84, 33)], 1)),
+    # 2: a pit with a lower floor, a tower behind it, a second pit further on.
+    L(60, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
+      column("Tower", 48, 0, 7), ground("Pit2", 88, 110, -7, 7), ground_from(110), pyramid("P", 114, 0, 4),
+      platform("Lip", 78, 9, 8), balloons([(70, 31)], 2)),
+    # 3: steps up, floating platforms at three heights, crates at the far end.
+    L(62, 0, 1, flat(), [column("Step%d" % i, 22 + i * K, 0, 1 + i) for i in range(4)],
+      platform("Plat1", 36, 7, 8), platform("Plat2", 54, 14, 8), platform("Plat3", 82, 19, 8), platform("Plat4", 100, 12, 8),
+      pyramid("P", 118, 0, 3), balloons([(66, 32)], 3)),
+    # 4: a bump and two fields of studs.
+    L(65, 1, 2, flat(), ramp("BumpUp", 16, 0, 3, 3), ramp("BumpDown", 16 + 3.84, 0, 3, 3, flip=True),
+      pegboard("Peg", 30, 3, 5, 3, 5, 4), pegboard("Peg2", 76, 10, 5, 3, 6, 4.5), balloons([(58, 32)], 4)),
+    # 5: a low roof to bounce under, then a high one.
+    L(68, 1, 1, flat(), [platform("Roof%d" % i, 16 + i * 7, 9.5, 7) for i in range(5)], pyramid("P", 52, 0, 3),
+      [platform("High%d" % i, 62 + i * 9, 18 + (i % 2) * 2, 8) for i in range(4)], pyramid("Q", 112, 0, 3),
+      balloons([(40, 30), (100, 31)], 5)),
+    # 6: two pits with crate stacks between and after them.
+    L(70, 1, 2, ground_to(18), ground("Pit1", 18, 30, -5, 5), ground("Mid", 30, 50, 0),
+      ground("Pit2", 50, 64, -7, 7), ground_from(64), pyramid("A", 34, 0, 3), pyramid("B", 74, 0, 4),
+      column("Post", 100, 0, 7), platform("Ledge", 62, 15, 8), balloons([(86, 30)], 6)),
+    # 7: a high tower with a ledge, a sunken floor behind it, crates far down.
+    L(72, 1, 2, ground_to(34), column("Tower", 34.5, 0, 8), ground_from(36, -3, "Low"),
+      platform("Ledge", 26, 9, 7), platform("Perch", 58, 17, 8), pyramid("P", 64, -3, 3), column("Far", 108, -3, 6),
+      balloons([(44, 32), (90, 30)], 7)),
+    # 8: a tall field of studs across the whole flight.
+    L(75, 2, 1, flat(), pegboard("Peg", 20, 4, 6, 4, 5.5, 4.2), pegboard("PegHigh", 58, 14, 5, 2, 8, 5),
+      pegboard("PegFar", 96, 3, 4, 3, 6, 4), balloons([(72, 33)], 8)),
+    # 9: stairs down into a valley, a post in it, a rise at the end.
+    L(78, 2, 2, ground_to(16), [ground("Stair%d" % i, 16 + i * 6, 22 + i * 6, -1.5 * (i + 1)) for i in range(5)],
+      ground("Valley", 46, 96, -7.5, 6), ground_from(96, -2, "Rise"), column("Post", 58, -7.5, 6),
+      platform("Bridge", 80, 12, 10), pyramid("P", 104, -2, 3), balloons([(66, 30)], 9)),
     # 10: a launch ramp, high platforms and a crate wall.
-    Level(80, 2, 2, flat() + [ramp("Launch", 10, 0, 2.5, 2.5), platform("High1", 28, 12, 4), platform("High2", 40, 15, 4),
-                              platform("High3", 52, 11, 4), column("Wall", 62, 0, 8)] + pyramid("P", 66, 0, 3)),
+    L(80, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), platform("High1", 34, 15, 7), platform("High2", 56, 21, 7),
+      platform("High3", 78, 17, 7), column("Wall", 96, 0, 6), pyramid("P", 104, 0, 3), balloons([(66, 34)], 10)),
     # 11: everything at once.
-    Level(85, 2, 1, [ground("Ground", -26, 22, 0), ground("Pit", 22, 32, -6, 6), ground("Ground2", 32, 82, 0),
-                     ramp("Ramp", 8, 0, 1.5, 1.5), column("Tower", 40, 0, 10)] + pegboard("Peg", 46, 4, 5, 4)
-          + pyramid("P", 66, 0, 4)),
+    L(85, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
+      column("Tower", 46, 0, 6), pegboard("Peg", 58, 6, 4, 3, 6, 4.5), platform("Roof", 86, 19, 10),
+      pyramid("P", 108, 0, 4), balloons([(72, 34)], 11)),
+
+    # ---------------------------------------------------------------- one hazard at a time
+    # 12: saws. One on a striped arm where the weak strike comes down, one hanging in the way of
+    # the middle strike, one sunk in the ground where the full strike lands.
+    L(90, 0, 1, flat(), H.saw("SawLow", 34, on_path(P6, 34, -0.5), 9, mount="pole"),
+      H.saw("SawMid", 60, on_path(P8, 60), -10, mount="hang", mount_len=12),
+      H.saw("SawHigh", 88, on_path(P10, 88, -1), 10, mount="pole"),
+      H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
+    # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight.
+    L(92, 0, 1, flat(), H.fan("FanLow", 28, on_path(P6, 28, -1), -7),
+      H.fan("FanMid", 58, on_path(P8, 58, -1.5), 8), H.fan("FanHigh", 92, on_path(P10, 92, -2), -8),
+      pyramid("P", 118, 0, 2), balloons([(70, 34)], 13)),
+    # 14: saws and fans together: a fan throws the body at a saw.
+    L(95, 0, 2, flat(), H.fan("Fan1", 22, on_path(P8, 22, -3), -8), H.saw("Saw1", 40, on_path(P6, 40, 1), 10),
+      H.saw("Saw2", 54, on_path(P10, 54, -2), -10, mount="hang", mount_len=10),
+      H.fan("Fan2", 72, on_path(P8, 72, 1), 7), H.saw("Saw3", 96, on_path(P10, 96, -1), 11),
+      H.saw("SawEnd", 120, 0.6, 12, mount="base"), balloons([(64, 34)], 14)),
+    # 15: pusher blocks sliding across each strike's path.
+    L(96, 1, 1, flat(), H.push_block("Block1", (30, 2 * K), (30, 12), 0.4),
+      H.push_block("Block2", (50, on_path(P8, 50, 3)), (66, on_path(P8, 66, 3)), 0.2, 0.6),
+      H.push_block("Block3", (86, 3), (86, 22), 0.3, 1.4), pyramid("P", 114, 0, 3), balloons([(72, 33)], 15)),
+    # 16: bumpers, bright and bouncy, in a loose arch over the flight.
+    L(98, 1, 1, flat(), H.bumper("B1", 26, on_path(P6, 26, -1)), H.bumper("B2", 44, on_path(P8, 44, 0)),
+      H.bumper("B3", 40, on_path(P6, 40, 1)), H.bumper("B4", 66, on_path(P10, 66, -1)),
+      H.bumper("B5", 76, on_path(P8, 76, 3)), H.bumper("B6", 100, on_path(P10, 100, 0)),
+      H.bumper("B7", 118, 3), balloons([(58, 34)], 16)),
+    # 17: blocks, bumpers and saws: bounced from a bumper into a sliding block's path and a saw.
+    L(100, 1, 2, flat(), H.bumper("B1", 20, on_path(P8, 20, -3)),
+      H.push_block("Block1", (36, 2 * K), (36, 14), 0.2, 0.8), H.saw("Saw1", 48, on_path(P6, 48, 3), 10),
+      H.bumper("B2", 62, on_path(P10, 62, -3)), H.push_block("Block2", (76, 20), (96, 20), 0.3, 1.0),
+      H.saw("Saw2", 88, on_path(P10, 88, -3), -11), H.saw("SawEnd", 116, 0.6, 12, mount="base"),
+      balloons([(70, 34)], 17)),
+    # 18: pull boxes: a touch pulls the body in against them.
+    L(100, 2, 1, flat(), H.pull_box("Pull1", 32, on_path(P6, 32, -1)), H.pull_box("Pull2", 58, on_path(P8, 58)),
+      H.pull_box("Pull3", 84, on_path(P10, 84, -1)), H.pull_box("Pull4", 110, 2 * K), column("Post", 72, 0, 3),
+      balloons([(48, 33)], 18)),
+    # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
+    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 8, 18, 12, (1, 0), 1.5, 26),
+      H.wind_zone("Lift", 62, 10, 14, 20, (0, 1), 1.2, 18), H.wind_zone("Head", 104, 12, 20, 22, (-1, 0), 1.4, 20),
+      pyramid("P", 88, 0, 3), balloons([(80, 33)], 19)),
+    # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
+    L(105, 2, 2, flat(), H.wind_zone("Gust", 22, 9, 16, 14, (1, 0.5), 1.4, 24), H.fan("Fan1", 44, on_path(P8, 44, -1), -8),
+      H.pull_box("Pull1", 36, on_path(P6, 36)), H.wind_zone("Down", 70, 14, 14, 24, (0, -1), 1.5, 20),
+      H.fan("Fan2", 92, on_path(P10, 92, -2), 9), H.pull_box("Pull2", 112, 2 * K),
+      H.pull_zone("Vortex", 56, 22, 4 * K, 0.5), balloons([(64, 35)], 20)),
+    # 21: TNT: crates that go off when struck hard.
+    L(105, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 42, 6, big=False), platform("Shelf", 62, 9, 7),
+      H.tnt("Tnt3", 62, 14), H.tnt("Tnt4", 96, 6), H.tnt("Tnt5", 100, 6, big=False), H.tnt("Tnt6", 122, 6),
+      balloons([(76, 34)], 21)),
+    # 22: TNT with saws and bumpers: a bumper throws the body back onto the crates.
+    L(108, 0, 2, flat(), H.bumper("B1", 30, on_path(P6, 30, 2)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 44, 6),
+      H.saw("Saw1", 56, on_path(P8, 56, -1), 10), H.tnt("Tnt3", 70, 6, big=False), H.bumper("B2", 80, on_path(P10, 80, -2)),
+      H.saw("Saw2", 98, on_path(P10, 98, -2), -11), H.tnt("Tnt4", 114, 6), H.tnt("Tnt5", 118, 6, big=False),
+      balloons([(60, 35)], 22)),
+    # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun); 23 and 24 have TNT
+    # so the blasts meet the shots.
+    L(110, 1, 1, flat(), turret("Bow1", "Bow", 34, 0), turret("Bow2", "Bow", 70, 0), turret("Bow3", "Bow", 104, 0),
+      pyramid("P", 52, 0, 2), column("Post", 92, 0, 3), balloons([(62, 34)], 23)),
+    L(112, 1, 2, flat(), turret("Launcher1", "RocketLauncher", 40, 0), turret("Launcher2", "RocketLauncher", 96, 0),
+      H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 62, 6, big=False), H.tnt("Tnt3", 112, 6), balloons([(78, 34)], 24)),
+    L(114, 1, 1, flat(), turret("Gun1", "GunTurret", 36, 0), turret("Gun2", "GunTurret", 84, 0),
+      platform("Shelf", 60, 12, 8), pyramid("P", 110, 0, 3), balloons([(70, 33)], 25)),
+    # 26: meteors fall where the flight passes.
+    L(115, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 40, 34, 22),
+      H.meteor_drop("Meteor2", 72, 40, 24, (-5, -6)), H.meteor_drop("Meteor3", 110, 40, 20), pyramid("P", 56, 0, 2),
+      column("Post", 96, 0, 4), balloons([(64, 36)], 26)),
+    # 27: pull zones swirl the body toward their centres; meteors and pull boxes join them.
+    L(116, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 30, on_path(P6, 30, 1), 3.5 * K, 0.6),
+      H.pull_zone("Vortex2", 62, on_path(P8, 62, 2), 4 * K, 0.5), H.pull_box("Pull1", 62, on_path(P8, 62, 2)),
+      H.pull_zone("Vortex3", 96, on_path(P10, 96, 0), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
+      H.stop_zone("Net", 126, 0), balloons([(48, 35)], 27)),
+    # 28: turrets, TNT and wind together.
+    L(118, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret("Bow1", "Bow", 46, 0),
+      H.tnt("Tnt1", 54, 6), turret("Launcher1", "RocketLauncher", 76, 0), H.push_block("Block1", (64, 24), (84, 24), 0.4),
+      turret("Gun1", "GunTurret", 104, 0), H.tnt("Tnt2", 116, 6, big=False), H.pull_zone("Vortex", 90, 14, 3 * K, 0.4),
+      balloons([(60, 35)], 28)),
+    # 29: everything at once.
+    L(120, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 20, on_path(P8, 20, -3), -8),
+      H.saw("Saw1", 34, on_path(P6, 34, 0), 10), H.bumper("B1", 48, on_path(P8, 48, 1)),
+      H.push_block("Block1", (58, 4), (58, 18), 0.2, 0.6), H.pull_box("Pull1", 70, on_path(P10, 70, -4)),
+      H.wind_zone("Lift", 82, 12, 12, 20, (0, 1), 1.0, 16), turret("Bow1", "Bow", 66, 0), H.tnt("Tnt1", 94, 6),
+      turret("Gun1", "GunTurret", 108, 0), turret("Launcher1", "RocketLauncher", 124, 0),
+      H.pull_zone("Vortex", 100, 20, 3 * K, 0.4), H.meteor_drop("Meteor1", 92, 40, 22),
+      H.saw("SawEnd", 118, 0.6, 12, mount="base"), balloons([(76, 36)], 29)),
 ]
 
 # Stars each level takes to unlock the next (read by the screens generator for the level list).
 STARS_NEEDED = [lv.stars_needed for lv in LEVELS]
 
 
-def level_map(name, lv, x_end=80):
-    kids = [background(lv.world, -30, x_end + 20),
-            bg_rect("BgArea0", -20, 14, x_end * 0.5, 22), bg_rect("BgArea1", x_end * 0.4, 12, x_end + 10, 21),
-            bg_rect("BgArea2", -10, 5, x_end, 11),
-            column("WallLeft", -22.5, 0, 16)]
+def level_map(name, i, lv):
+    kids = [backdrop(lv.world, i),
+            bg_rect("BgArea0", -20, 16, X_END * 0.5, 30), bg_rect("BgArea1", X_END * 0.4, 14, X_END + 10, 30),
+            bg_rect("BgArea2", -10, 6, X_END, 14),
+            column("WallLeft", LEFT_WALL, 0, 14)]
     kids += lv.pieces
-    kids.append(column("WallRight", x_end + 0.5, 0, 22))
+    if any(is_hazard(p) for p in lv.pieces):
+        kids += hazard_box(lv.pieces)
+    kids.append(column("WallRight", X_END + 0.5, 0, 14))
     cfg = {"type": "MapConfigScript", "maxScore": lv.max_score, "modePlay": "Normal", "modeBreakCar": "Normal"}
     return node(name, [cfg], kids)
 
+
+def is_hazard(n):
+    t = n.get("template", "")
+    return t.startswith("Hazards/") or any(c.get("type") == "HitKind" for c in n.get("components", []))
 
 # ------------------------------------------------------------------ bonus and ultimate maps
 
@@ -222,7 +485,7 @@ def decorations():
 
 def generate():
     for i, lv in enumerate(LEVELS):
-        write_json(MAPS + "Level%d.json" % i, level_map("Level%d" % i, lv))
+        write_json(MAPS + "Level%d.json" % i, level_map("Level%d" % i, i, lv))
     for b in BONUS:
         write_json(MAPS + b["name"] + ".json", b)
     write_json(MAPS + "Ultimate.json", ultimate_map())
