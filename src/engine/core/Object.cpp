@@ -482,6 +482,7 @@ Scene::Scene() {
   // Room for a level's components and a burst of activations and destructions: steady play
   // (effects taken from pools, limbs torn off) grows none of these lists.
   _live.reserve(4096);
+  _roots.reserve(512);  // pooled effects that come off a body part wait at the root
   _pendingStart.reserve(256);
   _destroyObjects.reserve(256);
   _destroyComponents.reserve(256);

@@ -4,6 +4,7 @@
 
 namespace Layers {
 inline constexpr int Default = 0;
+inline constexpr int IgnoreRaycast = 2;
 inline constexpr int Projectile = 7;
 inline constexpr int RagdollPart = 8;
 inline constexpr int VehicleHurt = 9;
@@ -16,7 +17,7 @@ inline constexpr int LimpZone = 15;
 inline constexpr int Heavy = 19;
 // Ray casts against the ground use this mask.
 inline constexpr int GroundMask = 1 << Ground;
-inline constexpr int All[] = {Default, Projectile, RagdollPart, VehicleHurt, VehicleSpent, Ground, Pusher, Blade, Blade2, LimpZone, Heavy};
+inline constexpr int All[] = {Default, IgnoreRaycast, Projectile, RagdollPart, VehicleHurt, VehicleSpent, Ground, Pusher, Blade, Blade2, LimpZone, Heavy};
 }  // namespace Layers
 
 namespace Tags {

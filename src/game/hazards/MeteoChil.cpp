@@ -20,7 +20,9 @@ void MeteoChil::OnCollisionEnter2D(const Collision2D&) {
     EventLog::Emit("explosion", {{"name", name()}});
     e->Play(nullptr);
   }
-  Object::Destroy(gameObject());
+  // Gone from play; destroying it here would cost the frame an allocation, so it waits out of
+  // sight for its drop to clear it away at the map's reset.
+  gameObject()->SetActive(false);
 }
 
 FB_REGISTER_COMPONENT(MeteoChil) { t.Field("tnt", &MeteoChil::tnt); }

@@ -3,6 +3,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/Registry.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/MapConfigScript.h"
 #include "game/flow/PlayerControlManager.h"
@@ -20,6 +21,8 @@ void MeteorDrop::Start() {
   if (_registered) return;
   GameObject* root = gameObject();
   while (root->parentObject()) root = root->parentObject();
+  // Where the meteors' explosions go when they land: room for all of them now, not in play.
+  root->ReserveChildren(root->GetComponentsInChildren<MeteorDrop>(true).size());
   if (auto* map = root->GetComponent<MapConfigScript>()) {
     _registered = true;
     _map = root->ref();
@@ -40,10 +43,23 @@ void MeteorDrop::Spawn() {
   const Template* t = Content::TryLoad(meteor);
   if (!t) return;
   GameObject* m = Content::Instantiate(*t, &transform(), transform().position());
-  m->SetActive(false);
-  _meteor = m->ref();
   auto* chil = m->GetComponent<MeteoChil>();
   EffectTnt* e = chil ? chil->tnt.get() : nullptr;
+  // Woken once now, so that the drop and the landing in play set nothing up (a query of the small
+  // world builds the meteor's shape at once).
+  m->SetActive(true);
+  Physics2D::Raycast(transform().position().xy(), {0, -1}, 0.01f);
+  if (e) {
+    e->gameObject()->SetActive(true);
+    for (auto* ps : e->GetComponentsInChildren<ParticleSystem>(true)) {
+      ps->Play();
+      ps->Stop();
+      ps->Clear();
+    }
+    e->gameObject()->SetActive(false);
+  }
+  m->SetActive(false);
+  _meteor = m->ref();
   _explosion = e ? e->gameObject()->ref() : Ref<GameObject>();
   _dropped = false;
 }
@@ -65,11 +81,11 @@ void MeteorDrop::Drop() {
 }
 
 void MeteorDrop::ResetScene() {
-  // The spent explosion has left the meteor for the map: it goes with the spent meteor.
-  if (GameObject* e = _explosion.get(); e && (!_meteor || _dropped)) Object::Destroy(e);
-  if (_dropped)
-    if (GameObject* m = _meteor.get()) Object::Destroy(m);
+  // A meteor that fell is spent (landed or still falling): it goes, with its explosion, which
+  // left it for the map when it landed, and a fresh one takes its place.
   if (_dropped || !_meteor) {
+    if (GameObject* e = _explosion.get()) Object::Destroy(e);
+    if (GameObject* m = _meteor.get()) Object::Destroy(m);
     _meteor = Ref<GameObject>();
     _explosion = Ref<GameObject>();
     _dropped = false;

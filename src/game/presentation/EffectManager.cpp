@@ -16,7 +16,8 @@ namespace {
 void Warm(GameObject* go) {
   if (go->activeSelf()) return;
   go->SetActive(true);
-  if (auto* ps = go->GetComponent<ParticleSystem>()) {
+  // Every particle system of the effect (an explosion has several) sets up its buffers now.
+  for (auto* ps : go->GetComponentsInChildren<ParticleSystem>(true)) {
     ps->Play();
     ps->Stop();
     ps->Clear();
@@ -120,6 +121,9 @@ void EffectManager::Awake() {
   for (auto* b : GetComponentsInChildren<ParBloodBreak>(true)) parBloodBreaks.push_back(b->ref<ParBloodBreak>());
   // Streaks and bursts are set up now (trail and particle buffers), not at their first use.
   for (auto& z : zoneEffects) Warm(z->gameObject());
+  for (auto* list : {&tnt1, &tnt3})
+    for (auto& r : *list)
+      if (auto* e = r.get()) Warm(e->gameObject());
   for (auto& b : parBloodBreaks) Warm(b->gameObject());
   if (auto* s = parSteam.get()) Warm(s->gameObject());
   // Each pool fills itself when it is first active; make sure they are ready even when a pool

@@ -25,6 +25,8 @@ template <class Base = ::testing::Test>
 class GameSceneTest : public Base {
  protected:
   virtual void OnEvent(std::string_view type, const engine::EventField* fields, size_t count) = 0;
+  // Runs with the fresh save open, before the game scene loads (stored values for the scene).
+  virtual void BeforeScene() {}
 
   void SetUp() override {
     using namespace engine;
@@ -37,6 +39,7 @@ class GameSceneTest : public Base {
     _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
       OnEvent(type, f, n);
     });
+    BeforeScene();
     SceneManager::LoadScene(1);
     Frames(1);
     pcm = PlayerControlManager::Instance;

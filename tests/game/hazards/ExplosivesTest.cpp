@@ -266,11 +266,12 @@ TEST_F(Explosives, AMeteorGoesOffWhereItLandsAndIsGone) {
   tg->SetActive(false);
   tg->AddComponent<ParticleSystem>()->playOnAwake = false;
   auto* effect = tg->AddComponent<EffectTnt>();
-  m->AddComponent<MeteoChil>()->tnt = effect->ref<EffectTnt>();
+  auto* chil = m->AddComponent<MeteoChil>();
+  chil->tnt = effect->ref<EffectTnt>();
   m->SetActive(true);
-  Ref<GameObject> alive = m->ref();
-  for (int i = 0; i < 200 && alive; ++i) Frames(1);
-  ASSERT_FALSE(alive) << "the meteor never landed";
+  for (int i = 0; i < 200 && !chil->spent(); ++i) Frames(1);
+  ASSERT_TRUE(chil->spent()) << "the meteor never landed";
+  EXPECT_FALSE(m->activeSelf());
   EXPECT_EQ(explosions, std::vector<std::string>{"Meteor"});
   EXPECT_EQ(effect->transform().parent(), &map->transform());
   EXPECT_NEAR(effect->transform().position().y, -4, 0.6f);

@@ -87,6 +87,7 @@ class HazardTest : public ::testing::Test {
     using namespace engine;
     auto* g = GameObject::Create("Box");
     g->tag = Tags::Box;
+    g->layer = Layers::IgnoreRaycast;
     g->transform.SetPosition(at);
     auto* c = g->AddComponent<BoxCollider>();
     c->size = size;

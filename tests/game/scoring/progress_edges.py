@@ -48,8 +48,10 @@ end = [e for e in ev if e["type"] == "attempt_end"]
 assert end and end[0]["level"] == LAST, end
 assert "%dBESTSCORE" % LAST in store, sorted(store)
 
-# 2. The last level passed.
-d, ev = run(["CurrentLevel=%d" % LAST, "CurrentMaxLevelUnlock=%d" % LAST, "RateUSNow=1"], STRIKE)
+# 2. The last level passed: it is a hard one, so after many counted attempts (whose growing bonus
+# brings it within a full strike's reach).
+d, ev = run(["CurrentLevel=%d" % LAST, "CurrentMaxLevelUnlock=%d" % LAST, "RateUSNow=1",
+             "GetCountLevel_%d=60" % LAST], STRIKE)
 result = [e for e in ev if e["type"] == "result"]
 assert result and result[0]["passed"], ("the full strike did not pass the last level", result)
 names = [e["name"] for e in ev if e["type"] == "analytics"]

@@ -81,6 +81,13 @@ class Turrets : public GameSceneTest<> {
   }
   // Two bows and a gun ahead of a full strike's flight, shooting back at the body as it comes,
   // and a launcher near where it lands; none of them reaches the ragdoll standing at the start.
+  // A wall that ends a full strike's flight among them, whatever else level 0 holds.
+  void WallAt80() {
+    auto* wall = GameObject::Create("TestWall");
+    wall->layer = Layers::Ground;
+    wall->transform.SetPosition({80.5f, 15, 0});
+    wall->AddComponent<BoxCollider>()->size = {1, 30, 1};
+  }
   std::vector<BowScript*> AlongTheFlight() {
     std::vector<BowScript*> t = {Place("Turrets/Bow", {50, 20, 0}), Place("Turrets/Bow", {66, 5, 0}),
                                  Place("Turrets/GunTurret", {74, 6, 0}), Place("Turrets/RocketLauncher", {60, 0, 0})};
@@ -242,6 +249,7 @@ TEST_F(Turrets, ABodyPartStopsAProjectileAndReportsTheNearestPointOfItsBox) {
 }
 
 TEST_F(Turrets, TheNextAttemptStartsWithoutStuckArrowsWithEveryShotBackAndNoPoolGrown) {
+  WallAt80();
   std::vector<BowScript*> turrets = AlongTheFlight();
   Frames(2);
   const int elements = bullets()->totalElements();
