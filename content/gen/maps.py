@@ -181,11 +181,11 @@ CAM_Y = (SIZE_OR - 6, 34)
 CAM_REST = (10, 6)
 
 
-def layer_span(factor):
+def layer_span(factor, cam_x=CAM_X):
     """The stretch of a backdrop layer (in its own placement) that any view can show when it
-    follows `factor` of the camera's travel."""
-    lo = CAM_REST[0] + (CAM_X[0] - CAM_REST[0]) * (1 - factor) - HALF_W
-    hi = CAM_REST[0] + (CAM_X[1] - CAM_REST[0]) * (1 - factor) + HALF_W
+    follows `factor` of the camera's travel over cam_x."""
+    lo = CAM_REST[0] + (min(cam_x[0], CAM_REST[0]) - CAM_REST[0]) * (1 - factor) - HALF_W
+    hi = CAM_REST[0] + (max(cam_x[1], CAM_REST[0]) - CAM_REST[0]) * (1 - factor) + HALF_W
     return lo, hi
 
 
@@ -195,9 +195,15 @@ def parallax(factor_x, factor_y):
     return component("Parallax", factor=[factor_x, factor_y])
 
 
-def backdrop(world, seed):
+def background(world, x0, x1, seed=0):
+    """The backdrop of a level whose camera travels from x0 to x1."""
+    return backdrop(world, seed, (x0, x1))
+
+
+def backdrop(world, seed, cam_x=CAM_X):
     """The sky (always behind the whole view), far and near hills that slide slower than the
-    ground, drifting clouds and a few birds: three layers at different speeds."""
+    ground, drifting clouds and a few birds: three layers at different speeds, laid out for a
+    camera that travels over cam_x."""
     w = WORLDS[world]
     bg = SortingLayers.Background
     rnd = random.Random(seed)
@@ -207,7 +213,7 @@ def backdrop(world, seed):
     layers = [("Far", "bg/hill_far", 0.7, 0.45, 8.0 * 1.2, [1.2, 1.4 + 0.2 * (seed % 3), 1], -8, w["far"], -0.5),
               ("Near", "bg/hill", 0.4, 0.25, 6.0 * 1.5, [1.5, 1.5 + 0.15 * (seed % 2), 1], -6, w["hill"], -0.6)]
     for lname, spr, fx, fy, step, sc, order, tint, y in layers:
-        lo, hi = layer_span(fx)
+        lo, hi = layer_span(fx, cam_x)
         items = []
         x, i = lo - step, 0
         while x < hi + step:
@@ -215,7 +221,7 @@ def backdrop(world, seed):
             x, i = x + step, i + 1
         kids.append(node(lname + "Hills", [parallax(fx, fy)], items, position=[0, 0, 15 if lname == "Far" else 12]))
     # Windmills on the far hills, their sails turning.
-    lo, hi = layer_span(0.7)
+    lo, hi = layer_span(0.7, cam_x)
     mills = []
     for i in range(3 + seed % 3):
         mx = round(lo + (hi - lo) * (i + 0.5 + rnd.uniform(-0.3, 0.3)) / (3 + seed % 3), 2)
@@ -225,7 +231,7 @@ def backdrop(world, seed):
                  position=[0, 3.7, 0])]))
     kids.append(node("Windmills", [parallax(0.7, 0.45)], mills, position=[0, 0, 14]))
     # Clouds drift right through the sky layer; birds cross it the other way.
-    lo, hi = layer_span(0.85)
+    lo, hi = layer_span(0.85, cam_x)
     clouds = []
     n = 14 + seed % 5
     for i in range(n):
