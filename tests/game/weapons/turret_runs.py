@@ -21,6 +21,7 @@ CONTENT = sys.argv[2]
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
 sys.path.insert(0, os.path.join(CONTENT, "gen"))
 import weapons  # noqa: E402
+from common import Layers  # noqa: E402
 
 
 def content_with(turrets):
@@ -97,7 +98,10 @@ shutil.rmtree(root, ignore_errors=True)
 
 # 2. The same script and seed twice: identical logs.
 ahead = [weapons.turret("Bow1", "bow", [48, 0, 0], rangeAttack=24), weapons.turret("Bow2", "bow", [64, 0, 0], rangeAttack=22),
-         weapons.turret("Gun", "gun", [72, 0, 0], rangeAttack=20), weapons.turret("Launcher", "launcher", [56, 0, 0])]
+         weapons.turret("Gun", "gun", [72, 0, 0], rangeAttack=20), weapons.turret("Launcher", "launcher", [56, 0, 0]),
+         # A wall that ends the flight among them, whatever else level 0 holds.
+         {"name": "TestWall", "layer": Layers.Ground, "position": [80.5, 15, 0],
+          "components": [{"type": "BoxCollider", "size": [1, 30, 1]}]}]
 root, content = content_with(ahead)
 full = "wait-event scene index=1\nwait-bar 0.95\ntap btnStrike\nwait-event attempt_end\nwait 1\n"
 _, first, _ = run(content, full)
