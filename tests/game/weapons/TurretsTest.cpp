@@ -21,6 +21,7 @@
 #include "game/weapons/BowScript.h"
 #include "game/weapons/Bullet.h"
 #include "game/weapons/BulletContainer.h"
+#include "game/weapons/ObFollow.h"
 #include "game/weapons/Pools.h"
 
 using namespace engine;
@@ -79,20 +80,22 @@ class Turrets : public GameSceneTest<> {
     GameObject* go = Content::Instantiate(Content::Load(path), map ? &map->transform() : nullptr, at);
     return go->GetComponentInChildren<BowScript>();
   }
-  // Two bows and a gun ahead of a full strike's flight, shooting back at the body as it comes,
-  // and a launcher near where it lands; none of them reaches the ragdoll standing at the start.
-  // A wall that ends a full strike's flight among them, whatever else level 0 holds.
+  // A wall that ends a full strike's flight near the turrets, whatever else level 0 holds.
   void WallAt80() {
     auto* wall = GameObject::Create("TestWall");
     wall->layer = Layers::Ground;
     wall->transform.SetPosition({80.5f, 15, 0});
     wall->AddComponent<BoxCollider>()->size = {1, 30, 1};
   }
+  // Two bows, a gun and a launcher around the start with a long reach, placed just before a
+  // strike: they start aiming a second later, when the body is already flying, and fire at it
+  // wherever the level sends it.
   std::vector<BowScript*> AlongTheFlight() {
-    std::vector<BowScript*> t = {Place("Turrets/Bow", {50, 20, 0}), Place("Turrets/Bow", {66, 5, 0}),
-                                 Place("Turrets/GunTurret", {74, 6, 0}), Place("Turrets/RocketLauncher", {60, 0, 0})};
-    for (auto* b : t) b->rangeAttack = 16;
-    t[3]->rangeAttack = 20;
+    Vec3 s = Part(1).position();
+    std::vector<BowScript*> t = {Place("Turrets/Bow", s + Vec3{18, 8, 0}), Place("Turrets/Bow", s + Vec3{34, -1, 0}),
+                                 Place("Turrets/GunTurret", s + Vec3{26, -1, 0}),
+                                 Place("Turrets/RocketLauncher", s + Vec3{42, -1, 0})};
+    for (auto* b : t) b->rangeAttack = 60;
     return t;
   }
   Transform& Part(int i) const { return pcm->playerMovement->collisionControls[i]->transform(); }
@@ -251,7 +254,7 @@ TEST_F(Turrets, ABodyPartStopsAProjectileAndReportsTheNearestPointOfItsBox) {
 TEST_F(Turrets, TheNextAttemptStartsWithoutStuckArrowsWithEveryShotBackAndNoPoolGrown) {
   WallAt80();
   std::vector<BowScript*> turrets = AlongTheFlight();
-  Frames(2);
+  Frames(1);  // the turrets start, and with them the pools they need
   const int elements = bullets()->totalElements();
   auto attempt = [&] {
     events.clear();
@@ -264,12 +267,19 @@ TEST_F(Turrets, TheNextAttemptStartsWithoutStuckArrowsWithEveryShotBackAndNoPool
   const size_t shots = Of("shot").size();
   EXPECT_GT(shots, 20u);
   EXPECT_FALSE(Of("hit").empty());
-  EXPECT_GT(bullets()->poolArrowHit->activeCount(), 0) << "arrows stuck in the body or the ground";
+  // Whatever the flight left, one arrow rides on the torso and one stands in the ground.
+  Bullet* arrow = bullets()->Arrow();
+  arrow->Active(true);
+  arrow->Hit(Part(6).gameObject(), Part(6).position());
+  arrow->Active(false);
+  ObFollow* inGround = bullets()->ArrowHit();
+  inGround->SetUp(false, nullptr, Part(1));
+  inGround->Active(true);
+  ASSERT_GE(bullets()->poolArrowHit->activeCount(), 2);
   for (auto* t : turrets) EXPECT_LE(t->countShot, 0) << t->gameObject()->Path() << " fired all its shots";
   // What the screen flow does after the result screen on the same level.
   pcm->ResetScene();
   MapManager::Instance->ResetMap();
-  Frames(1);
   EXPECT_EQ(bullets()->poolArrowHit->activeCount(), 0) << "no stuck arrows";
   for (PoolBase* p : {static_cast<PoolBase*>(bullets()->poolArrow.get()), static_cast<PoolBase*>(bullets()->poolAmmo.get()),
                       static_cast<PoolBase*>(bullets()->poolRocket.get())})
@@ -279,9 +289,13 @@ TEST_F(Turrets, TheNextAttemptStartsWithoutStuckArrowsWithEveryShotBackAndNoPool
     EXPECT_FALSE(t->shotStarted());
     EXPECT_TRUE(t->synced()) << "aiming goes on";
   }
+  for (int i = 0; i < Part(6).childCount(); ++i)
+    EXPECT_EQ(Part(6).GetChild(i)->gameObject()->GetComponent<ArrowSprite>(), nullptr) << "taken off the torso";
+  Frames(1);
+  EXPECT_EQ(bullets()->poolArrowHit->activeCount(), 0) << "still none on the next frame";
   EXPECT_EQ(bullets()->totalElements(), elements) << "no pool grew";
   EXPECT_EQ(bullets()->totalGrown(), 0);
-  Frames(30);
+  // The turrets aim again at once: this time they fire at the standing body before the strike.
   attempt();
   EXPECT_EQ(Of("shot").size(), shots) << "the same turrets fire their full count again";
   EXPECT_EQ(bullets()->totalElements(), elements);
