@@ -213,42 +213,55 @@ TEST_F(Turrets, ABodyPartStopsAProjectileAndReportsTheNearestPointOfItsBox) {
   pcm->PowerTest(1.0f);
   Frames(100);  // the strike has landed: the body takes damage
   ASSERT_TRUE(pcm->playerMovement->bDamage);
-  const int part = 6;
-  auto* probe = GameObject::Create("Probe");
-  probe->layer = Layers::Projectile;
-  auto* body = probe->AddComponent<Rigidbody>();
-  body->useGravity = false;
-  body->mass = 0.05f;
-  probe->AddComponent<SphereCollider>()->radius = 0.35f;
-  probe->AddComponent<HitKind>()->kind = HitBy::Bullet;
-  auto* bullet = probe->AddComponent<ProbeBullet>();
-  // Placed just off the part, moving into it with the part's own velocity plus a push.
-  Vec3 c = Part(part).position();
-  probe->transform.SetPosition(c + Vec3{0, 0.9f, 0});
-  Frames(1);
-  Rigidbody* pb = pcm->playerMovement->collisionControls[part]->Rgbr;
-  for (int f = 0; f < 30 && bullet->calls == 0; ++f) {
-    Vec3 to = (Part(part).position() - probe->transform.position()).normalized();
-    body->SetVelocity(pb->velocity() + to * 12.f);
+  // While a part's hit flash runs, a projectile is still stopped and told, but deals nothing.
+  for (bool flashing : {false, true}) {
+    SCOPED_TRACE(flashing ? "during a hit flash" : "no flash running");
+    events.clear();
+    for (auto* c : pcm->playerMovement->collisionControls) c->blockdame = flashing;
+    const int part = 6;
+    auto* probe = GameObject::Create("Probe");
+    probe->layer = Layers::Projectile;
+    auto* body = probe->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    body->mass = 0.05f;
+    probe->AddComponent<SphereCollider>()->radius = 0.35f;
+    probe->AddComponent<HitKind>()->kind = HitBy::Bullet;
+    auto* bullet = probe->AddComponent<ProbeBullet>();
+    // Placed just off the part, moving into it with the part's own velocity plus a push.
+    probe->transform.SetPosition(Part(part).position() + Vec3{0, 0.9f, 0});
+    Frames(1);
+    Rigidbody* pb = pcm->playerMovement->collisionControls[part]->Rgbr;
+    for (int f = 0; f < 30 && bullet->calls == 0; ++f) {
+      Vec3 to = (Part(part).position() - probe->transform.position()).normalized();
+      body->SetVelocity(pb->velocity() + to * 30.f);
+      Frames(1);
+    }
+    ASSERT_EQ(bullet->calls, 1) << "told once";
+    EXPECT_FALSE(probe->activeSelf()) << "the part hides the projectile";
+    EXPECT_TRUE(body->isKinematic) << "and stops it";
+    auto* struck = bullet->struck->GetComponent<CollisionControl>();
+    ASSERT_NE(struck, nullptr);
+    // The point is the projectile's position with x and y each clamped into the part's box.
+    Vec3 pc = struck->transform().position();
+    Vec3 ext = struck->sprsMain[0]->bounds().extents;
+    Vec3 p = probe->transform.position();
+    EXPECT_FLOAT_EQ(bullet->at.x, std::clamp(p.x, pc.x - ext.x, pc.x + ext.x));
+    EXPECT_FLOAT_EQ(bullet->at.y, std::clamp(p.y, pc.y - ext.y, pc.y + ext.y));
+    EXPECT_TRUE(std::fabs(p.x - pc.x) > ext.x || std::fabs(p.y - pc.y) > ext.y)
+        << "the probe's centre is outside the box, so the point was clamped";
+    auto hits = Of("hit");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].kind, "bullet");
+    EXPECT_EQ(hits[0].part, struck->iD);
+    int bulletPoints = 0;
+    for (auto& e : Of("points")) bulletPoints += e.by == "bullet";
+    if (flashing)
+      EXPECT_EQ(bulletPoints, 0) << "no damage during a flash";
+    else
+      EXPECT_GE(bulletPoints, 1) << "the hit scores as a bullet";
+    Object::Destroy(probe);
     Frames(1);
   }
-  ASSERT_EQ(bullet->calls, 1) << "told once";
-  EXPECT_FALSE(probe->activeSelf()) << "the part hides the projectile";
-  EXPECT_TRUE(body->isKinematic) << "and stops it";
-  auto* struck = bullet->struck->GetComponent<CollisionControl>();
-  ASSERT_NE(struck, nullptr);
-  // The point is the projectile's position with x and y each clamped into the part's box.
-  Vec3 pc = struck->transform().position();
-  Vec3 ext = struck->sprsMain[0]->bounds().extents;
-  Vec3 p = probe->transform.position();
-  EXPECT_FLOAT_EQ(bullet->at.x, std::clamp(p.x, pc.x - ext.x, pc.x + ext.x));
-  EXPECT_FLOAT_EQ(bullet->at.y, std::clamp(p.y, pc.y - ext.y, pc.y + ext.y));
-  EXPECT_TRUE(std::fabs(p.x - pc.x) > ext.x || std::fabs(p.y - pc.y) > ext.y)
-      << "the probe's centre is outside the box, so the point was clamped";
-  auto hits = Of("hit");
-  ASSERT_EQ(hits.size(), 1u);
-  EXPECT_EQ(hits[0].kind, "bullet");
-  EXPECT_EQ(hits[0].part, struck->iD);
 }
 
 TEST_F(Turrets, TheNextAttemptStartsWithoutStuckArrowsWithEveryShotBackAndNoPoolGrown) {
