@@ -31,11 +31,13 @@ except ImportError:
 MAPS = "content/resources/Maps/"
 BACKGROUNDS = "content/resources/Backgrounds/"
 
-# Per-world tints of the shared sky and hill art: calm sky blue, warm sand, dusk violet.
+# Per world: the sky's tint and the hills' art (calm sky blue and green, warm sand, dusk violet).
 WORLDS = [
-    {"sky": "#ffffff", "far": "#ffffff", "hill": "#ffffff"},
-    {"sky": "#ffe3b8", "far": "#f2d29c", "hill": "#e9c487"},
-    {"sky": "#d9c8f2", "far": "#b9a6e0", "hill": "#a592d4"},
+    {"sky_art": "bg/sky", "far_art": "bg/hill_far", "hill_art": "bg/hill", "sky": "#ffffff", "far": "#ffffff", "hill": "#ffffff"},
+    {"sky_art": "bg/sky_sand", "far_art": "bg/hill_far_sand", "hill_art": "bg/hill_sand", "sky": "#ffffff", "far": "#ffffff",
+     "hill": "#ffffff"},
+    {"sky_art": "bg/sky_dusk", "far_art": "bg/hill_far_dusk", "hill_art": "bg/hill_dusk", "sky": "#ffffff", "far": "#ffffff",
+     "hill": "#ffffff"},
 ]
 
 
@@ -62,17 +64,20 @@ def box_collider(size, center=None, friction=None):
 
 
 def ground(name, x0, x1, top, depth=8):
-    """A solid block of ground whose top is at y = top, from x0 to x1 (2-unit grass, 4-unit dirt)."""
+    """A solid block of ground whose top is at y = top, from x0 to x1 (2-unit grass, 4-unit dirt,
+    and coarser dirt below, down past the bottom of the widest view of a body lying on it)."""
     x0, x1 = round(x0), round(x1)
     mid = (x0 + x1) / 2
     kids = [art("g%d" % i, "ground/grass_tile", [x + 1 - mid, -1, 0], [2, 2, 1]) for i, x in enumerate(range(x0, x1, 2))]
-    n, x = 0, x0
-    while x < x1:
-        y = -2
-        while y > -depth:
-            kids.append(art("d%d" % n, "ground/dirt_tile", [x + 2 - mid, y - 2, 0], [4, 4, 1]))
-            n, y = n + 1, y - 4
-        x += 4
+    n = 0
+    for tile, y0, y1 in ((4, -2, -max(depth, 10)), (8, -max(depth, 10), -(max(depth, 10) + DEEP))):
+        x = x0
+        while x < x1:
+            y = y0
+            while y > y1:
+                kids.append(art("d%d" % n, "ground/dirt_tile", [x + tile / 2 - mid, y - tile / 2, 0], [tile, tile, 1]))
+                n, y = n + 1, y - tile
+            x += tile
     return node(name, [box_collider([x1 - x0, depth, 1], [0, -depth / 2, 0], 0.8)], kids,
                 layer=Layers.Ground, position=[mid, top, 0])
 
@@ -177,6 +182,8 @@ CAM_X = (LEFT_WALL + CAM_OFFSET[0], X_END + CAM_OFFSET[0])
 VIEW_X = (CAM_X[0] - HALF_W, CAM_X[1] + HALF_W)
 # How high the camera goes: the highest flights (a full strike's apex, a bumper's throw).
 CAM_Y = (SIZE_OR - 6, 34)
+# How far below a floor its dirt goes: past the bottom of the widest view of a body lying on it.
+DEEP = HALF_H + 2
 # The camera's rest point (where the parallax layers are laid out from); approximate is enough.
 CAM_REST = (10, 6)
 
@@ -208,10 +215,10 @@ def backdrop(world, seed, cam_x=CAM_X):
     bg = SortingLayers.Background
     rnd = random.Random(seed)
     sky_w, sky_h = 2 * HALF_W + 10, 2 * HALF_H + 10
-    kids = [node("Sky", [sprite("bg/sky", bg, -10, w["sky"]), parallax(1, 1)], position=[CAM_REST[0], CAM_REST[1], 20],
+    kids = [node("Sky", [sprite(w["sky_art"], bg, -10, w["sky"]), parallax(1, 1)], position=[CAM_REST[0], CAM_REST[1], 20],
                  scale=[round(sky_w / 1.6, 2), round(sky_h / 0.9, 2), 1])]
-    layers = [("Far", "bg/hill_far", 0.7, 0.45, 8.0 * 1.2, [1.2, 1.4 + 0.2 * (seed % 3), 1], -8, w["far"], -0.5),
-              ("Near", "bg/hill", 0.4, 0.25, 6.0 * 1.5, [1.5, 1.5 + 0.15 * (seed % 2), 1], -6, w["hill"], -0.6)]
+    layers = [("Far", w["far_art"], 0.7, 0.45, 8.0 * 1.2, [1.2, 1.4 + 0.2 * (seed % 3), 1], -8, w["far"], -0.5),
+              ("Near", w["hill_art"], 0.4, 0.25, 6.0 * 1.5, [1.5, 1.5 + 0.15 * (seed % 2), 1], -6, w["hill"], -0.6)]
     for lname, spr, fx, fy, step, sc, order, tint, y in layers:
         lo, hi = layer_span(fx, cam_x)
         items = []
@@ -225,26 +232,30 @@ def backdrop(world, seed, cam_x=CAM_X):
     mills = []
     for i in range(3 + seed % 3):
         mx = round(lo + (hi - lo) * (i + 0.5 + rnd.uniform(-0.3, 0.3)) / (3 + seed % 3), 2)
-        mills.append(node("Mill%d" % i, position=[mx, 1.2, 0], scale=[1.6, 1.6, 1], children=[
-            art("Tower", "bg/windmill", [0, 0, 0], None, bg, -7, tint_alpha(w["far"], 0.9)),
-            node("Sails", [sprite("bg/windmill_sails", bg, -7, tint_alpha(w["far"], 0.95)), component("Rotate")],
+        mills.append(node("Mill%d" % i, position=[mx, 0.4, 0], scale=[1.1, 1.1, 1], children=[
+            art("Tower", "bg/windmill", [0, 0, 0], None, bg, -7, [0.86, 0.9, 0.95, 0.9]),
+            node("Sails", [sprite("bg/windmill_sails", bg, -7, [0.93, 0.95, 0.98, 0.95]), component("Rotate")],
                  position=[0, 3.7, 0])]))
     kids.append(node("Windmills", [parallax(0.7, 0.45)], mills, position=[0, 0, 14]))
     # Clouds drift right through the sky layer; birds cross it the other way.
     lo, hi = layer_span(0.85, cam_x)
     clouds = []
-    n = 14 + seed % 5
+    n = int((hi - lo) / 5)
     for i in range(n):
-        s = round(rnd.uniform(1.6, 3.2), 2)
+        s = round(rnd.uniform(1.4, 3.4) * K, 2)
         clouds.append(art("Cloud%d" % i, "bg/cloud", [round(-(hi - lo) / 2 + (hi - lo) * (i + rnd.random()) / n, 2),
-                                                      round(rnd.uniform(9, 30), 2), 0], [s, s, 1], bg, -5, [1, 1, 1, 0.9]))
+                                                      round(rnd.uniform(7, 38), 2), 0], [s, s, 1], bg, -5,
+                          [1, 1, 1, round(rnd.uniform(0.75, 0.95), 2)]))
     kids.append(node("Clouds", [parallax(0.85, 0.6), component("AirFlow", speed=0.6, length=round(hi - lo, 1), alpha=0.92)],
                      clouds, position=[round((lo + hi) / 2, 2), 0, 10]))
     birds = []
-    for i in range(5 + seed % 4):
-        s = round(rnd.uniform(0.8, 1.3), 2)
-        birds.append(art("Bird%d" % i, "bg/bird", [round(rnd.uniform(-40, 40), 2), round(rnd.uniform(8, 22), 2), 0],
-                         [-s, s, 1], bg, -4))
+    for f in range(3 + seed % 3):  # flocks of three to five
+        fx, fy = rnd.uniform(-(hi - lo) / 2, (hi - lo) / 2), rnd.uniform(8, 28)
+        for j in range(3 + (seed + f) % 3):
+            s = round(rnd.uniform(0.9, 1.4) * K, 2)
+            birds.append(art("Bird%d_%d" % (f, j), "bg/bird", [round(fx + j * 1.6 * K + rnd.uniform(-0.4, 0.4), 2),
+                                                               round(fy + (j % 2) * 0.9 * K + rnd.uniform(-0.3, 0.3), 2), 0],
+                             [-s, s, 1], bg, -4))
     kids.append(node("Birds", [parallax(0.8, 0.6), component("AirFlow", speed=-2.2, length=round(hi - lo, 1), alpha=1)],
                      birds, position=[round((lo + hi) / 2, 2), 0, 9]))
     return node("Background", children=kids)
