@@ -288,7 +288,10 @@ def wind_zone(name, x, y, w, h, axis, vel, max_vel, blower=True):
     if blower and (ax or ay):
         bx, by = -ax * along / 2, -ay * along / 2
         kids.append(node("Blower", position=[r2(bx), r2(by), 0], rotation=r2(angle), scale=[K, K, 1],
-                         components=[sprite("obstacles/blower", order=ORDER_BODY)]))
+                         components=[sprite("obstacles/blower", order=ORDER_BODY)], children=[
+                             # Its gauge pumps: the air is on.
+                             node("Gauge", position=[-1.05, 0.55, 0], components=[
+                                 sprite("fx/gauge_bar", order=ORDER_FRONT), component("ScaleMaster", fSpeed=0.05, maxS=1.6)])]))
     return [node(name, position=[x, y, 0], children=kids)]
 
 
