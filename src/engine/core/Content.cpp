@@ -227,6 +227,17 @@ struct Builder {
       if (!fx.apply(target, err)) throw ContentError(file + ": " + fx.where + ": " + err);
     }
     ctx.fixups.clear();
+    if (ctx.root) CheckTree(ctx.root, ctx.root);
+  }
+
+  // The required fields and rules of every component in a finished tree (references resolved).
+  void CheckTree(GameObject* go, const GameObject* pathRoot) const {
+    for (size_t i = 0; i < go->componentCount(); ++i) {
+      const engine::Component* c = go->componentAt(i);
+      std::string where, err;
+      if (const ComponentType* t = c->type(); t && !t->CheckLoaded(c, where, err)) Fail(RelPath(go, pathRoot), where, err);
+    }
+    for (size_t i = 0; i < go->childCount(); ++i) CheckTree(go->childAt(i), pathRoot);
   }
 };
 
@@ -487,6 +498,7 @@ void SceneManager::Activate(int buildIndex, const Json& sceneJson, const std::st
       std::string err;
       if (!fx.apply(target, err)) throw ContentError(file + ": " + fx.where + ": " + err);
     }
+    for (GameObject* r : roots) b.CheckTree(r, r);
   } catch (...) {
     if (b.firstCreated && std::find(roots.begin(), roots.end(), b.firstCreated) == roots.end())
       Object::DestroyImmediate(b.firstCreated);

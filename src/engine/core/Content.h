@@ -2,8 +2,9 @@
 // Content: JSON object trees under content/. Templates are loaded by resource path
 // ("Vehicles/Car" -> content/resources/Vehicles/Car.json); scenes by build index
 // (content/scenes/build.json lists them). Loading validates everything: an unknown component
-// type or field, a wrong value type or a dangling reference is a ContentError naming the file,
-// the object path and the field.
+// type or field, a wrong value type, a dangling reference, or a field, companion component or
+// value rule that a component type requires (Registry.h: Require, RequireComponent, Check) is a
+// ContentError naming the file, the object path and the field.
 //
 // Object node:
 //   { "name": "Saw", "tag": "BOX", "layer": 8, "active": true,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -147,6 +148,39 @@ const OperationInfo* ComponentType::FindOperation(std::string_view n) const {
     if (const ComponentType* bt = Registry::Get().Find(b))
       if (const OperationInfo* o = bt->FindOperation(n)) return o;
   return nullptr;
+}
+
+namespace {
+bool CheckAs(const ComponentType& t, const std::string& shownName, const Component* c, std::string& where,
+             std::string& err) {
+  for (auto& f : t.fields)
+    if (f.required && !f.isSet(c)) {
+      where = shownName + "." + f.name;
+      err = f.typeName == std::string("reference") ? "required, but names no object"
+                                                   : "required, but not set (" + f.typeName + ")";
+      return false;
+    }
+  for (auto& rule : t.rules) {
+    std::string field;
+    if (!rule(c, field, err)) {
+      where = field.empty() ? shownName : shownName + "." + field;
+      return false;
+    }
+  }
+  for (auto& b : t.bases)
+    if (const ComponentType* bt = Registry::Get().Find(b))
+      if (!CheckAs(*bt, shownName, c, where, err)) return false;
+  return true;
+}
+}  // namespace
+
+bool ComponentType::CheckLoaded(const Component* c, std::string& where, std::string& err) const {
+  return CheckAs(*this, name, c, where, err);
+}
+
+void RegistrationError(const std::string& what) {
+  Log::Error("component registration: " + what);
+  std::abort();
 }
 
 ComponentType& Registry::Add(std::string name, std::type_index t, std::function<std::unique_ptr<Component>()> create) {

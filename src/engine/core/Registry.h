@@ -5,8 +5,15 @@
 //   FB_REGISTER_COMPONENT(Spinner) {
 //     t.Field("speed", &Spinner::speed);
 //     t.Field("target", &Spinner::target);      // Ref<GameObject> / Ref<SomeComponent>: a path
+//     t.Require("target");                      // a load without it fails, naming the field
+//     t.RequireComponent<Rigidbody>("a spinner turns its body");
+//     t.Check([](const Spinner& s, std::string& field, std::string& err) { ... });
 //     t.Operation("Flip", &Spinner::Flip);      // void() or void(int|float|std::string)
 //   }
+//
+// Requirements and checks run once a loaded tree is complete (every reference resolved, before
+// anything in it wakes): a template when it is loaded, a scene when it is built, and every
+// instance of a template. A component made in code is not checked.
 //
 // Field value types: bool, int, float, double, std::string, Vec2, Vec3, Color, Quat (Euler
 // degrees), enums registered with FB_REGISTER_ENUM, Ref<GameObject>, Ref<Transform>, Ref<T> for a
@@ -69,7 +76,14 @@ struct FieldInfo {
   std::string typeName;
   // Applies the JSON value to the component; false with a message on a type error.
   std::function<bool(Component*, const Json&, LoadContext&, std::string& err)> apply;
+  // Whether the field holds something (a reference that names an object, a list whose entries
+  // are all set, a text that is not empty); empty for types that always hold a value.
+  std::function<bool(const Component*)> isSet;
+  bool required = false;
 };
+
+// A rule on a loaded component: false, with the field it concerns and a message, when broken.
+using ContentRule = std::function<bool(const Component*, std::string& field, std::string& err)>;
 
 struct OperationInfo {
   std::string name;
@@ -83,11 +97,43 @@ struct ComponentType {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  std::vector<ContentRule> rules;
   // Registered base classes whose fields and operations this type inherits (looked up lazily, so
   // registration order across files does not matter).
   std::vector<std::type_index> bases;
   const FieldInfo* FindField(std::string_view n) const;
   const OperationInfo* FindOperation(std::string_view n) const;
+  // Checks the required fields and rules of this type and its bases on a loaded component;
+  // false with "Type.field" and a message for the first one broken.
+  bool CheckLoaded(const Component* c, std::string& where, std::string& err) const;
+};
+
+// What counts as set for a required field: a reference to an object, a list with entries that
+// are all set, a text that is not empty.
+template <class V>
+struct FieldPresence {
+  static constexpr bool kKnown = false;
+};
+template <class T>
+struct FieldPresence<Ref<T>> {
+  static constexpr bool kKnown = true;
+  static bool IsSet(const Ref<T>& r) { return r.get() != nullptr; }
+};
+template <>
+struct FieldPresence<std::string> {
+  static constexpr bool kKnown = true;
+  static bool IsSet(const std::string& s) { return !s.empty(); }
+};
+template <class V>
+struct FieldPresence<std::vector<V>> {
+  static constexpr bool kKnown = true;
+  static bool IsSet(const std::vector<V>& v) {
+    if (v.empty()) return false;
+    if constexpr (FieldPresence<V>::kKnown)
+      for (const V& e : v)
+        if (!FieldPresence<V>::IsSet(e)) return false;
+    return true;
+  }
 };
 
 class Registry {
@@ -108,6 +154,16 @@ class Registry {
   std::unordered_map<std::type_index, ComponentType*> _byType;
 };
 
+// A mistake in a registration (found when the program starts, before any content loads).
+[[noreturn]] void RegistrationError(const std::string& what);
+
+// The content name a component type is registered under (its C++ name when not yet registered).
+template <class T>
+std::string_view RegisteredName() {
+  const ComponentType* t = Registry::Get().Find(std::type_index(typeid(T)));
+  return t ? std::string_view(t->name) : std::string_view(typeid(T).name());
+}
+
 template <class C>
 class TypeBuilder {
  public:
@@ -122,7 +178,40 @@ class TypeBuilder {
     f.apply = [member](Component* c, const Json& j, LoadContext& ctx, std::string& err) {
       return FieldCodec<V>::Read(j, static_cast<C*>(c)->*member, ctx, err);
     };
+    if constexpr (FieldPresence<V>::kKnown)
+      f.isSet = [member](const Component* c) { return FieldPresence<V>::IsSet(static_cast<const C*>(c)->*member); };
     _t.fields.push_back(std::move(f));
+    return *this;
+  }
+  // The field (declared above, a reference, list or text) must be set once the content is
+  // loaded: a load that leaves it unset fails, naming the file, the object and the field.
+  TypeBuilder& Require(std::string_view field) {
+    for (auto& f : _t.fields)
+      if (f.name == field) {
+        if (!f.isSet) RegistrationError("Require(\"" + std::string(field) + "\"): a " + f.typeName + " field is always set");
+        f.required = true;
+        return *this;
+      }
+    RegistrationError("Require(\"" + std::string(field) + "\"): no such field declared before it");
+    return *this;
+  }
+  // The component's object must also carry a T; `why` ends the message ("needs a Rigidbody: why").
+  template <class T>
+  TypeBuilder& RequireComponent(std::string why) {
+    _t.rules.push_back([why = std::move(why)](const Component* c, std::string& field, std::string& err) {
+      if (c->gameObject()->template GetComponent<T>()) return true;
+      field.clear();
+      err = "needs a " + std::string(RegisteredName<T>()) + " on the same object (" + why + ")";
+      return false;
+    });
+    return *this;
+  }
+  // A rule on the loaded values (a pool of at least one, a turret with a barrel): return false
+  // with the field concerned and a message when it is broken.
+  TypeBuilder& Check(std::function<bool(const C&, std::string& field, std::string& err)> rule) {
+    _t.rules.push_back([rule = std::move(rule)](const Component* c, std::string& field, std::string& err) {
+      return rule(*static_cast<const C*>(c), field, err);
+    });
     return *this;
   }
   // Inherit the fields and operations registered for a base class.

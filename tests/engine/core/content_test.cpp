@@ -47,6 +47,31 @@ FB_REGISTER_COMPONENT(Spinner) {
       .Operation("Flip", &Spinner::Flip);
 }
 
+namespace {
+// A component whose references must be set: a body, at least one wheel (all of them named), a
+// label, a Spinner beside it and a positive count.
+struct Mount : Component {
+  Ref<GameObject> body;
+  std::vector<Ref<Transform>> wheels;
+  std::string label;
+  int count = 1;
+  Ref<GameObject> spare;  // optional
+};
+}  // namespace
+
+FB_REGISTER_COMPONENT(Mount) {
+  t.Field("body", &Mount::body).Field("wheels", &Mount::wheels).Field("label", &Mount::label);
+  t.Field("count", &Mount::count).Field("spare", &Mount::spare);
+  t.Require("body").Require("wheels").Require("label");
+  t.RequireComponent<Spinner>("a mount turns its spinner");
+  t.Check([](const Mount& m, std::string& field, std::string& err) {
+    if (m.count >= 1) return true;
+    field = "count";
+    err = "a mount needs at least one seat";
+    return false;
+  });
+}
+
 class ContentTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -134,6 +159,55 @@ TEST_F(ContentTest, ErrorsNameFileObjectPathAndField) {
     }
   }
   // A failed load leaves nothing behind in the scene.
+  EXPECT_EQ(Scene::Current().rootCount(), 0u);
+}
+
+TEST_F(ContentTest, RequiredFieldsComponentsAndRulesAreCheckedWhenTheTreeIsComplete) {
+  // The mount sits on "R/M"; every case changes one thing of a complete one.
+  auto mount = [](const std::string& fields, bool spinner = true) {
+    return R"({"name": "R", "children": [{"name": "B"}, {"name": "M", "components": [)" +
+           std::string(spinner ? R"({"type": "Spinner"}, )" : "") + R"({"type": "Mount", )" + fields + "}]}]}";
+  };
+  const std::string ok = R"("body": "../B", "wheels": ["../B", "."], "label": "cart")";
+  struct Case {
+    std::string text;
+    const char* expect;
+  } cases[] = {
+      {mount(ok), ""},
+      {mount(ok + R"(, "spare": null)"), ""},
+      {mount(R"("wheels": ["."], "label": "cart")"), "t.json: R/M: Mount.body: required, but names no object"},
+      {mount(R"("body": null, "wheels": ["."], "label": "cart")"), "t.json: R/M: Mount.body: required, but names no object"},
+      {mount(R"("body": "../B", "wheels": [], "label": "cart")"),
+       "t.json: R/M: Mount.wheels: required, but not set (list of reference)"},
+      {mount(R"("body": "../B", "wheels": [".", null], "label": "cart")"),
+       "t.json: R/M: Mount.wheels: required, but not set (list of reference)"},
+      {mount(R"("body": "../B", "wheels": ["."], "label": "")"), "t.json: R/M: Mount.label: required, but not set (string)"},
+      {mount(ok, false), "t.json: R/M: Mount: needs a Spinner on the same object (a mount turns its spinner)"},
+      {mount(ok + R"(, "count": 0)"), "t.json: R/M: Mount.count: a mount needs at least one seat"},
+  };
+  for (const Case& c : cases) {
+    std::string err = ErrorOf(c.text);
+    if (std::string(c.expect).empty())
+      EXPECT_EQ(err, "") << c.text;
+    else
+      EXPECT_EQ(err, c.expect) << c.text;
+  }
+  // A template is checked when it loads, and again where it is used: an instance that unsets a
+  // required field fails, naming the file that uses it.
+  EXPECT_NO_THROW(Object::DestroyImmediate(
+      Content::Build(Json::parse(R"({"name": "Top", "children": [{"template": "T/Mount"}]})"), "scene.json", nullptr)));
+  try {
+    Content::Build(Json::parse(R"({"name": "Top", "children": [{"template": "T/Mount",
+                                   "components": [{"type": "Mount", "body": null}]}]})"),
+                   "scene.json", nullptr);
+    ADD_FAILURE() << "unset required field loaded";
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(), "scene.json: Top/Mount: Mount.body: required, but names no object");
+  }
+  // A component made in code is not checked: only content is.
+  auto* go = GameObject::Create("Code");
+  EXPECT_NE(go->AddComponent<Mount>(), nullptr);
+  Object::DestroyImmediate(go);
   EXPECT_EQ(Scene::Current().rootCount(), 0u);
 }
 
