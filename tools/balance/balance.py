@@ -93,15 +93,38 @@ def stars(score, base, level, thresholds):
 
 # ------------------------------------------------------------------ content
 
+def find_component(node, type_name):
+    for c in node.get("components", []):
+        if c.get("type") == type_name:
+            return c
+    for ch in node.get("children", []):
+        found = find_component(ch, type_name)
+        if found:
+            return found
+    return None
+
+
+_maps = None
+
+
+def level_maps():
+    """The game's level list (MapManager.Maps, in level order): template paths."""
+    global _maps
+    if _maps is None:
+        with open(os.path.join(CONTENT, "resources", "Managers", "Screens.json")) as f:
+            mm = find_component(json.load(f), "MapManager")
+        if not mm or not mm.get("Maps"):
+            raise SystemExit("no level list (MapManager.Maps) in resources/Managers/Screens.json")
+        _maps = mm["Maps"]
+    return _maps
+
+
 def level_count():
-    n = 0
-    while os.path.exists(os.path.join(CONTENT, "resources", "Maps", "Level%d.json" % n)):
-        n += 1
-    return n
+    return len(level_maps())
 
 
 def base_score(level):
-    with open(os.path.join(CONTENT, "resources", "Maps", "Level%d.json" % level)) as f:
+    with open(os.path.join(CONTENT, "resources", level_maps()[level] + ".json")) as f:
         m = json.load(f)
     for c in m.get("components", []):
         if c.get("type") == "MapConfigScript":
