@@ -78,4 +78,5 @@ void ArrowManager::RessetArrow() {
 FB_REGISTER_COMPONENT(ArrowManager) {
   t.Field("go_Arrow", &ArrowManager::go_Arrow);
   t.Field("velocity", &ArrowManager::velocity);
+  t.Require("go_Arrow");
 }

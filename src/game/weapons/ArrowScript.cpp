@@ -90,4 +90,5 @@ FB_REGISTER_COMPONENT(ArrowScript) {
   t.Field("objectType", &ArrowScript::objectType);
   t.Field("rg2d", &ArrowScript::rg2d);
   t.Field("collMain", &ArrowScript::collMain);
+  t.RequireComponent<Rigidbody>("an arrow flies by its body");
 }

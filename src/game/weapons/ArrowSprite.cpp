@@ -47,4 +47,7 @@ void ArrowSprite::SetColor(Color color) {
   if (auto* s = spr.get()) s->color = color;
 }
 
-FB_REGISTER_COMPONENT(ArrowSprite) { t.Field("spr", &ArrowSprite::spr); }
+FB_REGISTER_COMPONENT(ArrowSprite) {
+  t.Field("spr", &ArrowSprite::spr);
+  t.Require("spr");
+}

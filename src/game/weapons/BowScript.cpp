@@ -150,4 +150,18 @@ FB_REGISTER_COMPONENT(BowScript) {
   t.Field("rangeAttack", &BowScript::rangeAttack);
   t.Field("countShot", &BowScript::countShot);
   t.Field("timerShot", &BowScript::timerShot);
+  t.Require("posStart");  // a turret without barrels has nowhere to fire from
+  t.Check([](const BowScript& b, std::string& field, std::string& err) {
+    if (b.objectType == ObjectType::None) {
+      field = "objectType";
+      err = "a turret fires arrows (Bow), rockets (Rocket) or rounds (Ammo)";
+      return false;
+    }
+    if (b.countShot < 0 || b.rangeAttack < 0) {
+      field = b.countShot < 0 ? "countShot" : "rangeAttack";
+      err = "cannot be negative";
+      return false;
+    }
+    return true;
+  });
 }

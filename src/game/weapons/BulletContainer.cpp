@@ -108,4 +108,6 @@ FB_REGISTER_COMPONENT(BulletContainer) {
   t.Field("poolArrowHit", &BulletContainer::poolArrowHit);
   t.Field("poolRocket", &BulletContainer::poolRocket);
   t.Field("poolGunAmmo", &BulletContainer::poolGunAmmo);
+  for (const char* f : {"poolTtnHit", "poolEffectRocket", "poolArrow", "poolAmmo", "poolArrowHit", "poolRocket", "poolGunAmmo"})
+    t.Require(f);
 }

@@ -59,4 +59,5 @@ void BulletRocket::Hit(GameObject* hitObject, Vec3) {
 FB_REGISTER_COMPONENT(BulletRocket) {
   t.Field("rg2d", &BulletRocket::rg2d);
   t.Field("collMain", &BulletRocket::collMain);
+  t.RequireComponent<Rigidbody>("a rocket flies by its body");
 }

@@ -45,4 +45,5 @@ FB_REGISTER_COMPONENT(GunAmmo) {
   t.Field("rg2d", &GunAmmo::rg2d);
   t.Field("listAmmo", &GunAmmo::listAmmo);
   t.Field("collMain", &GunAmmo::collMain);
+  t.RequireComponent<Rigidbody>("a round flies by its body");
 }

@@ -117,16 +117,52 @@ void ObjectPool::HideNew(GameObject* go, bool onDemand) {
   if (!onDemand) go->SetActive(false);
 }
 
+namespace {
+// The element's template must load; a pool starts with at least one element, since one that
+// fills on demand would make objects (and allocate) in play.
+bool PoolRules(const PoolBase& p, int count, const char* countField, std::string& field, std::string& err) {
+  if (count < 1) {
+    field = countField;
+    err = "a pool needs at least one element made up front, got " + std::to_string(count);
+    return false;
+  }
+  try {
+    Content::Load(p.path);
+  } catch (const ContentError& e) {
+    field = "path";
+    err = "the element's template does not load: " + std::string(e.what());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 FB_REGISTER_COMPONENT(PoolBullet) {
   t.Field("path", &PoolBullet::path);
   t.Field("numberBulet", &PoolBullet::numberBulet);
+  t.Require("path");
+  t.Check([](const PoolBullet& p, std::string& field, std::string& err) {
+    return PoolRules(p, p.numberBulet, "numberBulet", field, err);
+  });
 }
 FB_REGISTER_COMPONENT(PoolEffect) {
   t.Field("path", &PoolEffect::path);
   t.Field("number", &PoolEffect::number);
+  t.Require("path");
+  t.Check([](const PoolEffect& p, std::string& field, std::string& err) {
+    return PoolRules(p, p.number, "number", field, err);
+  });
 }
 FB_REGISTER_COMPONENT(PoolObFollow) {
   t.Field("path", &PoolObFollow::path);
   t.Field("number", &PoolObFollow::number);
+  t.Require("path");
+  t.Check([](const PoolObFollow& p, std::string& field, std::string& err) {
+    return PoolRules(p, p.number, "number", field, err);
+  });
 }
-FB_REGISTER_COMPONENT(ObjectPool) { t.Field("path", &ObjectPool::path); }
+FB_REGISTER_COMPONENT(ObjectPool) {
+  t.Field("path", &ObjectPool::path);
+  t.Require("path");
+  t.Check([](const ObjectPool& p, std::string& field, std::string& err) { return PoolRules(p, 3, "", field, err); });
+}

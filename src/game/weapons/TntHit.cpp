@@ -29,4 +29,5 @@ void TntHit::Hit(GameObject* hitObject, Vec3) {
 FB_REGISTER_COMPONENT(TntHit) {
   t.Field("rigi", &TntHit::rigi);
   t.Field("collMain", &TntHit::collMain);
+  t.RequireComponent<Rigidbody>("a shard flies by its body");
 }

@@ -78,4 +78,5 @@ FB_REGISTER_COMPONENT(TurretLook) {
   t.Field("flash", &TurretLook::flash);
   t.Field("flashTime", &TurretLook::flashTime);
   t.Field("flip", &TurretLook::flip);
+  t.Require("gun");
 }

@@ -303,3 +303,63 @@ TEST(WeaponTemplates, EveryShippedTemplateLoads) {
   Engine::Get().Reset();
 }
 }  // namespace
+
+namespace {
+// Content the weapons cannot work with fails to load, naming the file, the object and the field.
+TEST(WeaponTemplates, BadContentFailsToLoadNamingFileObjectAndField) {
+  Engine::Get().Reset();
+  Log::SetQuiet(true);
+  Content::SetRoot(FB_GAME_CONTENT_DIR);
+  struct Case {
+    const char* what;
+    const char* json;
+    const char* object;  // the object path the message names
+    const char* field;   // and the field
+  } cases[] = {
+      {"a pool of size 0",
+       R"({"name": "Bullets", "children": [{"name": "Arrow", "components": [
+            {"type": "PoolBullet", "path": "Projectiles/Arrow", "numberBulet": 0}]}]})",
+       "Bullets/Arrow", "PoolBullet.numberBulet"},
+      {"a stuck-arrow pool of size 0",
+       R"({"name": "Bullets", "children": [{"name": "Stuck", "components": [
+            {"type": "PoolObFollow", "path": "Projectiles/ArrowStuck", "number": 0}]}]})",
+       "Bullets/Stuck", "PoolObFollow.number"},
+      {"a pool without a template",
+       R"({"name": "Bullets", "children": [{"name": "Rocket", "components": [{"type": "PoolBullet", "numberBulet": 4}]}]})",
+       "Bullets/Rocket", "PoolBullet.path"},
+      {"a pool of a template that does not exist",
+       R"({"name": "Bullets", "children": [{"name": "Boom", "components": [
+            {"type": "PoolEffect", "path": "Projectiles/NoSuchBlast", "number": 2}]}]})",
+       "Bullets/Boom", "PoolEffect.path"},
+      {"a turret without barrels",
+       R"({"name": "Level", "children": [{"name": "Bow", "children": [{"name": "Head", "components": [
+            {"type": "BowScript", "objectType": "Bow", "posStart": []}]}]}]})",
+       "Level/Bow/Head", "BowScript.posStart"},
+      {"a turret whose barrel is not there",
+       R"({"name": "Level", "children": [{"name": "Gun", "components": [
+            {"type": "BowScript", "objectType": "Ammo", "posStart": ["Muzzle", "Nowhere"]}], "children": [{"name": "Muzzle"}]}]})",
+       "Level/Gun", "BowScript.posStart"},
+      {"a turret that fires nothing",
+       R"({"name": "Level", "children": [{"name": "Head", "components": [
+            {"type": "BowScript", "objectType": "None", "posStart": ["."]}]}]})",
+       "Level/Head", "BowScript.objectType"},
+      {"an arrow without a body",
+       R"({"name": "Arrow", "components": [{"type": "ArrowScript"}, {"type": "CircleCollider"}]})", "Arrow",
+       "Rigidbody"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      Content::Parse(c.json, "bad.json");
+      ADD_FAILURE() << "it loaded";
+    } catch (const ContentError& e) {
+      std::string m = e.what();
+      EXPECT_NE(m.find("bad.json"), std::string::npos) << m;
+      EXPECT_NE(m.find(c.object), std::string::npos) << m;
+      EXPECT_NE(m.find(c.field), std::string::npos) << m;
+    }
+  }
+  Log::SetQuiet(false);
+  Engine::Get().Reset();
+}
+}  // namespace
