@@ -35,7 +35,9 @@ save=$d/fd
 before=$(snap "$save")
 opened=0
 refused=0
-for n in $(seq 4 24); do
+sweep=$(seq 4 24)
+[ "${FB_FD_SWEEP:-1}" = 1 ] || sweep=""  # see CMakeLists.txt
+for n in $sweep; do
   with_fds "$n" "$game" --save-dir "$save" --store-dump
   rc=$?
   if [ $rc -eq 0 ]; then
@@ -48,10 +50,12 @@ for n in $(seq 4 24); do
   [ "$(snap "$save")" = "$before" ] || fail "ulimit -n $n changed the save: $(ls "$save")"
   refused=$((refused + 1))
 done
-[ $refused -gt 0 ] && [ $opened -gt 0 ] || fail "refused $refused, opened $opened"
-with_fds 8 "$game" --headless --save-dir "$save" --max-frames 5
-[ $? -eq 1 ] && grep -q "cannot be opened" "$d/out" || fail "the game itself: $(cat "$d/out")"
-[ "$(snap "$save")" = "$before" ] || fail "the game changed the save"
+if [ -n "$sweep" ]; then
+  [ $refused -gt 0 ] && [ $opened -gt 0 ] || fail "refused $refused, opened $opened"
+  with_fds 8 "$game" --headless --save-dir "$save" --max-frames 5
+  [ $? -eq 1 ] && grep -q "cannot be opened" "$d/out" || fail "the game itself: $(cat "$d/out")"
+  [ "$(snap "$save")" = "$before" ] || fail "the game changed the save"
+fi
 
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
