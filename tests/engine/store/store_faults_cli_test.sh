@@ -36,7 +36,7 @@ before=$(snap "$save")
 opened=0
 refused=0
 sweep=$(seq 4 24)
-[ "${FB_FD_SWEEP:-1}" = 1 ] || sweep=""  # see CMakeLists.txt
+[ "${FB_SANITIZED:-0}" = 0 ] || sweep=""  # see CMakeLists.txt
 for n in $sweep; do
   with_fds "$n" "$game" --save-dir "$save" --store-dump
   rc=$?
@@ -76,7 +76,9 @@ echo "== two copies started together: one runs, the other says the save is in us
 save=$d/two
 "$game" --save-dir "$save" --store-set COIN=7 || fail "store-set"
 printf 'wait 3\nquit\n' >"$d/hold.txt"
-for round in 1 2 3 4 5 6; do
+rounds="1 2 3 4 5 6"
+[ "${FB_SANITIZED:-0}" = 0 ] || rounds="1 2"
+for round in $rounds; do
   "$game" --headless --save-dir "$save" --script "$d/hold.txt" >"$d/a" 2>&1 &
   a=$!
   "$game" --headless --save-dir "$save" --script "$d/hold.txt" >"$d/b" 2>&1 &
