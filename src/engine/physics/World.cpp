@@ -376,9 +376,12 @@ void World::Teleport(PhysicsBody* b) {
     b->_mirrored = pose.mirrored;
     b->_body->SetTransform(B(pose.p), angle);
     for (auto* s : b->_shapes) QueueShape(s);
-    auto js = b->_joints;
-    for (auto* j : js) {
+    // DestroyJoint takes each joint off the body's list (no copy of it: this runs in play, when
+    // a torn limb of a turned figure is set straight).
+    while (!b->_joints.empty()) {
+      PhysicsJoint* j = b->_joints.back();
       DestroyJoint(j);
+      if (!b->_joints.empty() && b->_joints.back() == j) b->_joints.pop_back();
       QueueJoint(j);
     }
   } else if (V(b->_body->GetPosition()) != pose.p || cur != angle) {
