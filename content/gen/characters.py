@@ -138,8 +138,29 @@ def make_pusher_skins():
 
 # ----------------------------------------------------------------------------- rigs
 
+# How big the characters stand in the world. The part art and the measures below describe a
+# figure about 2.4 units tall; both characters are built SCALE times that, so that at the
+# camera's rest view the body stands about a sixth of the screen's height and even at its widest
+# flight zoom a torn forearm is some twenty pixels long at 720p. Masses and the strike stay as
+# they are (the flight is the same); joint springs grow with the square (a limb SCALE times
+# longer has SCALE squared the inertia), so the body holds and moves its poses as before.
+SCALE = 1.85
+
+
+def _scaled(part):
+    name, parent, off, art, artoff, col = part
+    k = SCALE
+    if col[0] == 'box':
+        col = ('box', (col[1][0] * k, col[1][1] * k), (col[2][0] * k, col[2][1] * k))
+    elif col[0] == 'circle':
+        col = ('circle', col[1] * k, (col[2][0] * k, col[2][1] * k))
+    else:
+        col = ('capsule', col[1] * k, col[2] * k, (col[3][0] * k, col[3][1] * k))
+    return (name, parent, (off[0] * k, off[1] * k), art, (artoff[0] * k, artoff[1] * k), col)
+
+
 # index: (name, parent, joint offset in the parent's frame at rest, sprite, sprite offset,
-#         collider) -- joints sit at the part object's origin.
+#         collider) -- joints sit at the part object's origin. Measures before SCALE.
 def rig(kind):
     big = kind == 'pusher'
     sx = 1.1 if big else 1.0
@@ -158,7 +179,10 @@ def rig(kind):
     R[11] = ('LegFar', 7, (-0.07, -0.13), 'upper_leg', (0, 0), ('capsule', 0.095, 0.46, (0, -0.17)))
     R[12] = ('ShinFar', 11, (0, -0.36), 'lower_leg', (0, 0), ('capsule', 0.09, 0.44, (0, -0.16)))
     R[13] = ('FootFar', 12, (0, -0.34), 'foot', (0, 0), ('box', (0.30, 0.12), (0.05, -0.09)))
-    return R
+    return [_scaled(p) for p in R]
+
+# From the feet's soles to the root part (the torso's centre) when standing, in the world.
+STAND_HEIGHT = 1.55 * SCALE
 
 # Draw order, back to front; each part takes three orders (main, flash, bone).
 DRAW = [4, 5, 11, 12, 13, 7, 6, 1, 0, 8, 9, 10, 2, 3]
@@ -170,10 +194,11 @@ def rot(v, deg):
     return (v[0] * math.cos(a) - v[1] * math.sin(a), v[0] * math.sin(a) + v[1] * math.cos(a))
 
 def fk(R, pose):
-    """pose: {'root': (dx, dy, deg), part: relative degrees}. Returns part -> (x, y, deg)."""
+    """pose: {'root': (dx, dy, deg), part: relative degrees}; dx, dy before SCALE. Returns
+    part -> (x, y, deg)."""
     out = {}
     rx, ry, rr = pose.get('root', (0, 0, 0))
-    out[1] = (rx, ry, rr)
+    out[1] = (rx * SCALE, ry * SCALE, rr)
     order = [1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13]
     for i in order[1:]:
         name, parent, off, *_ = R[i]
@@ -201,18 +226,21 @@ def sprite_name(prefix, part):
 
 RAG_MASS = [0.55, 1.6, 0.32, 0.3, 0.32, 0.3, 0.9, 1.0, 0.6, 0.45, 0.25, 0.6, 0.45, 0.25]
 RAG_ADRAG = [1.0, 0.5, 0.6, 0.6, 0.6, 0.6, 0.8, 0.8, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6]
-# Joint yield (N) of the ragdoll's limbs: above it a joint stretches, its pull fading to nothing
-# over YIELD_DISTANCE, and a limb stretched past its break distance tears off. Arms give way in a
-# full-power strike's hardest landing, legs only in worse; head, belly and hips always hold.
-YIELD = [None, None, 800, 800, 800, 800, None, None, 1500, 1500, 1500, 1500, 1500, 1500]
+# Joint yield (N) of the ragdoll's joints: above it a joint stretches, its pull fading to nothing
+# over YIELD_DISTANCE, and a part stretched past its break distance tears off. Arms give way in a
+# full-power strike's hardest landing, legs only in worse; the head comes off in the very hardest
+# hits (a few full-power flights in a hundred), belly and hips, which cut the body in two, more
+# rarely still.
+YIELD = [2000, None, 800, 800, 800, 800, 6000, 6000, 1500, 1500, 1500, 1500, 1500, 1500]
 YIELD_DISTANCE = 0.3
 LIMIT = [30, 50, 22, 20, 22, 20, 38, 42, 30, 26, 18, 30, 26, 18]
 LIMITS = [(-40, 30), (0, 0), (-110, 170), (-5, 145), (-110, 170), (-5, 145), (-25, 25), (-30, 30),
           (-40, 115), (-135, 5), (-30, 35), (-40, 115), (-135, 5), (-30, 35)]
 
 def spring_set(k, d, targets):
-    """k, d: per-part stiffness and damper lists; targets: part -> degrees."""
-    return [[k[i], d[i], targets.get(i, 0)] for i in range(14)]
+    """k, d: per-part stiffness and damper lists (before SCALE); targets: part -> degrees."""
+    g = SCALE * SCALE
+    return [[round(k[i] * g, 4), round(d[i] * g, 4), targets.get(i, 0)] for i in range(14)]
 
 K_STAND = [6, 0, 2.5, 1.5, 2.5, 1.5, 9, 9, 5, 3.5, 1.2, 5, 3.5, 1.2]
 D_STAND = [0.25, 0, 0.12, 0.08, 0.12, 0.08, 0.4, 0.4, 0.25, 0.15, 0.05, 0.25, 0.15, 0.05]
@@ -264,16 +292,18 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
         flash = ('characters/ragdoll/' if ragdoll else 'characters/pusher/') + 'flash_' + art
         draw = SortingLayers.Player if ragdoll else SortingLayers.Enemy
         children = [
-            {'name': 'Art', 'position': [artoff[0], artoff[1], 0],
+            {'name': 'Art', 'position': [artoff[0], artoff[1], 0], 'scale': [SCALE, SCALE, 1],
              'components': [sprite(spr, draw, ORDER[i])],
              'children': [{'name': 'Flash', 'active': ragdoll,
                            'components': [sprite(flash, draw, ORDER[i] + 1, [1, 1, 1, 0])]}]},
         ]
         if ragdoll:
             children.append({'name': 'Bone', 'active': False, 'position': [artoff[0], artoff[1], 0],
+                             'scale': [SCALE, SCALE, 1],
                              'components': [sprite('characters/ragdoll/bone_' + art, draw, ORDER[i] + 2)]})
         else:
             children.append({'name': 'Hit', 'active': False, 'position': [artoff[0], artoff[1], 0],
+                             'scale': [SCALE, SCALE, 1],
                              'components': [sprite(flash, draw, ORDER[i] + 2, [1, 0.25, 0.2, 0.55])]})
         children.append(collider_node(kind, col, layer, name))
         for c in comps:
@@ -299,7 +329,7 @@ def ragdoll_template(skin):
                                                  'colorHitHiden': '#ff7a3e', 'speedMultiplier': 1.6,
                                                  'curve': [[0, 0], [0.55, 0.45], [1, 1]]}]},
             {'name': 'IK'},
-            {'name': 'Shadow', 'position': [0, -1.55, 0],
+            {'name': 'Shadow', 'position': [0, -STAND_HEIGHT, 0], 'scale': [SCALE, SCALE, 1],
              'components': [sprite('fx/shadow', SortingLayers.Player, -2, [1, 1, 1, 0.5])]},
         ] + nodes,
     }
@@ -317,7 +347,7 @@ def pusher_template(skin):
         ],
         'children': [
             {'name': 'IK'},
-            {'name': 'Shadow', 'position': [0, -1.55, 0],
+            {'name': 'Shadow', 'position': [0, -STAND_HEIGHT, 0], 'scale': [SCALE, SCALE, 1],
              'components': [sprite('fx/shadow', SortingLayers.Enemy, -2, [1, 1, 1, 0.5])]},
         ] + nodes,
     }

@@ -53,6 +53,14 @@ Tags = types.SimpleNamespace(**_names["tags"])
 SortingLayers = types.SimpleNamespace(**_names["sortingLayers"])
 
 
+# ------------------------------------------------------------------ screen layout
+
+# The top strip of the 1920x1080 canvas belongs to the advert banner: a real banner spans the
+# screen's width and takes up to this much of its height on a phone held sideways (the stand-in
+# takes 116). No screen or dialog puts anything a player must see or tap in it.
+BANNER_STRIP = 150
+
+
 # ------------------------------------------------------------------ nodes and components
 
 # The order a node's fields are written in (the loader does not care; readers of the JSON do).

@@ -3,7 +3,7 @@
 enough coins, no video, no internet), the notice that progress cannot be saved and the loading
 overlay, on one canvas above the screens. DialogHub finds each dialog by its path under the canvas."""
 import common
-from common import at, call, fill, image, node
+from common import BANNER_STRIP, at, call, fill, image, node
 
 OUT = "content/resources/Managers/Dialogs.json"
 
@@ -19,8 +19,8 @@ OFF_GREY = "#8a8597"
 BACKDROP = "#1b1626b3"
 
 
-def text(t, size, color=WHITE, outline=6):
-    return common.text(t, size, color, outline=outline, shadowOffset=[0, 4])
+def text(t, size, color=WHITE, outline=6, **extra):
+    return common.text(t, size, color, outline=outline, shadowOffset=[0, 4], **extra)
 
 
 def label(t, size=60):
@@ -33,7 +33,8 @@ def backdrop():
 
 
 def panel(name, size, children):
-    return node(name, [at([0, 0], size), image("ui/panel", PAPER, imageType="Sliced")], children)
+    # Centred in what the banner strip leaves of the screen, so a banner never hides a close button.
+    return node(name, [at([0, BANNER_STRIP / 2], size), image("ui/panel", PAPER, imageType="Sliced")], children)
 
 
 def title(t, y, size, font_size, outline):
@@ -115,7 +116,7 @@ def notice(name, heading, body):
     """A message with an OK button (no video, no internet)."""
     return dialog(name, {"type": "UINotInternet"}, [1000, 620], [
         title(heading, -190, [940, 130], 84, 10),
-        node("Body", [at([0, -40], [900, 100]), text(body, 52, INK, 0)]),
+        node("Body", [at([0, -20], [860, 160]), text(body, 52, INK, 0, wrap=True, bestFit=True, minFontSize=36)]),
         button("btnOk", [0, 160], [360, 170], BLUE, "OK", call("../..", "UINotInternet", "Hide"))])
 
 

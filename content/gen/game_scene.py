@@ -3,20 +3,32 @@
 its markers and power bar, the play screen's GUI, the power test panel, the hand-placed test
 level, and the controllers of the power bar and the test level's saw."""
 import common
-from characters import player_angle
+from characters import SCALE, STAND_HEIGHT, player_angle
 from common import Layers, SortingLayers, Tags, call, rect, write_json
 from common import fill as full
 
 RES = 'content/resources/'
 ANIM = 'content/animations/'
 
-STAND_Y = 1.55
+STAND_Y = STAND_HEIGHT  # the characters' root parts when they stand on the ground (y = 0)
 TEST_LEVEL_SCORE = 100
 TEST_LEVEL_STARS = [0.3, 0.6, 0.9]
-SIM_X, PLAYER_X = -1.45, 0.0
+SIM_X, PLAYER_X = -1.45 * SCALE, 0.0
 # A vehicle waits with its root here (its front about 1.5 ahead of the pusher); the strike starts
 # once its front is within 2 of BREAK_X.
 VEHICLE_X, BREAK_X = 4.0, -0.1
+
+# Where the camera rests before the strike (the centre of the view): the two characters left of
+# the centre with the gauge above them (clear of the level caption at the left), the level
+# opening to the right, the ground a quarter up the screen.
+CAMERA_REST = (2.0, 6.5)
+CAMERA_SIZE = 13.0  # the camera's rest half-height (CameraControl.sizeOr in Managers/Camera)
+PX_PER_UNIT = 1080 / (2 * CAMERA_SIZE)  # canvas pixels per world unit at the rest view
+
+# The power gauge: its hub between the characters just above their heads, its labels clear of
+# the score at the top.
+BAR_POS = ((SIM_X + PLAYER_X) / 2, 5.2)
+BAR_SCALE = 2.0
 
 def sprite(art, order=0, layer=SortingLayers.Default, color=None):
     return common.sprite(art, layer, order, color)
@@ -35,7 +47,7 @@ def attempt_controller():
              'triggerVehicle': 'TriggerVehicle', 'posVehicle': 'PosVehicle', 'posBreakCar': 'PosBreakCar',
              'vehicleManager': '.', 'windZoneCar': 'WindZoneCar'},
             pa,
-            {'type': 'Cinematic', 'fSpeeds': [6, 6], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
+            {'type': 'Cinematic', 'fSpeeds': [7, 9], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
              'par': 'Smoke', 'bntSkip': None},
             # The vehicles in shop order (vehicle number = index + 1) and the height each stands at.
             {'type': 'VehicleManager', 'tGround': 'PosGround', 'fRangesY': [0.55, 0.65, 0.85],
@@ -47,11 +59,12 @@ def attempt_controller():
              'pathPlayer': 'Player/', 'pathSim': 'Sim/'},
         ],
         'children': [
-            {'name': 'PosSim0', 'position': [-15, STAND_Y, 0]},
+            # The intro walks them in from either side of the rest view.
+            {'name': 'PosSim0', 'position': [-17, STAND_Y, 0]},
             {'name': 'PosSim1', 'position': [SIM_X, STAND_Y, 0]},
-            {'name': 'PosPlayer0', 'position': [15, STAND_Y, 0]},
+            {'name': 'PosPlayer0', 'position': [24, STAND_Y, 0]},
             {'name': 'PosPlayer1', 'position': [PLAYER_X, STAND_Y, 0]},
-            {'name': 'PosBar', 'position': [-0.72, 4.75, 0]},
+            {'name': 'PosBar', 'position': [BAR_POS[0], BAR_POS[1], 0]},
             # Vehicle levels: where the vehicle waits beside the pusher, the point its front must reach
             # for the strike, and the zone (on from the strike) that slows the ride there.
             {'name': 'PosVehicle', 'position': [VEHICLE_X, 0, 0]},
@@ -65,14 +78,14 @@ def attempt_controller():
              'children': [{'name': 'End', 'position': [1, 0.72, 0]}]},
             {'name': 'AttackPusher', 'active': False, 'layer': Layers.RagdollPart,
              'components': [{'type': 'Rigidbody', 'mass': 0.4, 'useGravity': False, 'angularDrag': 5},
-                            {'type': 'FixedJoint'}, {'type': 'SphereCollider', 'radius': 0.16},
+                            {'type': 'FixedJoint'}, {'type': 'SphereCollider', 'radius': 0.16 * SCALE},
                             {'type': 'AttackPusher'}]},
             # Holds the ragdoll where it came to rest until the vehicle of a vehicle level reaches it:
             # a brake on rightward motion and a push down, placed and switched on by the controller.
             {'name': 'WindZoneCar', 'active': False,
              'components': [{'type': 'BoxCollider', 'size': [10, 6, 1], 'center': [0, 2.5, 0], 'isTrigger': True},
                             {'type': 'CarWinZone', 'axis': [0, -1], 'velAxis': 0.6, 'maxVel': 3}]},
-            {'name': 'Bar', 'position': [-0.72, 4.6, 10], 'scale': [1.35, 1.35, 1],
+            {'name': 'Bar', 'position': [BAR_POS[0], BAR_POS[1], 10], 'scale': [BAR_SCALE, BAR_SCALE, 1],
              'children': [
                  {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, SortingLayers.Foreground)]},
                  {'name': 'Needle', 'components': [
@@ -80,11 +93,11 @@ def attempt_controller():
                      {'type': 'Animator', 'controller': 'NewBar', 'keepAnimatorStateOnDisable': True}],
                   'children': [{'name': 'Pivot', 'components': [sprite('characters/bar/needle', 2, SortingLayers.Foreground)]}]},
              ]},
-            {'name': 'Smoke', 'position': [-0.7, 0.4, 0], 'components': [
+            {'name': 'Smoke', 'position': [-0.7 * SCALE, 0.4 * SCALE, 0], 'components': [
                  {'type': 'ParticleSystem', 'sprite': 'fx/dust', 'looping': False, 'playOnAwake': False,
                   'duration': 0.25, 'rateOverTime': 70, 'startLifetime': 0.5, 'startLifetimeMax': 0.8,
-                  'startSpeed': 2, 'startSpeedMax': 5, 'startSize': 0.5, 'startSizeMax': 1.1, 'angle': 70,
-                  'radius': 0.8, 'drag': 2.5, 'sizeOverLifetime': [0.6, 1, 1.2], 'stopAction': 'None',
+                  'startSpeed': 2 * SCALE, 'startSpeedMax': 5 * SCALE, 'startSize': 0.5 * SCALE,
+                  'startSizeMax': 1.1 * SCALE, 'angle': 70, 'radius': 0.8 * SCALE, 'drag': 2.5, 'sizeOverLifetime': [0.6, 1, 1.2], 'stopAction': 'None',
                   'colorOverLifetime': [[1, 1, 1, 0.9], [1, 1, 1, 0.6], [1, 1, 1, 0]],
                   'sortingLayerName': SortingLayers.Foreground, 'maxParticles': 64}]},
         ],
@@ -120,22 +133,27 @@ def gui():
                         'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll']}],
         'children': [
             {'name': 'Lines', 'active': True, 'children': [
-                {'name': 'StartPusher', 'position': [-1.45, 4.1, 0]},
-                {'name': 'StartRagdoll', 'position': [0, 4.1, 0]},
+                {'name': 'StartPusher', 'position': [SIM_X, STAND_Y + 2.6, 0]},
+                {'name': 'StartRagdoll', 'position': [PLAYER_X, STAND_Y + 2.6, 0]},
                 {'name': 'ToPusher', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
                                                      'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]},
                 {'name': 'ToRagdoll', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
                                                       'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]}]},
             {'name': 'Canvas', 'components': [{'type': 'Canvas', 'sortingOrder': 5}], 'children': [
                 {'name': 'Home', 'components': [full()]},
-                {'name': 'Play', 'active': False, 'components': [full()], 'children': [
+                {'name': 'Play', 'active': False,
+                 'components': [full(), {'type': 'GaugeHint', 'bar': '/PlayerControlManager/Bar', 'labels': 'GaugeLabels',
+                                         'hint': 'FirstHint'}],
+                 'children': [
                     button('btnStrike', rect([1, 1], [1, 1], [1, 1], [-90, -80], [360, 360]), 'KICK!',
                            call('/PlayerControlManager', 'PlayerControlManager', 'OnFinishPress'),
                            sprite_name='ui/round_button', color='#ff8c42', label_size=84),
+                    gauge_labels(), first_hint(),
                 ]},
                 skip_button(),
                 {'name': 'Playing', 'active': False, 'components': [full()]},
-                {'name': 'Countdown', 'active': False, 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, -60], [300, 300]),
+                # Up and right of the centre, where the camera keeps the resting body clear of it.
+                {'name': 'Countdown', 'active': False, 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [440, -200], [260, 260]),
                                                                      {'type': 'Image', 'sprite': 'ui/round_button', 'color': '#2a2438cc'}],
                  'children': [{'name': 'Number', 'components': [full(), text('3', 200, '#ffd23f', 10)]}]},
             ]},
@@ -143,9 +161,38 @@ def gui():
     }
 
 def skip_button():
-    return button('btnSkip', rect([1, 0], [1, 0], [1, 0], [-40, 40], [260, 160]), 'SKIP',
+    # Where the strike control will be, under the thumb, clear of the home bar's buttons (the play
+    # screen is hidden while the intro runs).
+    return button('btnSkip', rect([1, 1], [1, 1], [1, 1], [-90, -100], [320, 170]), 'SKIP',
                   call('/PlayerControlManager', 'Cinematic', 'Skip'),
-                  color='#3d9be9', label_size=60)
+                  color='#3d9be9', label_size=64)
+
+# Canvas offsets, at the rest view, of points of the gauge art from its hub (the art: 300 x 172
+# pixels at 100 per unit, hub at (150, 150), the arc's top at y 12, its ends at (27, 67) and
+# (273, 67)).
+def gauge_point(px, py):
+    k = BAR_SCALE / 100 * PX_PER_UNIT
+    return [round((px - 150) * k, 1), round((py - 150) * k, 1)]
+
+def gauge_labels():
+    """Weak at the centre of the gauge, strong at its ends: words, not colour alone."""
+    def label(name, t, pos, color):
+        return {'name': name, 'components': [common.at(pos, [220, 60]),
+                                              common.text(t, 44, color, outline=6, shadowOffset=[0, 3])]}
+    top = gauge_point(150, 12)
+    left, right = gauge_point(27, 67), gauge_point(273, 67)
+    return {'name': 'GaugeLabels', 'components': [common.at([0, 0], [10, 10]), {'type': 'WorldAnchor'}],
+            'children': [label('Weak', 'WEAK', [top[0], top[1] - 40], '#9fd6ff'),
+                         label('StrongLeft', 'STRONG', [left[0] - 110, left[1] - 10], '#ffb347'),
+                         label('StrongRight', 'STRONG', [right[0] + 110, right[1] - 10], '#ffb347')]}
+
+def first_hint():
+    """Until the first strike that scores: how to read the gauge."""
+    return {'name': 'FirstHint', 'active': False,
+            'components': [common.at([0, -70], [1040, 150], (0.5, 1)), common.image('ui/panel', '#2a2438d9', imageType='Sliced')],
+            'children': [{'name': 'Text', 'components': [
+                full(24), common.text('Tap KICK! when the needle swings out to an edge:\nthe centre is weak, the edges are strong.',
+                                      44, '#ffffff', outline=0, wrap=True, bestFit=True, minFontSize=30)]}]}
 
 def test_panel():
     btns = []
@@ -256,7 +303,8 @@ def game_scene():
     return {'name': 'Game', 'objects': [
         {'template': 'Managers/Dialogs'},
         # The camera rests at the scene start over the two characters, the level opening to the right.
-        {'template': 'Managers/Camera', 'position': [10, 6, 0]},
+        # (Managers/Camera holds the camera and its rest marker at (-6, -1.8) from its root.)
+        {'template': 'Managers/Camera', 'position': [CAMERA_REST[0] + 6, CAMERA_REST[1] + 1.8, 0]},
         {'template': 'Managers/SlowMotion'},
         {'template': 'Managers/Sound'},
         {'template': 'Managers/Effects'},

@@ -4,7 +4,7 @@ result screen, level list, bonus choice), the level maps' manager, level select,
 and the background decorations. The level count and the stars each level needs come from the
 level table in maps.py."""
 import common
-from common import SortingLayers, at, call, fill, rect
+from common import BANNER_STRIP, SortingLayers, at, call, fill, rect
 from maps import LEVELS, STARS_NEEDED
 
 OUT = "content/resources/Managers/Screens.json"
@@ -41,17 +41,24 @@ def button(name, pos, size, color, label, calls, anchor=(0.5, 0.5), pivot=None, 
                 kids, active)
 
 
+# Screens that fill the canvas keep their panels below the banner strip: centred in what is left.
+BELOW_BANNER = BANNER_STRIP / 2
+
+
 def home():
-    coin = node("CoinDisplay", [at([-40, 230], [380, 130], (1, 0), (1, 0)), image("ui/panel", INK + "cc", sliced=True, raycast=False),
+    # The right column (levels, coins, settings) runs from below the banner strip down to above
+    # the strike control in the bottom-right corner.
+    top = BANNER_STRIP + 16
+    coin = node("CoinDisplay", [at([-40, top + 166], [380, 120], (1, 0), (1, 0)), image("ui/panel", INK + "cc", sliced=True, raycast=False),
                                 {"type": "UpdateCoin", "textCoin": "Pulse/Amount", "Type": "Coin"}], [
         node("Pulse", [fill()], [
-            node("Icon", [at([20, 0], [100, 100], (0, 0.5)), image("ui/coin", raycast=False, aspect=True)]),
-            node("Amount", [rect([0, 0], [1, 1], [0.5, 0.5], [60, 0], [-150, 0]), text("0", 80, GOLD, 6)]),
+            node("Icon", [at([20, 0], [96, 96], (0, 0.5)), image("ui/coin", raycast=False, aspect=True)]),
+            node("Amount", [rect([0, 0], [1, 1], [0.5, 0.5], [60, 0], [-150, 0]), text("0", 76, GOLD, 6)]),
         ])])
-    caption = node("LevelCaption", [at([60, 180], [560, 120], (0, 0)), text("LEVEL 1", 96, WHITE, 8, align="MiddleLeft")])
-    levels = button("btnLevels", [-40, 40], [380, 170], BLUE, "LEVELS", [call(ROOT, "GUILink", "ShowLevels", 1)],
+    caption = node("LevelCaption", [at([60, BANNER_STRIP + 160], [560, 120], (0, 0)), text("LEVEL 1", 96, WHITE, 8, align="MiddleLeft")])
+    levels = button("btnLevels", [-40, top], [380, 150], BLUE, "LEVELS", [call(ROOT, "GUILink", "ShowLevels", 1)],
                     (1, 0), (1, 0), 72)
-    settings = button("btnSettings", [-40, 390], [380, 150], GREY, "SETTINGS", [call(ROOT, "GUILink", "ShowSetting", 1)],
+    settings = button("btnSettings", [-40, top + 302], [380, 130], GREY, "SETTINGS", [call(ROOT, "GUILink", "ShowSetting", 1)],
                       (1, 0), (1, 0), 60)
     return node("Home", [fill()], [coin, caption, levels, settings])
 
@@ -74,14 +81,15 @@ def win():
                                 {"type": "X2Anim", "valueS": 0.08}], [
         node("Label", [fill(), text("WATCH\nVIDEO", 46, WHITE, 5)]),
         node("Cover", [fill(), image("ui/button", "#3a3548c0", sliced=True, raycast=False)])])
-    btn_exit = node("btnExit", [at([0, 360], [560, 160]), image("ui/button", GREEN, sliced=True),
+    btn_exit = node("btnExit", [at([0, 340], [560, 160]), image("ui/button", GREEN, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickExit")]}], [
         node("Label", [rect([0, 0], [1, 1], [0.5, 0.5], [-20, 0], [-60, 0]), text("Take 0", 72)]),
         node("Coin", [at([-50, 0], [90, 90], (1, 0.5)), image("ui/coin", raycast=False, aspect=True)])], active=False)
-    btn_skip = node("btnSkip", [at([-30, 30], [260, 160], (1, 0), (1, 0)), image("ui/button", BLUE, sliced=True),
+    # Beside the main button, clear of the title ("Not completed" runs nearly the panel's width).
+    btn_skip = node("btnSkip", [at([-415, 340], [250, 160]), image("ui/button", BLUE, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickSkip")]}], [
         node("Label", [fill(), text("SKIP", 64)])], active=False)
-    panel = node("Panel", [at([0, 0], [1180, 900]), image("ui/panel", "#3d9be9", sliced=True, raycast=False)], [
+    panel = node("Panel", [at([0, BELOW_BANNER], [1180, 880]), image("ui/panel", "#3d9be9", sliced=True, raycast=False)], [
         node("Title", [at([0, -370], [1000, 140]), text("COMPLETE!", 112, WHITE, 8)]),
         node("Stars", [at([0, 0], [10, 10])], slots),
         node("ScoreLabel", [at([0, -70], [400, 60]), text("SCORE", 48, "#ffe8a3", 4)]),
@@ -90,15 +98,20 @@ def win():
     ui = {"type": "UIWin", "animator": ".", "textScore": "Panel/Score", "rects": ["Panel/Stars/Slot%d/Star" % i for i in range(3)],
           "textTitle": "Panel/Title", "imgBg": "Panel", "_colors": ["#3d9be9", "#8d6fd6"], "textCoin": "Panel/btnExit/Label",
           "imgCoin": "Panel/btnExit/Coin", "textCoinRandom": "Panel/CoinRandom", "btnCoin": "Panel/btnCoin",
-          "blockVideo": "Panel/btnCoin/Cover", "btnExit": "Panel/btnExit", "btnSkip": "Panel/btnSkip"}
+          "blockVideo": "Panel/btnCoin/Cover", "btnExit": "Panel/btnExit", "btnSkip": "Panel/btnSkip",
+          "videoOffer": ["Panel/Multiplier", "Panel/CoinRandom"]}
     return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui],
                 [panel], active=False)
 
 
+COLS = 6
+BUTTON_STEP = (230, 260)
+
+
 def level_button(i):
-    col, row = i % 6, i // 6
-    x = -575 + col * 230
-    y = -90 + row * 260
+    col, row = i % COLS, i // COLS
+    x = 115 + col * BUTTON_STEP[0]
+    y = 130 + row * BUTTON_STEP[1]
     stars = [node("S%d" % k, [at([-60 + k * 60, 70], [60, 60]), image("ui/star", raycast=False, aspect=True)], active=False)
              for k in range(3)]
     looks = [
@@ -107,7 +120,7 @@ def level_button(i):
             node("Lock", [at([0, 60], [180, 50]), text("LOCKED", 36, "#e6e3ee", 3)])], active=False),
         node("Current", [fill(), image("ui/button", ORANGE, sliced=True, raycast=False)], active=False),
     ]
-    return node("Level%d" % i, [at([x, y], [200, 220]), image("ui/button", "#00000000", sliced=True),
+    return node("Level%d" % i, [at([x, y], [200, 220], (0, 0), (0.5, 0.5)), image("ui/button", "#00000000", sliced=True),
                                 {"type": "Button", "onClick": [call(".", "ButtonLevel", "Click")]},
                                 {"type": "ButtonLevel", "rects": ["Unlocked", "Locked", "Current"],
                                  "stars": ["S0", "S1", "S2"], "textLevel": ["Number"]}],
@@ -115,10 +128,21 @@ def level_button(i):
 
 
 def levels():
-    panel = node("Panel", [at([0, 0], [1560, 900]), image("ui/panel", INK + "f0", sliced=True, raycast=True)], [
-        node("Title", [at([0, -370], [800, 130]), text("LEVELS", 104, WHITE, 8)]),
+    # Two rows show at once; more levels scroll up and down inside the viewport.
+    rows = (N_LEVELS + COLS - 1) // COLS
+    width = COLS * BUTTON_STEP[0]
+    content = node("Grid", [rect([0, 0], [1, 0], [0.5, 0], [0, 0], [0, rows * BUTTON_STEP[1]])],
+                   [level_button(i) for i in range(N_LEVELS)])
+    grid = node("List", [at([0, 20], [width, 2 * BUTTON_STEP[1]]),
+                         {"type": "ScrollRect", "content": "Viewport/Grid", "viewport": "Viewport",
+                          "horizontal": False, "vertical": True, "movementType": "Elastic"}],
+                [node("Viewport", [fill(), {"type": "RectMask"}], [content])])
+    panel = node("Panel", [at([0, BELOW_BANNER], [1560, 880]), image("ui/panel", INK + "f0", sliced=True, raycast=True)], [
+        node("Title", [at([0, -360], [800, 130]), text("LEVELS", 104, WHITE, 8)]),
         button("btnClose", [-30, 30], [170, 170], ORANGE, "X", [call(ROOT, "GUILink", "ShowLevels", 0)], (1, 0), (1, 0), 90),
-        node("Grid", [at([0, 40], [10, 10])], [level_button(i) for i in range(N_LEVELS)])])
+        grid,
+        # Shown for a moment when a locked level is tapped.
+        node("LockedHint", [at([0, 350], [1200, 90]), text("Pass level 1 first", 60, GOLD, 6)], active=False)])
     return node("Levels", [fill(), image(None, "#1a1626b0")], [panel], active=False)
 
 
@@ -136,7 +160,8 @@ def generate():
         "components": [
             {"type": "MapManager", "Maps": ["Maps/Level%d" % i for i in range(N_LEVELS)], "starNeedNextLeves": STARS_NEEDED,
              "levelBonusManager": "."},
-            {"type": "LevelManager", "root": "Canvas/Levels/Panel/Grid", "textLevel": "Canvas/Home/LevelCaption"},
+            {"type": "LevelManager", "root": "Canvas/Levels/Panel/List/Viewport/Grid", "textLevel": "Canvas/Home/LevelCaption",
+             "textLocked": "Canvas/Levels/Panel/LockedHint"},
             {"type": "LevelBonusManager", "goLevels": ["Maps/Bonus0", "Maps/Bonus1", "Maps/Bonus2"], "untilMap": "UltimateMap",
              "blackHoleControl": "BlackHole", "tUI": "Canvas/BonusChoice"},
             {"type": "GUILink"},

@@ -22,8 +22,15 @@ class ButtonLevel : public engine::Component {
   void SetCurrent();
   void SetStar(int n);
   void Click();
+  // A locked level answers a tap with a short shake, so the tap is seen to have been refused.
+  void Shake();
+  bool shaking() const { return _shaking; }
+  void OnDisable() override;
   unsigned frameCalls() const override { return 0; }
 
  private:
   void HideLooks();
+  engine::Task IeShake();
+  bool _shaking = false;
+  engine::Vec2 _restPos;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AllInOne.h"
 #include "game/flow/LevelData.h"
@@ -105,8 +106,30 @@ void LevelManager::CanNextLevel(int star, int level, bool bPlayMaxlevel) {
   SyncLevel(false);
 }
 
+// A locked level stays locked; the player is told so: the button shakes, a refusing click, and a
+// line naming the level to pass.
+void LevelManager::Locked(int id) {
+  if (auto* s = SoundScript::Instance) s->ClickBack();
+  if (auto* b = buttonLevels[static_cast<size_t>(id)].get()) b->Shake();
+  auto* t = textLocked.get();
+  if (!t) return;
+  t->text = "Pass level " + std::to_string(LevelData::MaxLevelUnlocked() + 1) + " first";
+  t->gameObject()->SetActive(true);
+  StopTask(_hideLocked);
+  _hideLocked = StartTask(IeHideLocked());
+}
+
+Task LevelManager::IeHideLocked() {
+  co_await WaitRealSeconds(lockedSeconds);
+  if (auto* t = textLocked.get()) t->gameObject()->SetActive(false);
+}
+
 void LevelManager::CbButton(int id) {
-  if (id < 0 || id >= maxLevel || !bUnlocked[static_cast<size_t>(id)]) return;
+  if (id < 0 || id >= maxLevel) return;
+  if (!bUnlocked[static_cast<size_t>(id)]) {
+    if (static_cast<size_t>(id) < buttonLevels.size()) Locked(id);
+    return;
+  }
   auto* gui = GUIManager::Instance;
   if (id == curLevel) {
     if (auto* s = SoundScript::Instance) s->ClickBack();
@@ -130,5 +153,7 @@ FB_REGISTER_COMPONENT(LevelManager) {
   t.Field("root", &LevelManager::root);
   t.Field("maxLevel", &LevelManager::maxLevel);
   t.Field("textLevel", &LevelManager::textLevel);
+  t.Field("textLocked", &LevelManager::textLocked);
+  t.Field("lockedSeconds", &LevelManager::lockedSeconds);
   t.Operation("CbButton", &LevelManager::CbButton);
 }

@@ -23,6 +23,9 @@ class LevelManager : public engine::Component {
   std::vector<bool> bUnlocked;
   std::vector<int> numbersStar;
   engine::Ref<engine::Text> textLevel;
+  // Says why a locked level cannot be played ("Pass level 4 first"); hidden again after a while.
+  engine::Ref<engine::Text> textLocked;
+  float lockedSeconds = 2.f;
 
   void CanNextLevel(int star, int level, bool bPlayMaxlevel);
   void CbButton(int id);
@@ -36,4 +39,7 @@ class LevelManager : public engine::Component {
 
  private:
   static void EmitLevel();
+  void Locked(int id);
+  engine::Task IeHideLocked();
+  engine::TaskHandle _hideLocked;
 };

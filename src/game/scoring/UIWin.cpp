@@ -91,7 +91,15 @@ void UIWin::OnEnable() {
   Show(score, coins, stars);
   SetCoinButton(false);
   SetExitShown(false);
+  // Nothing earned, nothing to multiply: no video is offered for +0.
+  ShowVideoOffer(coins > 0);
   EventLog::Emit("result", {{"level", level}, {"score", score}, {"stars", stars}, {"coins", coins}, {"passed", passed}});
+}
+
+void UIWin::ShowVideoOffer(bool on) {
+  if (auto* b = btnCoin.get()) b->gameObject()->SetActive(on);
+  for (auto& r : videoOffer)
+    if (auto* g = r.get()) g->SetActive(on);
 }
 
 void UIWin::Show(int score, int coins, int stars) {
@@ -139,6 +147,7 @@ void UIWin::Video(std::function<void(bool)> cb) {
 }
 
 void UIWin::ClickCoin() {
+  if (_coinBase <= 0) return;  // the offer is hidden then; a stray call asks for no video
   if (auto* gate = AllInOne::Instance) gate->PostEventCustom("clickx2Coin" + std::to_string(LevelData::CurLevel()));
   if (auto* s = SoundScript::Instance) s->Click();
   _bPlay = false;
@@ -237,6 +246,7 @@ FB_REGISTER_COMPONENT(UIWin) {
   t.Field("blockVideo", &UIWin::blockVideo);
   t.Field("btnExit", &UIWin::btnExit);
   t.Field("btnSkip", &UIWin::btnSkip);
+  t.Field("videoOffer", &UIWin::videoOffer);
   t.Operation("StarDone", &UIWin::StarDone);
   t.Operation("RandomCoinNext", &UIWin::RandomCoinNext);
   t.Operation("ClickCoin", &UIWin::ClickCoin);

@@ -32,6 +32,9 @@ class UIWin : public engine::Component {
   engine::Ref<engine::GameObject> blockVideo;
   engine::Ref<engine::Button> btnExit;
   engine::Ref<engine::GameObject> btnSkip;
+  // What only makes sense with coins to multiply (the cycling multiplier, the "+coins" line):
+  // hidden with the multiply button after an attempt that earned nothing.
+  std::vector<engine::Ref<engine::GameObject>> videoOffer;
   int coinX = 0;
 
 
@@ -62,6 +65,7 @@ class UIWin : public engine::Component {
   void SetLabel(const std::string& s);
   void SetCoinButton(bool on);
   void SetExitShown(bool on);
+  void ShowVideoOffer(bool on);
   void Video(std::function<void(bool)> cb);
   int _coinBase = 0;
   int _curStar = 0;

@@ -3,7 +3,7 @@
 
 1. A fresh install at level 0: the boot screen hands over to the game scene, a strike sends
    "Playlevel0", the result's exit shows no interstitial and no banner is requested.
-2. Four failed attempts at level 8 (two exits, a multiplied reward, a skip): every analytics
+2. Four failed attempts at level 10 (two exits, a multiplied reward, a skip): every analytics
    event the game can send today is seen, the interstitial comes only where the rules allow it.
 3. Interstitials that fail to load: the retries come 2, 4, 8, 16, 32, 64, 64 s apart.
 4. Settings: the music switch tapped twice stores twice; offline, the internet check of the
@@ -71,8 +71,10 @@ assert not ads(ev, "interstitial", "show"), "interstitial on level 0"
 assert not ads(ev, "banner", "banner_show"), "banner requested while only levels 0..2 are unlocked"
 
 # 2. Every analytics event.
-ev = run("wait-event scene index=1\n" + weak(EXIT) + weak(EXIT) + weak(COIN) + weak(SKIP), ads=FAST,
-         store=["CurrentLevel=8", "CurrentMaxLevelUnlock=8", "GetCountLevel_8=6", "RateUSNow=1"])
+# (The multiplied reward needs coins to multiply: that attempt is a medium strike that scores a
+# little, yet not the two stars level 10 takes.)
+ev = run("wait-event scene index=1\n" + weak(EXIT) + weak(EXIT) + attempt(COIN, "0.45 0.6") + weak(SKIP), ads=FAST,
+         store=["CurrentLevel=9", "CurrentMaxLevelUnlock=9", "GetCountLevel_9=6", "RateUSNow=1"])
 got = names(ev)
 for prefix in ["Playlevel", "Unlocklevel", "clickx2Coin", "clickSkip_", "showadsinter", "showadsvideo"]:
     assert any(n.startswith(prefix) for n in got), (prefix, got)

@@ -229,8 +229,9 @@ TEST_F(Attempt, ARagdollThatLostALimbIsRebuiltWithTheSameSkin) {
 }
 
 // A part of the standing ragdoll pulled sideways for six frames: the shipped yield forces decide
-// whether its joint gives way and tears (arms above about 800 N, legs above about 1500 N; head,
-// belly and hips never do). `rigid` turns the part's yield off to show the tear comes from it.
+// whether its joint gives way and tears (arms above about 800 N, legs above about 1500 N, the
+// head above about 2200 N, belly and hips only far above that). `rigid` turns the part's yield
+// off to show the tear comes from it.
 struct Pull {
   int part;
   float newtons;
@@ -276,8 +277,10 @@ INSTANTIATE_TEST_SUITE_P(ShippedRagdoll, LimbTear,
                          testing::Values(Pull{5, 200, false, false}, Pull{5, 1000, false, true},
                                          Pull{3, 1000, false, true}, Pull{11, 1000, false, false},
                                          Pull{11, 2000, false, true}, Pull{11, 4000, true, false},
-                                         Pull{8, 2000, false, true}, Pull{0, 4000, false, false},
-                                         Pull{6, 4000, false, false}, Pull{7, 4000, false, false}),
+                                         Pull{8, 2000, false, true}, Pull{0, 1200, false, false},
+                                         Pull{0, 4000, false, true}, Pull{0, 4000, true, false},
+                                         Pull{6, 4000, false, false}, Pull{7, 4000, false, false},
+                                         Pull{7, 12000, false, true}),
                          [](const testing::TestParamInfo<Pull>& i) {
                            return "Part" + std::to_string(i.param.part) + "_" +
                                   std::to_string(static_cast<int>(i.param.newtons)) + "N" +

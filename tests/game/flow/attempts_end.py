@@ -18,10 +18,13 @@ ORDERS = [
     ["full", "weak", "weak", "full", "medium", "weak"],
     ["medium", "full", "full", "weak", "strong", "weak"],
 ]
-SEEDS = [1, 7, 23]
+SEEDS = [1, 7]
+# Where the runs start: the first level, and two later ones whose towers make full strikes tear
+# limbs (all levels unlocked, so that a pass moves on without a fuss).
+START_LEVELS = [0, 5, 8]
 
 
-def run(order, seed):
+def run(order, seed, level):
     d = tempfile.mkdtemp(prefix="attempts-end-")
     lines = ["wait-event scene index=1"]
     for kind in order:
@@ -35,8 +38,9 @@ def run(order, seed):
     os.makedirs(os.path.join(d, "save"))
     json.dump({"adSeconds": 1, "interstitialCloseAfter": 0, "autoClose": True},
               open(os.path.join(d, "save", "ads.json"), "w"))
-    subprocess.run([GAME, "--save-dir", os.path.join(d, "save"), "--store-set", "RateUSNow=1"], env=ENV, check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([GAME, "--save-dir", os.path.join(d, "save"), "--store-set", "RateUSNow=1",
+                    "--store-set", "CurrentLevel=%d" % level, "--store-set", "CurrentMaxLevelUnlock=%d" % level],
+                   env=ENV, check=True, stdout=subprocess.DEVNULL)
     p = subprocess.run([GAME, "--headless", "--save-dir", os.path.join(d, "save"), "--script", os.path.join(d, "s.txt"),
                         "--events", events, "--seed", str(seed)], env=ENV, capture_output=True, text=True, timeout=600)
     ev = [json.loads(l) for l in open(events) if l.strip()]
@@ -44,8 +48,8 @@ def run(order, seed):
     ends = [e for e in ev if e["type"] == "attempt_end"]
     breaks = [e for e in ev if e["type"] == "joint_break"]
     assert p.returncode == 0 and len(ends) == len(order), (
-        "order %s seed %d: exit %d, %d of %d attempts ended (%d strikes); %s" %
-        (order, seed, p.returncode, len(ends), len(order), len(strikes), (p.stdout + p.stderr).strip()[-300:]))
+        "order %s seed %d level %d: exit %d, %d of %d attempts ended (%d strikes); %s" %
+        (order, seed, level, p.returncode, len(ends), len(order), len(strikes), (p.stdout + p.stderr).strip()[-300:]))
     weak = [s for s in strikes if s["lose"]]
     assert len(weak) == order.count("weak"), (order, seed, strikes)
     return len(breaks)
@@ -54,7 +58,9 @@ def run(order, seed):
 torn = 0
 for order in ORDERS:
     for seed in SEEDS:
-        torn += run(order, seed)
+        for level in START_LEVELS:
+            torn += run(order, seed, level)
 # The mix is only a test of rebuilt ragdolls if full strikes really tear limbs.
-assert torn > 0, "no joint tore in any run"
-print("attempts end: %d runs of %d attempts each, %d torn joints" % (len(ORDERS) * len(SEEDS), len(ORDERS[0]), torn))
+assert torn > 0, "no joint tore in any run: start the runs where full strikes tear limbs"
+print("attempts end: %d runs of %d attempts each, %d torn joints" %
+      (len(ORDERS) * len(SEEDS) * len(START_LEVELS), len(ORDERS[0]), torn))
