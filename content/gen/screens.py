@@ -74,19 +74,19 @@ def win():
                    enumerate([(-225, "x2"), (-75, "x3"), (75, "x5"), (225, "x3")])]
     multiplier = node("Multiplier", [at([-130, 120], [600, 80]), image("ui/panel", INK, sliced=True, raycast=False)],
                       mult_labels + [node("Arrow", [at([-225, 62], [60, 50]), text("^", 64, GOLD, 5)])])
-    coin_random = node("CoinRandom", [at([-170, 235], [300, 80]), text("+0", 72, GOLD, 6, align="MiddleRight")], [
+    coin_random = node("CoinRandom", [at([-170, 220], [300, 80]), text("+0", 72, GOLD, 6, align="MiddleRight")], [
         node("Icon", [at([16, 0], [76, 76], (1, 0.5), (0, 0.5)), image("ui/coin", raycast=False, aspect=True)])])
     btn_coin = node("btnCoin", [at([340, 170], [300, 170]), image("ui/button", ORANGE, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickCoin")]},
                                 {"type": "X2Anim", "valueS": 0.08}], [
         node("Label", [fill(), text("WATCH\nVIDEO", 46, WHITE, 5)]),
         node("Cover", [fill(), image("ui/button", "#3a3548c0", sliced=True, raycast=False)])])
-    btn_exit = node("btnExit", [at([0, 340], [560, 160]), image("ui/button", GREEN, sliced=True),
+    btn_exit = node("btnExit", [at([0, 350], [560, 160]), image("ui/button", GREEN, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickExit")]}], [
         node("Label", [rect([0, 0], [1, 1], [0.5, 0.5], [-20, 0], [-60, 0]), text("Take 0", 72)]),
         node("Coin", [at([-50, 0], [90, 90], (1, 0.5)), image("ui/coin", raycast=False, aspect=True)])], active=False)
     # Beside the main button, clear of the title ("Not completed" runs nearly the panel's width).
-    btn_skip = node("btnSkip", [at([-415, 340], [250, 160]), image("ui/button", BLUE, sliced=True),
+    btn_skip = node("btnSkip", [at([-415, 350], [250, 160]), image("ui/button", BLUE, sliced=True),
                                 {"type": "Button", "onClick": [call(ROOT + "/Canvas/Win", "UIWin", "ClickSkip")]}], [
         node("Label", [fill(), text("SKIP", 64)])], active=False)
     panel = node("Panel", [at([0, BELOW_BANNER], [1180, 880]), image("ui/panel", "#3d9be9", sliced=True, raycast=False)], [

@@ -204,6 +204,10 @@ TEST_F(Layout, NoVideoIsOfferedForNothing) {
   EXPECT_EQ(w->coinBase(), 8);
   EXPECT_TRUE(w->btnCoin->gameObject()->activeSelf());
   for (auto& o : w->videoOffer) EXPECT_TRUE(o->activeSelf()) << o->Path();
+  // The multiplied coins stand clear of the main button below them.
+  Lay();
+  ASSERT_TRUE(w->btnExit->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(Overlap(RectOf(w->textCoinRandom->gameObject()), RectOf(w->btnExit->gameObject())));
 }
 
 TEST_F(Layout, ALockedLevelAnswersATap) {
