@@ -16,7 +16,7 @@ TEST_LEVEL_STARS = [0.3, 0.6, 0.9]
 SIM_X, PLAYER_X = -1.45 * SCALE, 0.0
 # A vehicle waits with its root here (its front about 1.5 ahead of the pusher); the strike starts
 # once its front is within 2 of BREAK_X.
-VEHICLE_X, BREAK_X = 4.0, -0.1
+VEHICLE_X, BREAK_X = 4.0 * SCALE, -0.1 * SCALE
 
 # Where the camera rests before the strike (the centre of the view): the two characters left of
 # the centre with the gauge above them (clear of the level caption at the left), the level
@@ -70,8 +70,8 @@ def attempt_controller():
             {'name': 'PosVehicle', 'position': [VEHICLE_X, 0, 0]},
             {'name': 'PosBreakCar', 'position': [BREAK_X, 0.5, 0]},
             {'name': 'PosGround', 'position': [0, 0, 0]},
-            {'name': 'TriggerVehicle', 'active': False, 'tag': Tags.TriggerVehicle, 'position': [11, 2.5, 0],
-             'components': [{'type': 'BoxCollider', 'isTrigger': True, 'size': [10, 5, 1]}]},
+            {'name': 'TriggerVehicle', 'active': False, 'tag': Tags.TriggerVehicle, 'position': [11 * SCALE, 2.5 * SCALE, 0],
+             'components': [{'type': 'BoxCollider', 'isTrigger': True, 'size': [10 * SCALE, 5 * SCALE, 1]}]},
             # The strike direction of the ragdoll: up and away from the pusher.
             {'name': 'Pose0', 'position': [0, 0, 0],
              'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 6500}],

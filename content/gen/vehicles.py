@@ -19,7 +19,10 @@ LAYER = {"VehicleHurt": Layers.VehicleHurt}
 SORT = {"Vehicle": SortingLayers.Vehicle}
 OUTLINE = "#2a2438"
 # Every length of a vehicle is multiplied by this: the vehicles keep their size to the riders.
-SCALE = 1.0
+try:
+    from characters import SCALE  # noqa: E402  the vehicles keep their size to the riders
+except ImportError:
+    SCALE = 1.0
 # About where the front of every vehicle is (unit size, from its root): the pusher's kick meets it.
 FRONT_X = -2.5
 # Wheel motor speed (degrees per second): positive turns a wheel counter-clockwise, rolling the

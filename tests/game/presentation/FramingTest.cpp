@@ -4,11 +4,14 @@
 // flown over them, high up, down in its lowest pit) the widest view on the widest phone shows
 // ground, deep ground or sky, never the void behind them.
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Fixture.h"
+#include "engine/core/Registry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
@@ -21,11 +24,23 @@ using namespace engine;
 
 namespace {
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 class Framing : public PresentationTest {
  protected:
   void SetUp() override {
     PresentationTest::SetUp();
+    // Placed as the game scene places it (its rest point is where the backdrop is laid out from).
     GameObject* cams = Spawn("Managers/Camera");
+    const Json scene = Json::parse(ReadAll(std::string(FB_CONTENT_DIR) + "/scenes/Game.json"));
+    for (const Json& o : scene["objects"])
+      if (o.value("template", "") == "Managers/Camera" && o.contains("position"))
+        cams->transform.SetPosition({o["position"][0].get<float>(), o["position"][1].get<float>(), o["position"][2].get<float>()});
     control = cams->GetComponentInChildren<CameraControl>();
     ASSERT_NE(control, nullptr);
     camera = control->cameraMain.get();
@@ -90,17 +105,28 @@ TEST_F(Framing, EveryLevelShowsGroundOrSkyWhereverTheBodyCanBe) {
     GameObject* map = Content::Instantiate(*t);
     Transform* wl = map->transform.Find("WallLeft");
     Transform* wr = map->transform.Find("WallRight");
-    ASSERT_TRUE(wl && wr) << "level " << i;
-    // The lowest floor the body can rest on.
-    float lowest = 1e9f;
+    // The lowest floor the body can rest on, and how far the ground runs.
+    float lowest = 1e9f, g0 = 1e9f, g1 = -1e9f;
     for (auto* b : map->GetComponentsInChildren<BoxCollider>())
       if (b->gameObject()->layer == Layers::Ground) {
         Vec3 p = b->transform().TransformPoint(b->center + Vec3{0, b->size.y / 2, 0});
         lowest = std::min(lowest, p.y);
+        g0 = std::min(g0, b->transform().TransformPoint(b->center - b->size * 0.5f).x);
+        g1 = std::max(g1, b->transform().TransformPoint(b->center + b->size * 0.5f).x);
       }
-    float x0 = wl->position().x, x1 = wr->position().x;
-    for (float x : {x0 - 100, x0, (x0 + x1) / 2, x1, x1 + 100})
+    ASSERT_LT(g0, g1) << "level " << i << " has no ground";
+    // Inside the walls, and past them where a body that flew over lands; a level without walls
+    // (a vehicle level) as far along its ground as the camera follows a body on it.
+    std::vector<float> xs;
+    if (wl && wr)
+      xs = {wl->position().x - 100, wl->position().x, (wl->position().x + wr->position().x) / 2, wr->position().x,
+            wr->position().x + 100};
+    else
+      xs = {g0 + 60, (g0 + g1) / 2, g1 - 60};
+    for (float x : xs)
       for (float y : {lowest, lowest + 25, 120.f, 380.f}) {
+        camera->transform().SetPosition({x + control->offset.x, y + control->offset.y, -10});
+        Frame();  // the backdrop's layers follow the camera
         camera->transform().SetPosition({x + control->offset.x, y + control->offset.y, -10});
         Physics::SyncTransforms();
         system->OnRender();
