@@ -120,7 +120,7 @@ class Turrets : public GameSceneTest<> {
 TEST_F(Turrets, AimAfterASecondFireOnceInRangeAtEachPartInTurnThenStop) {
   // The ragdoll stands at the start: one bow is near it, one is out of its range.
   Vec3 stand = Part(1).position();
-  BowScript* near = Place("Turrets/Bow", stand + Vec3{9, -1.3f, 0});
+  BowScript* near = Place("Turrets/Bow", stand + Vec3{14, -1.3f, 0});
   BowScript* far = Place("Turrets/Bow", stand + Vec3{40, -1.3f, 0});
   ASSERT_NE(near, nullptr);
   near->countShot = 16;  // past the fourteen parts
