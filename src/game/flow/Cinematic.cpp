@@ -25,10 +25,8 @@ bool Seated(GameObject* ragdoll) { return ragdoll && ragdoll->transform.parent()
 }  // namespace
 
 void Cinematic::PlayPar() {
-  if (auto* p = par.get()) {
-    p->Clear();
-    p->Play();
-  }
+  par->Clear();
+  par->Play();
 }
 
 void Cinematic::Play() {
@@ -60,10 +58,10 @@ Task Cinematic::IePlay() {
   if (auto* s = sim.get()) s->SetActive(true);
   // The ragdoll walks in too, so it is shown again first; one that rides a vehicle stays seated.
   if (auto* p = player.get()) p->SetActive(true);
-  if (player && !Seated(player.get()) && !playerTarget.empty() && playerTarget[0])
+  if (player && !Seated(player.get()))
     StartTask(Walk(player, playerTarget[0]->position(), fSpeeds.size() > 1 ? fSpeeds[1] : 6.f, false));
   co_await WaitSeconds(1.f);
-  if (sim && !simTarget.empty() && simTarget[0])
+  if (sim)
     StartTask(Walk(sim, simTarget[0]->position(), fSpeeds.empty() ? 6.f : fSpeeds[0], true));
   else
     Finish();
@@ -97,11 +95,11 @@ void Cinematic::Skip() {
   if (pcm) {
     if (pcm->playerSimulator) {
       pcm->playerSimulator->gameObject()->SetActive(true);
-      if (!simTarget.empty() && simTarget[0]) pcm->playerSimulator->transform().SetPosition(simTarget[0]->position());
+      pcm->playerSimulator->transform().SetPosition(simTarget[0]->position());
     }
     if (pcm->playerMovement) {
       pcm->playerMovement->gameObject()->SetActive(true);
-      if (!Seated(pcm->playerMovement->gameObject()) && !playerTarget.empty() && playerTarget[0])
+      if (!Seated(pcm->playerMovement->gameObject()))
         pcm->playerMovement->transform().SetPosition(playerTarget[0]->position());
     }
   }
@@ -113,7 +111,8 @@ FB_REGISTER_COMPONENT(Cinematic) {
   t.Field("simTarget", &Cinematic::simTarget);
   t.Field("playerTarget", &Cinematic::playerTarget);
   t.Field("par", &Cinematic::par);
-  t.Field("bntSkip", &Cinematic::bntSkip);
+  t.Field("bntSkip", &Cinematic::bntSkip);  // optional: without it the intro cannot be skipped
+  t.Require("simTarget").Require("playerTarget").Require("par");
   t.Operation("Skip", &Cinematic::Skip);
   t.Operation("Play", &Cinematic::Play);
 }

@@ -8,38 +8,35 @@ using namespace engine;
 
 void NewBar::Awake() {
   // Still until the play screen starts it.
-  if (auto* a = animator.get()) a->SetEnabled(false);
+  animator->SetEnabled(false);
 }
 
 void NewBar::Show(bool b, float fSpeed) {
   _swinging = b;
-  if (auto* a = animator.get()) {
-    a->SetEnabled(b);
-    a->SetFloat(FSpeed, fSpeed + 0.1f);
-  }
+  animator->SetEnabled(b);
+  animator->SetFloat(FSpeed, fSpeed + 0.1f);
 }
 
 float NewBar::GetRatio() const {
-  auto* p = pivot.get();
-  if (!p || maxValue <= 0) return 0;
+  if (maxValue <= 0) return 0;
   // The needle turns about the depth axis; its rotation's depth component is sin(angle / 2).
-  float y = std::fabs(p->localRotation().z);
+  float y = std::fabs(pivot->localRotation().z);
   y = std::clamp(y, 0.f, maxValue);
   if (y == 0) return 0;
   return y / maxValue;
 }
 
 void NewBar::ResetBar() {
-  if (auto* a = animator.get()) a->Rebind();
+  animator->Rebind();
 }
 
 bool NewBar::IsSwinging() const {
-  auto* a = animator.get();
-  return _swinging && a && a->isActiveAndEnabled();
+  return _swinging && animator->isActiveAndEnabled();
 }
 
 FB_REGISTER_COMPONENT(NewBar) {
   t.Field("animator", &NewBar::animator);
   t.Field("pivot", &NewBar::pivot);
   t.Field("maxValue", &NewBar::maxValue);
+  t.Require("animator").Require("pivot");
 }

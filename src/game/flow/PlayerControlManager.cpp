@@ -54,17 +54,14 @@ void PlayerControlManager::Awake() {
   // The bar probe lets automation wait for a bar value.
   Automation::SetBarProbe([](float& r) {
     auto* pcm = Instance;
-    NewBar* bar = pcm ? pcm->newBar.get() : nullptr;
-    if (!bar || !bar->IsSwinging()) return false;
-    r = bar->GetRatio();
+    if (!pcm || !pcm->newBar->IsSwinging()) return false;
+    r = pcm->newBar->GetRatio();
     return true;
   });
-  if (auto* sc = skinContainer.get()) {
-    idSim = LevelData::CurSkinSim();
-    playerSimulator = sc->CreateSim(idSim);
-    if (playerSimulator && !posSim.empty() && posSim[0]) playerSimulator->transform().SetPosition(posSim[0]->position());
-    sc->PreloadPlayer(LevelData::CurSkin());
-  }
+  idSim = LevelData::CurSkinSim();
+  playerSimulator = skinContainer->CreateSim(idSim);
+  if (playerSimulator) playerSimulator->transform().SetPosition(posSim[0]->position());
+  skinContainer->PreloadPlayer(LevelData::CurSkin());
   // The ragdoll's layer never collides with itself: its parts pass each other, and so do the
   // vehicle pieces that share the layer while it rides.
   Physics::IgnoreLayerCollision(Layers::RagdollPart, Layers::RagdollPart);
@@ -76,15 +73,10 @@ void PlayerControlManager::Awake() {
 }
 
 void PlayerControlManager::Start() {
-  if (auto* t = tPosBar.get()) {
-    if (auto* pb = posBar.get()) pb->transform.SetPosition({t->position().x, t->position().y, 10});
-  }
+  posBar->transform.SetPosition({tPosBar->position().x, tPosBar->position().y, 10});
   CreatePlay(LevelData::CurSkin(), 0);
-  if (auto* c = cinematic.get()) c->Play();
-  if (auto* g = GUIManager::Instance) {
-    if (posSim.size() > 1 && posPlayer.size() > 1 && posSim[1] && posPlayer[1])
-      g->SetPosButton(posSim[1]->position(), posPlayer[1]->position());
-  }
+  cinematic->Play();
+  if (auto* g = GUIManager::Instance) g->SetPosButton(posSim[1]->position(), posPlayer[1]->position());
 }
 
 void PlayerControlManager::OnDestroy() {
@@ -103,30 +95,28 @@ void PlayerControlManager::LoadNewMode() {
 // ------------------------------------------------------------------------------------- pusher animation
 
 void PlayerControlManager::SetSimAttack(int v) {
-  if (playerSimulator)
-    if (auto* a = playerSimulator->animator.get()) a->SetInteger(Attack, v);
+  if (playerSimulator) playerSimulator->animator->SetInteger(Attack, v);
 }
 
 void PlayerControlManager::SetSimSpeed(float v) {
-  if (playerSimulator)
-    if (auto* a = playerSimulator->animator.get()) a->SetFloat(PlayerSimulator::FSpeed, v);
+  if (playerSimulator) playerSimulator->animator->SetFloat(PlayerSimulator::FSpeed, v);
 }
 
 // ------------------------------------------------------------------------------------- the bar
 
 void PlayerControlManager::OnStartPress() {
-  if (auto* b = newBar.get()) b->Show(true, LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick);
+  newBar->Show(true, LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick);
   SetSimAttack(1);
 }
 
 void PlayerControlManager::ShowBar(bool b) {
-  if (auto* pb = posBar.get()) pb->SetActive(b);
-  if (auto* nb = newBar.get()) nb->gameObject()->SetActive(b);
+  posBar->SetActive(b);
+  newBar->gameObject()->SetActive(b);
   if (b) OnStartPress();
 }
 
 void PlayerControlManager::ResetBar() {
-  if (auto* b = newBar.get()) b->ResetBar();
+  newBar->ResetBar();
 }
 
 // ------------------------------------------------------------------------------------- the strike
@@ -134,7 +124,7 @@ void PlayerControlManager::ResetBar() {
 void PlayerControlManager::OnFinishPress() {
   // Only a swinging bar takes a tap: a second tap during the flight does nothing.
   NewBar* bar = newBar.get();
-  if (BadLogic::playing || (bar && !bar->IsSwinging())) return;
+  if (BadLogic::playing || !bar->IsSwinging()) return;
   if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Playlevel" + std::to_string(LevelData::CurLevel()));
   Presentation::MusicOn(false);
   Presentation::Click();
@@ -145,8 +135,8 @@ void PlayerControlManager::OnFinishPress() {
   if (modePlay == ModePlay::Normal) {
     Presentation::CameraStart();
     if (gui) gui->OnFinishPress();
-    if (bar) bar->Show(false, 0);
-    ApplyQuantised(bar ? bar->GetRatio() : 0.f);
+    bar->Show(false, 0);
+    ApplyQuantised(bar->GetRatio());
     ShowBar(false);
     SetSimSpeed(ratio + 0.5f);
     if (auto* tv = triggerVehicle.get()) tv->SetActive(false);
@@ -159,13 +149,12 @@ void PlayerControlManager::OnFinishPress() {
       if (auto* ap = attackPusher.get(); ap && playerMovement && playerMovement->collisionControls[5])
         ap->ConnectBody(playerMovement->collisionControls[5]->Rgbr);
       Flip(true);
-      if (playerMovement)
-        if (auto* a = playerMovement->animator.get()) a->SetInteger("attack", 1);
+      if (playerMovement) playerMovement->animator->SetInteger("attack", 1);
       StartTask(EnsureHitBack());
     }
   } else {
-    if (bar) bar->Show(false, 0);
-    ApplyQuantised(bar ? bar->GetRatio() : 0.f);
+    bar->Show(false, 0);
+    ApplyQuantised(bar->GetRatio());
     EventLog::Emit("strike", {{"ratio", static_cast<double>(ratio)}, {"lose", bCarBreakLose}});
     if (auto* tv = triggerVehicle.get()) tv->SetActive(true);
     if (auto* l = lineVs.get()) l->SetActive(false);
@@ -203,7 +192,7 @@ void PlayerControlManager::PowerTest(float a) {
   ApplyQuantised(a);
   _strikeRealTime = Time::unscaledTime;
   TaskUtil::Schedule(this, [this] {
-    if (auto* b = newBar.get()) b->Show(false, 0);
+    newBar->Show(false, 0);
     BadLogic::playing = true;
     SetSimAttack(2);
   }, 0.8f);
@@ -213,8 +202,7 @@ void PlayerControlManager::PowerTest(float a) {
 
 void PlayerControlManager::CreatePlay(int id, int idPos) {
   idPlayer = id;
-  auto* sc = skinContainer.get();
-  playerMovement = sc ? sc->CreatePlayer(id) : nullptr;
+  playerMovement = skinContainer->CreatePlayer(id);
   if (!playerMovement) return;
   for (auto* p : playerMovement->collisionControls)
     if (p) p->movement = playerMovement;
@@ -225,7 +213,7 @@ void PlayerControlManager::CreatePlay(int id, int idPos) {
       playerMovement->power = d->power;
     }
   }
-  if (idPos >= 0 && idPos < static_cast<int>(posPlayer.size()) && posPlayer[idPos])
+  if (idPos >= 0 && idPos < static_cast<int>(posPlayer.size()))
     playerMovement->transform().SetPosition(posPlayer[idPos]->position());
   if (auto* root = playerMovement->collisionControls[1]) Presentation::CameraAddTarget(&root->transform());
   bPlayerCreated = true;
@@ -266,12 +254,10 @@ void PlayerControlManager::DestroyPlayer() {
 }
 
 void PlayerControlManager::CreateSim(int id) {
-  auto* sc = skinContainer.get();
-  if (!sc) return;
   idSim = id;
-  playerSimulator = sc->CreateSim(id);
+  playerSimulator = skinContainer->CreateSim(id);
   if (!playerSimulator) return;
-  if (posSim.size() > 1 && posSim[1]) playerSimulator->transform().SetPosition(posSim[1]->position());
+  playerSimulator->transform().SetPosition(posSim[1]->position());
   SetSimAttack(1);
 }
 
@@ -358,7 +344,7 @@ void PlayerControlManager::ResetDone() {
   } else {
     ResetBar();
     ShowBar(true);
-    if (playerMovement && posPlayer.size() > 1 && posPlayer[1])
+    if (playerMovement)
       playerMovement->transform().SetPosition(posPlayer[1]->position());
     if (auto* vm = vehicleManager.get()) vm->VehicleMode(false);
     PoseSimMode(true);
@@ -380,7 +366,7 @@ FB_REGISTER_COMPONENT(PlayerControlManager) {
   t.Field("newBar", &PlayerControlManager::newBar);
   t.Field("posBar", &PlayerControlManager::posBar);
   t.Field("tPosBar", &PlayerControlManager::tPosBar);
-  t.Field("attackPusher", &PlayerControlManager::attackPusher);
+  t.Field("attackPusher", &PlayerControlManager::attackPusher);  // optional: an attempt ends without its return blow
   t.Field("playerAngle", &PlayerControlManager::playerAngle);
   t.Field("posSim", &PlayerControlManager::posSim);
   t.Field("posPlayer", &PlayerControlManager::posPlayer);
@@ -394,6 +380,14 @@ FB_REGISTER_COMPONENT(PlayerControlManager) {
   t.Field("windZoneCar", &PlayerControlManager::windZoneCar);
   t.Field("posVehicle", &PlayerControlManager::posVehicle);
   t.Field("posBreakCar", &PlayerControlManager::posBreakCar);
+  for (const char* f : {"skinContainer", "cinematic", "newBar", "posBar", "tPosBar", "playerAngle", "posSim", "posPlayer"})
+    t.Require(f);
+  // [0] where the characters wait off screen, [1] where they stand for the strike.
+  t.Check([](const PlayerControlManager& m, std::string& field, std::string& err) {
+    field = m.posSim.size() < 2 ? "posSim" : "posPlayer";
+    err = "needs the off-screen and the strike marker";
+    return m.posSim.size() >= 2 && m.posPlayer.size() >= 2;
+  });
   t.Operation("OnFinishPress", &PlayerControlManager::OnFinishPress);
   t.Operation("OnStartPress", &PlayerControlManager::OnStartPress);
   t.Operation("ResetScene", &PlayerControlManager::ResetScene);

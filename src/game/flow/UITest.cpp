@@ -7,15 +7,13 @@
 using namespace engine;
 
 void UITest::Awake() {
-  GameObject* root = panel.get() ? panel.get() : gameObject();
-  btns = root->GetComponentsInChildren<Button>(true);
+  btns = panel->GetComponentsInChildren<Button>(true);
   OnAll(false);
 }
 
 void UITest::Update() {
   if (Input::GetKeyDown(Key::F2)) {
-    GameObject* p = panel.get();
-    OnAll(!(p && p->activeSelf()));
+    OnAll(!panel->activeSelf());
   }
 }
 
@@ -25,10 +23,11 @@ void UITest::Click(float value) {
 }
 
 void UITest::OnAll(bool b) {
-  if (auto* p = panel.get()) p->SetActive(b);
+  panel->SetActive(b);
 }
 
 FB_REGISTER_COMPONENT(UITest) {
   t.Field("panel", &UITest::panel);
+  t.Require("panel");
   t.Operation("Click", &UITest::Click);
 }

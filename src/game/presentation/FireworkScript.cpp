@@ -14,21 +14,20 @@ void FireworkScript::OnDestroy() {
 }
 
 void FireworkScript::Play() {
-  if (auto* p = fireWork.get()) {
-    p->gameObject()->SetActive(true);
-    p->transform().SetPosition(transform().position());
-    p->Clear();
-    p->Play();
-  }
+  fireWork->gameObject()->SetActive(true);
+  fireWork->transform().SetPosition(transform().position());
+  fireWork->Clear();
+  fireWork->Play();
   if (auto* s = SoundScript::Instance) s->playClip_fireWork();
 }
 
 void FireworkScript::ResetGO() {
-  if (auto* p = fireWork.get()) p->gameObject()->SetActive(false);
+  fireWork->gameObject()->SetActive(false);
 }
 
 FB_REGISTER_COMPONENT(FireworkScript) {
   t.Field("fireWork", &FireworkScript::fireWork);
+  t.Require("fireWork");
   t.Operation("Play", &FireworkScript::Play);
   t.Operation("ResetGO", &FireworkScript::ResetGO);
 }

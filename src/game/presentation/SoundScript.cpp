@@ -125,7 +125,6 @@ void SoundScript::PlayMusic(bool b) {
     _bPlayMusic = true;
     StopFade();
     AudioSource* bg = adBg.get();
-    if (!bg) return;
     if (auto* c = Pick(clipBg, 0, (int)clipBg.size() - 1)) bg->clip = *c;
     bg->loop = true;
     _musicVolume = 0;
@@ -144,22 +143,22 @@ void SoundScript::PlayMusic(bool b) {
 Task SoundScript::_PlayMusic() {
   while (_musicVolume < fMaxVolume) {
     _musicVolume = std::min(_musicVolume + 0.1f, fMaxVolume);
-    if (auto* bg = adBg.get()) bg->SetVolume(_musicVolume);
+    adBg->SetVolume(_musicVolume);
     co_await NextFrame();
   }
 }
 
 Task SoundScript::_StopMusic() {
-  if (auto* bg = adBg.get()) _musicVolume = bg->volume;
+  _musicVolume = adBg->volume;
   while (_musicVolume > 0) {
     _musicVolume = std::max(_musicVolume - 0.1f, 0.f);
-    if (auto* bg = adBg.get()) bg->SetVolume(_musicVolume);
+    adBg->SetVolume(_musicVolume);
     co_await NextFrame();
   }
 }
 
 void SoundScript::PauseMusic(bool b) {
-  if (auto* bg = adBg.get()) bg->SetMute(b || _muteMusic);
+  adBg->SetMute(b || _muteMusic);
 }
 
 void SoundScript::Sync() {
@@ -191,6 +190,7 @@ void SoundScript::OnDestroy() {
 FB_REGISTER_COMPONENT(SoundScript) {
   t.Field("ads", &SoundScript::ads);
   t.Field("adBg", &SoundScript::adBg);
+  t.Require("ads").Require("adBg");
   t.Field("clipBodyHit", &SoundScript::clipBodyHit);
   t.Field("clipOuchs", &SoundScript::clipOuchs);
   t.Field("clipBoneBreak", &SoundScript::clipBoneBreak);

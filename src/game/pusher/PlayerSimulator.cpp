@@ -40,8 +40,8 @@ void PlayerSimulator::Start() {
 }
 
 void PlayerSimulator::OnAnimation(bool b) {
-  if (auto* a = animator.get()) a->SetEnabled(b);
-  if (auto* k = iks.get()) k->SetActive(b);
+  animator->SetEnabled(b);
+  iks->SetActive(b);
 }
 
 void PlayerSimulator::_Start() {
@@ -49,7 +49,7 @@ void PlayerSimulator::_Start() {
   auto* pcm = PlayerControlManager::Instance;
   _modePlay = pcm ? pcm->modePlay : ModePlay::Normal;
   if (_modePlay == ModePlay::BreakCar) {
-    if (auto* a = animator.get(); a && a->layerCount() > 5) a->SetLayerWeight(5, 1);
+    if (animator->layerCount() > 5) animator->SetLayerWeight(5, 1);
     _modeBreakCar = pcm ? pcm->modeBreakCar : BreakCar::Normal;
   } else {
     Sync();
@@ -62,15 +62,14 @@ void PlayerSimulator::_Start() {
 }
 
 void PlayerSimulator::Sync() {
-  auto* a = animator.get();
   int layer = static_cast<int>(poseStart);
-  if (!a || layer < 0 || layer > 4 || layer >= a->layerCount()) return;
-  a->SetLayerWeight(layer, 1);
+  if (layer < 0 || layer > 4 || layer >= animator->layerCount()) return;
+  animator->SetLayerWeight(layer, 1);
 }
 
 void PlayerSimulator::SetPoseStart(PoseStart pose, bool b) {
   poseStart = pose;
-  if (auto* a = animator.get()) a->Rebind();
+  animator->Rebind();
   Sync();
   if (b) {
     StopAllTasks();
@@ -90,30 +89,28 @@ void PlayerSimulator::SimPreview(bool b) {
   bPreview = b;
   if (b) return;
   StopAllTasks();
-  if (auto* a = animator.get()) a->Rebind();
+  animator->Rebind();
   Sync();
   TaskUtil::Schedule(this, [this] { _SimPreview(); }, 0.5f);
 }
 
 void PlayerSimulator::_SimPreview() {
-  if (auto* a = animator.get()) a->SetInteger(AttackHash, 1);
+  animator->SetInteger(AttackHash, 1);
   if (auto* pcm = PlayerControlManager::Instance) pcm->ShowBar(true);
 }
 
 void PlayerSimulator::Replay() {
-  if (auto* a = animator.get()) a->SetInteger(AttackHash, 1);
+  animator->SetInteger(AttackHash, 1);
   TaskUtil::Schedule(this, [this] { _ShowPreview(); }, 1.f);
 }
 
 void PlayerSimulator::_ShowPreview() {
-  if (auto* a = animator.get()) {
-    a->SetInteger(AttackHash, 2);
-    a->SetFloat(FSpeed, 1);
-  }
+  animator->SetInteger(AttackHash, 2);
+  animator->SetFloat(FSpeed, 1);
 }
 
 void PlayerSimulator::_AddForcce() {
-  if (auto* a = animator.get()) a->SetInteger(AttackHash, 3);
+  animator->SetInteger(AttackHash, 3);
   TaskUtil::Schedule(this, [this] { Replay(); }, 1.f);
 }
 
@@ -168,7 +165,7 @@ void PlayerSimulator::CollisionPlayer() {
 void PlayerSimulator::_CollisionPlayer() {
   auto* pcm = PlayerControlManager::Instance;
   if (pcm && pcm->playerMovement)
-    if (auto* a = pcm->playerMovement->animator.get()) a->SetInteger("attack", 2);
+    pcm->playerMovement->animator->SetInteger("attack", 2);
   TaskUtil::Schedule(this, [this] { Lose(); }, 2.f);
 }
 
@@ -183,7 +180,7 @@ void PlayerSimulator::ConnectVehicle() {
   if (!pcm) return;
   if (!pcm->bCarBreakLose) {
     if (_modeBreakCar == BreakCar::Gun) {
-      if (auto* a = animator.get()) a->SetTrigger(IdleGun);
+      animator->SetTrigger(IdleGun);
     } else {
       OnAnimation(false);
       TaskUtil::Schedule(this, [this] { ActiveItemNormal(); }, 4.f);
@@ -242,7 +239,7 @@ void PlayerSimulator::ResetSim() {
     p->EnableColl(false);
     p->ResetSim();
   }
-  if (auto* a = animator.get()) a->Rebind();
+  animator->Rebind();
   _Start();
 }
 
@@ -252,6 +249,7 @@ FB_REGISTER_COMPONENT(PlayerSimulator) {
   t.Field("bPreview", &PlayerSimulator::bPreview);
   t.Field("iks", &PlayerSimulator::iks);
   t.Field("_listIDForce", &PlayerSimulator::_listIDForce);
+  t.Require("animator").Require("iks");
   t.Operation("AdForce", &PlayerSimulator::AdForce);
   t.Operation("AddForceCar", &PlayerSimulator::AddForceCar);
   t.Operation("ResetSim", &PlayerSimulator::ResetSim);

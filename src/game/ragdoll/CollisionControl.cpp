@@ -76,37 +76,30 @@ void CollisionControl::Start() {
     angleOnCollison = {angles->jAnglesCollison[iD].min, angles->jAnglesCollison[iD].max};
   }
   _setAngleNormal();
-  if (auto* setup = SETUP.get()) _colorBase = setup->colorNormal[HidenBody ? 1 : 0];
-  for (auto& s : sprsMain)
-    if (auto* r = s.get()) r->color = _colorBase;
+  _colorBase = SETUP->colorNormal[HidenBody ? 1 : 0];
+  for (auto& s : sprsMain) s->color = _colorBase;
   Color hit = hitAnimConfig ? (HidenBody ? hitAnimConfig->colorHitHiden : hitAnimConfig->colorHit) : Color::red();
   colorStatus = {static_cast<uint8_t>(hit.r * 255.f), static_cast<uint8_t>(hit.g * 255.f),
                  static_cast<uint8_t>(hit.b * 255.f), 0};
-  if (auto* h = sprHit.get()) h->gameObject()->SetActive(false);
+  sprHit->gameObject()->SetActive(false);
   SetStatusColor();
-  if (auto* s = sprStatus.get()) s->gameObject()->SetActive(true);
+  sprStatus->gameObject()->SetActive(true);
   if (angles && static_cast<int>(angles->partSettings.size()) > iD) {
     const PartSetting& ps = angles->partSettings[iD];
-    for (auto& s : sprsMain)
-      if (auto* r = s.get()) {
-        r->sortingLayerName = ps.oderName;
-        r->sortingOrder = ps.oderID;
-      }
-    if (auto* s = sprStatus.get()) {
+    for (auto& s : sprsMain) {
       s->sortingLayerName = ps.oderName;
-      s->sortingOrder = ps.oderID + 1;
+      s->sortingOrder = ps.oderID;
     }
-    if (auto* h = sprHit.get()) {
-      h->sortingLayerName = ps.oderName;
-      h->sortingOrder = ps.oderID + 2;
-    }
+    sprStatus->sortingLayerName = ps.oderName;
+    sprStatus->sortingOrder = ps.oderID + 1;
+    sprHit->sortingLayerName = ps.oderName;
+    sprHit->sortingOrder = ps.oderID + 2;
     maxForce = ps.limitForce;
   }
 }
 
 void CollisionControl::SetStatusColor() {
-  if (auto* s = sprStatus.get())
-    s->color = Color(colorStatus[0] / 255.f, colorStatus[1] / 255.f, colorStatus[2] / 255.f, colorStatus[3] / 255.f);
+  sprStatus->color = Color(colorStatus[0] / 255.f, colorStatus[1] / 255.f, colorStatus[2] / 255.f, colorStatus[3] / 255.f);
 }
 
 // ------------------------------------------------------------------------------------- springs
@@ -187,9 +180,9 @@ void CollisionControl::_TakeDame(float dame, Vec2 posColl, const char*, bool bTn
 }
 
 Task CollisionControl::delayOnHit(float ratio) {
-  if (auto* s = sprStatus.get()) s->gameObject()->SetActive(true);
+  sprStatus->gameObject()->SetActive(true);
   if (_showbone) {
-    if (auto* h = sprHit.get()) h->gameObject()->SetActive(true);
+    sprHit->gameObject()->SetActive(true);
     if (_bCanEffect) {
       if (iD == 0) {
         if (bAnim) Presentation::SlowOnHit();
@@ -198,8 +191,8 @@ Task CollisionControl::delayOnHit(float ratio) {
       bool muted = movement && movement->mouteSounds[iD];
       if (!muted) Presentation::BoneBreak();
     }
-  } else if (auto* h = sprHit.get()) {
-    h->gameObject()->SetActive(false);
+  } else {
+    sprHit->gameObject()->SetActive(false);
   }
   float t = 1 - ratio;
   float a = hitAnimConfig ? hitAnimConfig->Evaluate(t) : 1.f;
@@ -207,7 +200,7 @@ Task CollisionControl::delayOnHit(float ratio) {
   for (;;) {
     if (a >= 1) {
       if (movement) movement->DamageJoint(iD, true);
-      if (auto* s = sprStatus.get()) s->gameObject()->SetActive(false);
+      sprStatus->gameObject()->SetActive(false);
       blockdame = false;
       co_return;
     }
@@ -216,7 +209,7 @@ Task CollisionControl::delayOnHit(float ratio) {
     colorStatus[3] = static_cast<uint8_t>((1 - std::min(a, 1.f)) * 255.f);
     SetStatusColor();
     if (_showbone && a >= 0.8f) {
-      if (auto* h = sprHit.get()) h->gameObject()->SetActive(false);
+      sprHit->gameObject()->SetActive(false);
       _showbone = false;
     }
     co_await NextFrame();
@@ -297,9 +290,7 @@ void CollisionControl::StopProjectile(GameObject* projectile, Rigidbody* body) {
   body->isKinematic = true;
   Vec3 p = body->transform().position();
   Vec3 c = transform().position();
-  Vec3 ext{0.1f, 0.1f, 0};
-  if (!sprsMain.empty())
-    if (auto* r = sprsMain[0].get()) ext = r->bounds().extents;
+  Vec3 ext = sprsMain[0]->bounds().extents;
   Vec3 point{std::clamp(p.x, c.x - ext.x, c.x + ext.x), std::clamp(p.y, c.y - ext.y, c.y + ext.y), p.z};
   if (onProjectileHit) onProjectileHit(projectile, this, point);
   projectile->SetActive(false);
@@ -406,8 +397,8 @@ void CollisionControl::ResetPosition() {
   bGround = false;
   _showbone = false;
   blockdame = false;
-  if (auto* h = sprHit.get()) h->gameObject()->SetActive(false);
-  if (auto* s = sprStatus.get()) s->gameObject()->SetActive(false);
+  sprHit->gameObject()->SetActive(false);
+  sprStatus->gameObject()->SetActive(false);
 }
 
 void CollisionControl::BuildJoint() {
@@ -438,4 +429,5 @@ FB_REGISTER_COMPONENT(CollisionControl) {
   t.Field("HidenBody", &CollisionControl::HidenBody);
   t.Field("sprStatus", &CollisionControl::sprStatus);
   t.Field("sprHit", &CollisionControl::sprHit);
+  t.Require("SETUP").Require("sprsMain").Require("sprStatus").Require("sprHit");
 }

@@ -56,12 +56,12 @@ void PlayerMovement::Awake() {
 void PlayerMovement::Start() {
   if (_firstActive) return;
   _firstActive = true;
-  if (auto* h = hitAnimConfig.get()) Presentation::InitBloodColor(h->colorHit);
+  Presentation::InitBloodColor(hitAnimConfig->colorHit);
 }
 
 void PlayerMovement::OnAnimator(bool b) {
-  if (auto* a = animator.get()) a->SetEnabled(b);
-  if (auto* k = IKS.get()) k->SetActive(b);
+  animator->SetEnabled(b);
+  IKS->SetActive(b);
 }
 
 void PlayerMovement::AllKinematic(bool b) {
@@ -70,12 +70,12 @@ void PlayerMovement::AllKinematic(bool b) {
 }
 
 void PlayerMovement::_randomAnim() {
-  if (auto* a = animator.get()) a->SetInteger(Dance, 2);
+  animator->SetInteger(Dance, 2);
 }
 
 void PlayerMovement::_Start() {
   OnAnimator(true);
-  if (auto* a = animator.get()) a->SetTrigger(Idle);
+  animator->SetTrigger(Idle);
   TaskUtil::Schedule(this, [this] { _randomAnim(); }, 5.f);
   AllKinematic(true);
   bDamage = true;
@@ -457,7 +457,7 @@ void PlayerMovement::ResetPlayer(std::function<void()> a) {
   AllKinematic(true);
   _checking = false;
   OnAnimator(false);
-  if (auto* an = animator.get()) an->Rebind();
+  animator->Rebind();
   _bPlaying = false;
   _bRollDown = _bFlyingDown = _bFlyingUp = false;
   _timerDown = _timerFlyDown = _timerFlyUp = _timerAnimDown = _timerAnimUp = 0;
@@ -468,7 +468,7 @@ void PlayerMovement::ResetPlayer(std::function<void()> a) {
 
 Task PlayerMovement::_ResetPlayer(std::function<void()> a) {
   co_await EndOfFrame();
-  if (auto* an = animator.get()) an->SetTrigger(Idle);
+  animator->SetTrigger(Idle);
   TaskUtil::Schedule(this, [this] { _randomAnim(); }, 4.f);
   if (a) a();
 }
@@ -479,6 +479,7 @@ FB_REGISTER_COMPONENT(PlayerMovement) {
   t.Field("animator", &PlayerMovement::animator);
   t.Field("IKS", &PlayerMovement::IKS);
   t.Field("hitAnimConfig", &PlayerMovement::hitAnimConfig);
+  t.Require("animator").Require("IKS").Require("hitAnimConfig");
   t.Field("animationTime", &PlayerMovement::animationTime);
   t.Field("maxSpeed", &PlayerMovement::maxSpeed);
 }

@@ -26,8 +26,6 @@ const int kStar = Animator::StringToHash("star");
 
 void UIWin::Awake() {
   if (!Instance) Instance = this;
-  if (!animator)
-    if (auto* a = GetComponent<Animator>()) animator = a->ref<Animator>();
 }
 
 void UIWin::OnDestroy() {
@@ -35,25 +33,23 @@ void UIWin::OnDestroy() {
 }
 
 void UIWin::SetLabel(const std::string& s) {
-  if (auto* t = textCoin.get()) t->text = s;
+  textCoin->text = s;
 }
 
 void UIWin::SetCoinButton(bool on) {
-  if (auto* b = btnCoin.get()) b->interactable = on;
-  if (auto* c = blockVideo.get()) c->SetActive(!on);
+  btnCoin->interactable = on;
+  blockVideo->SetActive(!on);
 }
 
 void UIWin::SetExitShown(bool on) {
-  if (auto* b = btnExit.get()) b->gameObject()->SetActive(on);
+  btnExit->gameObject()->SetActive(on);
 }
 
 void UIWin::OnEnable() {
   // 1. Banner, the animation from the start.
   if (auto* gate = AllInOne::Instance) gate->ShowBanner(true);
-  if (auto* a = animator.get()) {
-    a->Rebind();
-    a->SetEnabled(true);
-  }
+  animator->Rebind();
+  animator->SetEnabled(true);
   // 2. The attempt's totals.
   auto* sm = ScoreManager::Instance;
   int level = LevelData::CurLevel();
@@ -72,8 +68,8 @@ void UIWin::OnEnable() {
   auto* snd = SoundScript::Instance;
   // 5. Completed or not.
   if (passed) {
-    if (auto* t = textTitle.get()) t->text = "COMPLETE!";
-    if (auto* bg = imgBg.get(); bg && !_colors.empty()) bg->color = _colors[0];
+    textTitle->text = "COMPLETE!";
+    imgBg->color = _colors[0];
     if (snd) snd->PlayClipWin();
     _bLose = false;
     HideSkip();
@@ -83,8 +79,8 @@ void UIWin::OnEnable() {
     else
       HideSkip();
     _bLose = true;
-    if (auto* t = textTitle.get()) t->text = "Not completed";
-    if (auto* bg = imgBg.get(); bg && _colors.size() > 1) bg->color = _colors[1];
+    textTitle->text = "Not completed";
+    imgBg->color = _colors[1];
     if (snd) snd->PlayClipLose();
   }
   // 6, 7.
@@ -97,7 +93,7 @@ void UIWin::OnEnable() {
 }
 
 void UIWin::ShowVideoOffer(bool on) {
-  if (auto* b = btnCoin.get()) b->gameObject()->SetActive(on);
+  btnCoin->gameObject()->SetActive(on);
   for (auto& r : videoOffer)
     if (auto* g = r.get()) g->SetActive(on);
 }
@@ -106,28 +102,27 @@ void UIWin::Show(int score, int coins, int stars) {
   _coinBase = coins;
   _bX2 = false;
   coinX = coins;
-  if (auto* t = textScore.get()) t->text = std::to_string(score);
+  textScore->text = std::to_string(score);
   _bPlay = true;
   _curStar = stars;
-  if (auto* a = animator.get()) a->SetInteger(kStar, stars);
+  animator->SetInteger(kStar, stars);
   SetLabel("Take " + std::to_string(coins));
-  if (auto* c = imgCoin.get()) c->SetActive(true);
-  if (auto* t = textCoinRandom.get()) t->text = "+" + std::to_string(coins);
+  imgCoin->SetActive(true);
+  textCoinRandom->text = "+" + std::to_string(coins);
 }
 
 void UIWin::StarDone() {
   auto* snd = SoundScript::Instance;
   if (!_bLose && snd) snd->AddStar();
-  for (int i = 0; i < _curStar && i < static_cast<int>(rects.size()); ++i)
-    if (auto* r = rects[static_cast<size_t>(i)].get()) r->SetActive(true);
+  for (int i = 0; i < _curStar && i < static_cast<int>(rects.size()); ++i) rects[static_cast<size_t>(i)]->SetActive(true);
   if (_bLose) {
     BadLogic::bLose = true;
     SetCoinButton(false);
     SetExitShown(true);
     SetLabel("Replay");
-    if (auto* c = imgCoin.get()) c->SetActive(false);
+    imgCoin->SetActive(false);
   }
-  if (auto* a = animator.get()) a->SetFloat(kFSpeed, 0.4f);
+  animator->SetFloat(kFSpeed, 0.4f);
   SetCoinButton(false);
   TaskUtil::Schedule(this, [this] { SetCoinButton(true); }, 0.1f);
   TaskUtil::Schedule(this, [this] { SetExitShown(true); }, 1.8f);
@@ -135,7 +130,7 @@ void UIWin::StarDone() {
 
 void UIWin::RandomCoinNext(int value) {
   coinX = value * _coinBase;
-  if (auto* t = textCoinRandom.get()) t->text = "+" + std::to_string(coinX);
+  textCoinRandom->text = "+" + std::to_string(coinX);
 }
 
 void UIWin::Video(std::function<void(bool)> cb) {
@@ -151,7 +146,7 @@ void UIWin::ClickCoin() {
   if (auto* gate = AllInOne::Instance) gate->PostEventCustom("clickx2Coin" + std::to_string(LevelData::CurLevel()));
   if (auto* s = SoundScript::Instance) s->Click();
   _bPlay = false;
-  if (auto* a = animator.get()) a->SetEnabled(false);
+  animator->SetEnabled(false);
   _bX2 = false;
   SetCoinButton(false);
   auto alive = std::weak_ptr(aliveToken());
@@ -163,7 +158,7 @@ void UIWin::ClickCoin() {
     SetLabel(next ? "Next Level" : "Continue");
     if (success)
       if (auto* cm = CoinManager::Instance()) cm->PurchaseCoin(coinX);
-    if (auto* c = imgCoin.get()) c->SetActive(false);
+    imgCoin->SetActive(false);
   });
 }
 
@@ -182,8 +177,7 @@ void UIWin::_ExitNow() {
 }
 
 void UIWin::Close() {
-  for (auto& r : rects)
-    if (auto* g = r.get()) g->SetActive(false);
+  for (auto& r : rects) r->SetActive(false);
   _bPlay = false;
   if (auto* gui = GUIManager::Instance)
     gui->ShowWin(false);
@@ -216,11 +210,12 @@ void UIWin::ClickSkip() {
 }
 
 void UIWin::ShowSkip() {
-  if (auto* b = btnSkip.get()) b->SetActive(true);
+  btnSkip->SetActive(true);
   _bClickSkip = false;
 }
 
 void UIWin::HideSkip() {
+  // Also called as the screen goes away, when the scene may already have taken the button.
   if (auto* b = btnSkip.get()) b->SetActive(false);
 }
 
@@ -229,7 +224,7 @@ void UIWin::OnDisable() { HideSkip(); }
 void UIWin::Update() {
   if (!_bPlay) return;
   // The game is paused: the screen's animation runs on real time.
-  if (auto* a = animator.get()) a->Update(Time::unscaledDeltaTime);
+  animator->Update(Time::unscaledDeltaTime);
 }
 
 FB_REGISTER_COMPONENT(UIWin) {
@@ -247,6 +242,15 @@ FB_REGISTER_COMPONENT(UIWin) {
   t.Field("btnExit", &UIWin::btnExit);
   t.Field("btnSkip", &UIWin::btnSkip);
   t.Field("videoOffer", &UIWin::videoOffer);
+  for (const char* f : {"animator", "textScore", "rects", "textTitle", "imgBg", "textCoin", "imgCoin", "textCoinRandom",
+                        "btnCoin", "blockVideo", "btnExit", "btnSkip"})
+    t.Require(f);
+  t.Check([](const UIWin& w, std::string& field, std::string& err) {
+    if (w._colors.size() >= 2) return true;
+    field = "_colors";
+    err = "needs the passed and the failed background colours";
+    return false;
+  });
   t.Operation("StarDone", &UIWin::StarDone);
   t.Operation("RandomCoinNext", &UIWin::RandomCoinNext);
   t.Operation("ClickCoin", &UIWin::ClickCoin);

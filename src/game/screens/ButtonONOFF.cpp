@@ -11,13 +11,18 @@ void ButtonONOFF::Click() {
 
 void ButtonONOFF::On(bool b) {
   _bLocal = b;
-  if (ts.size() > 0)
-    if (auto* on = ts[0].get()) on->SetActive(b);
-  if (ts.size() > 1)
-    if (auto* off = ts[1].get()) off->SetActive(!b);
+  ts[0]->SetActive(b);
+  ts[1]->SetActive(!b);
 }
 
 FB_REGISTER_COMPONENT(ButtonONOFF) {
   t.Field("ts", &ButtonONOFF::ts);
+  t.Require("ts");
+  t.Check([](const ButtonONOFF& o, std::string& field, std::string& err) {
+    if (o.ts.size() == 2) return true;
+    field = "ts";
+    err = "needs the two faces, on and off, got " + std::to_string(o.ts.size());
+    return false;
+  });
   t.Operation("Click", &ButtonONOFF::Click);
 }

@@ -16,23 +16,16 @@ void DialogHub::Awake() {
   _current = this;
   Ref<DialogHub> self = ref<DialogHub>();
   GUIManager::LoadingShow = [self] {
-    auto* h = self.get();
-    if (auto* l = h ? h->loading.get() : nullptr)
-      l->Show();
-    else if (auto* g = GUIManager::Instance)
-      g->ShowWin(false);
+    if (auto* h = self.get()) h->loading->Show();
   };
   GUIManager::NotEnoughCoinShow = [self](const std::string& cur, const std::string& need, int e) {
-    auto* h = self.get();
-    if (auto* d = h ? h->notEnoughCoin.get() : nullptr) d->Show(cur, need, e);
+    if (auto* h = self.get()) h->notEnoughCoin->Show(cur, need, e);
   };
   GUIManager::NotAdsShow = [self] {
-    auto* h = self.get();
-    if (auto* d = h ? h->notAds.get() : nullptr) d->Show();
+    if (auto* h = self.get()) h->notAds->Show();
   };
   GUIManager::NotInternetShow = [self] {
-    auto* h = self.get();
-    if (auto* d = h ? h->notInternet.get() : nullptr) d->Show();
+    if (auto* h = self.get()) h->notInternet->Show();
   };
   // The request runs off the main thread; its answer arrives on the main thread.
   GUIManager::InternetRequest = [self](std::function<void(bool)> done) {
@@ -48,7 +41,7 @@ void DialogHub::Start() {
   auto* g = GUIManager::Instance;
   if (!g) return;
   auto fill = [](Ref<GameObject>& field, Component* c) {
-    if (!field && c) field = c->gameObject()->ref();
+    if (!field) field = c->gameObject()->ref();
   };
   fill(g->uILoading, loading.get());
   fill(g->uiNotEnoughCoin, notEnoughCoin.get());
@@ -76,4 +69,5 @@ FB_REGISTER_COMPONENT(DialogHub) {
   t.Field("setting", &DialogHub::setting);
   t.Field("rateUs", &DialogHub::rateUs);
   t.Field("internetTimeout", &DialogHub::internetTimeout);
+  t.Require("loading").Require("notEnoughCoin").Require("notAds").Require("notInternet").Require("setting").Require("rateUs");
 }

@@ -13,10 +13,6 @@
 
 using namespace engine;
 
-namespace {
-Transform* Marker(const std::vector<Ref<Transform>>& m, size_t i) { return i < m.size() ? m[i].get() : nullptr; }
-}  // namespace
-
 void PreloadControl::Awake() {
   Camera* cam = Camera::main();
   if (!cam) return;
@@ -25,8 +21,8 @@ void PreloadControl::Awake() {
   Log::Info(std::string("Screen aspect ") + ratio);
   // The end marker just beyond the right edge, the start marker as far beyond the left one.
   float x = 4.f + aspect * cam->orthographicSize;
-  if (Transform* end = Marker(posStarts, 2)) end->SetPosition({x, end->position().y, 0});
-  if (Transform* start = Marker(posStarts, 0)) start->SetPosition({-5.f - x, start->position().y, 0});
+  posStarts[2]->SetPosition({x, posStarts[2]->position().y, 0});
+  posStarts[0]->SetPosition({-5.f - x, posStarts[0]->position().y, 0});
 }
 
 void PreloadControl::Start() { StartTask(IeStart()); }
@@ -39,14 +35,12 @@ Task PreloadControl::IeStart() {
 
 Task PreloadControl::IeLoad() {
   _bActiveScene = false;
-  Transform* from = Marker(posStarts, 0);
-  Transform* to = Marker(posStarts, 2);
-  Vec3 start = from ? from->position() : Vec3{};
-  Vec3 target = to ? to->position() : Vec3{};
-  if (auto* a = sim.get()) a->SetPosition(start);
-  if (auto* b = sim1.get()) b->SetPosition(start);
-  if (auto* an = animator.get()) an->SetFloat("fRun", 1.5f);
-  if (auto* an = animator1.get()) an->SetFloat("fRun", 1.75f);
+  Vec3 start = posStarts[0]->position();
+  Vec3 target = posStarts[2]->position();
+  sim->SetPosition(start);
+  sim1->SetPosition(start);
+  animator->SetFloat("fRun", 1.5f);
+  animator1->SetFloat("fRun", 1.75f);
   _async = SceneManager::LoadSceneAsync(CacheScene::IdScene);
   _async->allowSceneActivation = false;
   StartTask(IeRun(sim, target, fSpeed));
@@ -56,7 +50,7 @@ Task PreloadControl::IeLoad() {
 
 Task PreloadControl::IeSecondRunner(Vec3 target) {
   co_await IeRun(sim1, target, fSpeed * 1.1f);
-  if (auto* a = sim.get()) a->gameObject()->SetActive(false);
+  sim->gameObject()->SetActive(false);
   _bActiveScene = true;
 }
 
@@ -88,7 +82,7 @@ void PreloadControl::Update() {
     _progress += 0.0075f;
     if (_progress > 0.99f) _progress = 0.99f;
   }
-  if (auto* img = imgLoading.get()) img->SetFillAmount(_progress);
+  imgLoading->SetFillAmount(_progress);
 }
 
 FB_REGISTER_COMPONENT(PreloadControl) {
@@ -99,4 +93,11 @@ FB_REGISTER_COMPONENT(PreloadControl) {
   t.Field("animator1", &PreloadControl::animator1);
   t.Field("fSpeed", &PreloadControl::fSpeed);
   t.Field("imgLoading", &PreloadControl::imgLoading);
+  t.Require("posStarts").Require("sim").Require("sim1").Require("animator").Require("animator1").Require("imgLoading");
+  t.Check([](const PreloadControl& p, std::string& field, std::string& err) {
+    if (p.posStarts.size() >= 3) return true;
+    field = "posStarts";
+    err = "needs the start, middle and end markers, got " + std::to_string(p.posStarts.size());
+    return false;
+  });
 }

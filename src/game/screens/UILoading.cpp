@@ -13,12 +13,12 @@ using namespace engine;
 
 void UILoading::SetAlpha(uint8_t a) {
   _color32.a = a / 255.f;
-  if (auto* img = _image.get()) img->color = _color32;
+  _image->color = _color32;
 }
 
 void UILoading::Show() {
   StopAllTasks();
-  if (auto* f = _fader.get()) f->StopAllTasks();
+  _fader->StopAllTasks();
   SetAlpha(255);
   gameObject()->SetActive(true);
   EventLog::Emit("screen", {{"name", "loading"}, {"active", true}});
@@ -58,20 +58,14 @@ Task UILoading::IeClose() {
   if (auto* s = SoundScript::Instance) s->PlayMusic(true);
   SetAlpha(255);
   Ref<UILoading> self = ref<UILoading>();
-  if (auto* f = _fader.get()) {
-    f->Fade(
-        [self](uint8_t a) {
-          if (auto* l = self.get()) l->SetAlpha(a);
-        },
-        255, 0, 0.5f,
-        [self] {
-          if (auto* l = self.get()) l->FadeDone();
-        });
-  } else {
-    co_await WaitRealSeconds(0.5f);
-    SetAlpha(0);
-    FadeDone();
-  }
+  _fader->Fade(
+      [self](uint8_t a) {
+        if (auto* l = self.get()) l->SetAlpha(a);
+      },
+      255, 0, 0.5f,
+      [self] {
+        if (auto* l = self.get()) l->FadeDone();
+      });
 }
 
 void UILoading::FadeDone() {
@@ -84,6 +78,7 @@ void UILoading::FadeDone() {
 FB_REGISTER_COMPONENT(UILoading) {
   t.Field("_fader", &UILoading::_fader);
   t.Field("_image", &UILoading::_image);
+  t.Require("_fader").Require("_image");
   t.Field("_color32", &UILoading::_color32);
   t.Field("countLose", &UILoading::countLose);
   t.Operation("Show", &UILoading::Show);

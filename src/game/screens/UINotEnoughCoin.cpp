@@ -11,14 +11,13 @@
 using namespace engine;
 
 bool UINotEnoughCoin::videoOffered() const {
-  auto* b = btnVideo.get();
-  return b && b->activeSelf();
+  return btnVideo->activeSelf();
 }
 
 void UINotEnoughCoin::Show(const std::string& cur, const std::string& need, int e) {
-  if (auto* p = ui.get()) p->SetActive(true);
-  if (auto* t = textCoinCur.get()) t->text = cur;
-  if (auto* t = textCoinNeed.get()) t->text = need;
+  ui->SetActive(true);
+  textCoinCur->text = cur;
+  textCoinNeed->text = need;
   _countVideo = TaskUtil::GetInt(StoreKeys::CountVideoNotEnoughCoin, StoreKeys::kCountVideoNotEnoughCoinDefault) + 1;
   bool offer = false;
   if (_countVideo >= MAXVideo) {
@@ -26,10 +25,10 @@ void UINotEnoughCoin::Show(const std::string& cur, const std::string& need, int 
     if (e <= 800) {
       offer = true;
       _coinVideo = e;
-      if (auto* t = textVideo.get()) t->text = "+" + std::to_string(e);
+      textVideo->text = "+" + std::to_string(e);
     }
   }
-  if (auto* b = btnVideo.get()) b->SetActive(offer);
+  btnVideo->SetActive(offer);
   TaskUtil::SetInt(StoreKeys::CountVideoNotEnoughCoin, _countVideo);
   EventLog::Emit("screen", {{"name", "not_enough_coins"}, {"active", true}});
 }
@@ -54,7 +53,7 @@ void UINotEnoughCoin::ClickVideo() {
 }
 
 void UINotEnoughCoin::ClickExit() {
-  if (auto* p = ui.get()) p->SetActive(false);
+  ui->SetActive(false);
   EventLog::Emit("screen", {{"name", "not_enough_coins"}, {"active", false}});
 }
 
@@ -64,6 +63,7 @@ FB_REGISTER_COMPONENT(UINotEnoughCoin) {
   t.Field("textCoinNeed", &UINotEnoughCoin::textCoinNeed);
   t.Field("textVideo", &UINotEnoughCoin::textVideo);
   t.Field("btnVideo", &UINotEnoughCoin::btnVideo);
+  t.Require("ui").Require("textCoinCur").Require("textCoinNeed").Require("textVideo").Require("btnVideo");
   t.Operation("ClickVideo", &UINotEnoughCoin::ClickVideo);
   t.Operation("ClickExit", &UINotEnoughCoin::ClickExit);
 }

@@ -14,15 +14,13 @@ using namespace engine;
 void UIRateUS::Start() {
   Ref<UIRateUS> self = ref<UIRateUS>();
   for (size_t i = 0; i < listBtn.size(); ++i)
-    if (auto* b = listBtn[i].get())
-      b->Setup(static_cast<int>(i), [self](int index) {
-        if (auto* r = self.get()) r->RateUs(index);
-      });
+    listBtn[i]->Setup(static_cast<int>(i), [self](int index) {
+      if (auto* r = self.get()) r->RateUs(index);
+    });
 }
 
 void UIRateUS::RateUs(int index) {
-  for (size_t i = 0; i < listBtn.size(); ++i)
-    if (auto* b = listBtn[i].get()) b->SetLit(static_cast<int>(i) <= index);
+  for (size_t i = 0; i < listBtn.size(); ++i) listBtn[i]->SetLit(static_cast<int>(i) <= index);
   _starRate = index + 1;
 }
 
@@ -54,6 +52,7 @@ void UIRateUS::Close() {
 
 FB_REGISTER_COMPONENT(UIRateUS) {
   t.Field("listBtn", &UIRateUS::listBtn);
+  t.Require("listBtn");
   t.Operation("RateUs", &UIRateUS::RateUs);
   t.Operation("Confirm", &UIRateUS::Confirm);
   t.Operation("Exit", &UIRateUS::Exit);

@@ -19,17 +19,18 @@ void UISaveNotice::Update() {
 void UISaveNotice::Show() {
   _shown = true;
   _left = showSeconds;
-  if (auto* p = panel.get()) p->SetActive(true);
+  panel->SetActive(true);
   EventLog::Emit("screen", {{"name", "cannot_save"}, {"active", true}});
 }
 
 void UISaveNotice::Hide() {
   _left = -1;
-  if (auto* p = panel.get()) p->SetActive(false);
+  panel->SetActive(false);
   EventLog::Emit("screen", {{"name", "cannot_save"}, {"active", false}});
 }
 
 FB_REGISTER_COMPONENT(UISaveNotice) {
   t.Field("panel", &UISaveNotice::panel);
+  t.Require("panel");
   t.Field("showSeconds", &UISaveNotice::showSeconds);
 }

@@ -10,31 +10,29 @@ using namespace engine;
 
 void UISetting::Start() {
   Ref<UISetting> self = ref<UISetting>();
-  if (auto* m = btnMusic.get())
-    m->Callback = [self](bool b) {
-      if (auto* s = self.get()) s->ChangeMusic(b);
-    };
-  if (auto* m = btnSound.get())
-    m->Callback = [self](bool b) {
-      if (auto* s = self.get()) s->ChangeSound(b);
-    };
+  btnMusic->Callback = [self](bool b) {
+    if (auto* s = self.get()) s->ChangeMusic(b);
+  };
+  btnSound->Callback = [self](bool b) {
+    if (auto* s = self.get()) s->ChangeSound(b);
+  };
   _bMuteMusic = LevelData::MuteMusic();
   _bMuteSound = LevelData::MuteSound();
-  if (auto* m = btnMusic.get()) m->On(!_bMuteMusic);
-  if (auto* m = btnSound.get()) m->On(!_bMuteSound);
+  btnMusic->On(!_bMuteMusic);
+  btnSound->On(!_bMuteSound);
 }
 
 void UISetting::ChangeMusic(bool b) {
   _bMuteMusic = !b;
   LevelData::SetMuteMusic(_bMuteMusic);
-  if (auto* m = btnMusic.get()) m->On(b);
+  btnMusic->On(b);
   if (auto* s = SoundScript::Instance) s->SyncSetting();
 }
 
 void UISetting::ChangeSound(bool b) {
   _bMuteSound = !b;
   LevelData::SetMuteSound(_bMuteSound);
-  if (auto* m = btnSound.get()) m->On(b);
+  btnSound->On(b);
   if (auto* s = SoundScript::Instance) s->SyncSetting();
 }
 
@@ -48,5 +46,6 @@ void UISetting::ClickExit() {
 FB_REGISTER_COMPONENT(UISetting) {
   t.Field("btnMusic", &UISetting::btnMusic);
   t.Field("btnSound", &UISetting::btnSound);
+  t.Require("btnMusic").Require("btnSound");
   t.Operation("ClickExit", &UISetting::ClickExit);
 }

@@ -14,11 +14,12 @@ void btnStar::Click() {
 }
 
 void btnStar::SetLit(bool lit) {
-  if (auto* r = rectActive.get()) r->SetActive(lit);
+  rectActive->SetActive(lit);
 }
 
 FB_REGISTER_COMPONENT(btnStar) {
   t.Field("indexStar", &btnStar::indexStar);
   t.Field("rectActive", &btnStar::rectActive);
+  t.Require("rectActive");
   t.Operation("Click", &btnStar::Click);
 }
