@@ -248,7 +248,7 @@ def arrow_rain(name, x, speed=24):
 
 POOLS = [
     # field of BulletContainer, template, elements made at the start, pool kind
-    ("poolTtnHit", "Projectiles/Shard", 64, "PoolBullet"),
+    ("poolTtnHit", "Projectiles/Shard", 96, "PoolBullet"),
     ("poolEffectRocket", "Projectiles/RocketExplosion", 6, "PoolEffect"),
     ("poolArrow", "Projectiles/Arrow", 120, "PoolBullet"),
     ("poolAmmo", "Projectiles/Round", 48, "PoolBullet"),
