@@ -11,10 +11,11 @@ Per level it prints the score spread (min / median / max, all strikes and full s
 of attempts that reach 1, 2 and 3 stars with the level's current reference score, the same for
 full strikes, and a proposed reference score: the base score of the level's map (its
 MapConfigScript.maxScore) under which, by the game's own star rule, a full strike at a random
-moment of the bar earns three stars in the target share of attempts (falling gently from the
-fourth level on) while a strike of 0.8 or more still earns at least one star. Flags: "no star"
-when no full strike earns a star, "all 3" when every strike earns three stars, "cap" when the
-one-star rule kept the proposal below the three-star target.
+moment of the bar earns three stars in the target share of attempts (60 % on the first three
+levels, then falling gently from 40 % on the fourth to 15 % on the last), a weak 0.6 strike does
+not earn two stars, and nine full strikes in ten still earn one. Flags: "no star" when no full
+strike earns a star, "all 3" when every strike earns three stars, "kick" when the weak-strike
+rule raised the proposal, "cap" when the one-star rule lowered it below the three-star target.
 
   tools/balance/balance.py [--game build/dev/bin/flingbody] [--levels 0-29] [--seeds 1,2,3]
                            [--jobs N] [--json out.json]
@@ -205,27 +206,27 @@ def share(values, pred):
     return sum(1 for v in values if pred(v)) / len(values) if values else 0.0
 
 
-def propose(level, full, good, thresholds, count):
-    """The smallest base score whose full-strike three-star share is at most the target, unless a
-    strike of 0.8 or more would then miss its one star too often (at most 1 in 10 may)."""
+def propose(level, full, weak, thresholds, count):
+    """The smallest base score whose full-strike three-star share is at most the target; raised
+    while a 0.6 strike (hardly more than the kick) would earn two stars at its median; lowered
+    (flag "cap") while fewer than 9 in 10 full strikes would earn one star."""
     target = target_three_star_share(level, count)
     hi = max(max(full), 1) * 4 + 50
-    best, capped = None, False
+    best = hi
     for base in range(1, hi):
-        three = share(full, lambda s: stars(s, base, level, thresholds) >= 3)
-        if three <= target:
+        if share(full, lambda s: stars(s, base, level, thresholds) >= 3) <= target:
             best = base
             break
-    if best is None:
-        best = hi
-    one_ok = lambda b: share(good, lambda s: stars(s, b, level, thresholds) >= 1) >= 0.9
-    if not one_ok(best):
-        capped = True
-        b = best
-        while b > 1 and not one_ok(b):
-            b -= 1
-        best = b
-    return best, capped, target
+    flags = []
+    weak_median = statistics.median(weak) if weak else 0
+    while best < hi and stars(int(weak_median), best, level, thresholds) >= 2:
+        best += 1
+        flags = ["kick"]
+    one_ok = lambda b: share(full, lambda s: stars(s, b, level, thresholds) >= 1) >= 0.9
+    while best > 1 and not one_ok(best):
+        best -= 1
+        flags = ["cap"]
+    return best, flags, target
 
 
 def main():
@@ -286,18 +287,17 @@ def main():
                                                                          stars(r["score"], base, lv, thresholds)))
         scores = [r["score"] for r in runs]
         full = [r["score"] for r in runs if r["power"] == 1.0]
-        good = [r["score"] for r in runs if r["power"] >= 0.8]
+        weak = [r["score"] for r in runs if r["power"] == 0.6]
         st = [r["stars"] for r in runs]
         full_st = [r["stars"] for r in runs if r["power"] == 1.0]
-        prop, capped, target = propose(lv, full, good, thresholds, count)
+        prop, prop_flags, target = propose(lv, full, weak, thresholds, count)
         med = {p: statistics.median([r["score"] for r in runs if r["power"] == p] or [0]) for p in POWERS}
         flags = []
         if full_st and max(full_st) == 0:
             flags.append("no star")
         if min(st) == 3:
             flags.append("all 3")
-        if capped:
-            flags.append("cap")
+        flags += prop_flags
         row = {"level": lv, "ref": base, "min": min(scores), "median": statistics.median(scores), "max": max(scores),
                "full_min": min(full), "full_median": statistics.median(full), "full_max": max(full),
                "share1": share(st, lambda s: s >= 1), "share2": share(st, lambda s: s >= 2),
