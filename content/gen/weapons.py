@@ -209,7 +209,7 @@ def launcher_turret():
              scale=[1.3, 1.3, 1], active=False),
         node("Muzzle", position=[1.0, 0, 0]),
     ]
-    script = {"type": "BowScript", "objectType": "Rocket", "force": 22, "rangeAttack": 30, "countShot": 3,
+    script = {"type": "BowScript", "objectType": "Rocket", "force": 22, "rangeAttack": 24, "countShot": 3,
               "timerShot": 1.1, "posStart": ["Muzzle"], "ads": "."}
     look = {"type": "TurretLook", "gun": ".", "pull": "Recoil", "pullDistance": 0.22, "recoil": True,
             "nocked": "Rocket", "reloadAt": 0.55, "glow": "Glow", "flash": ["Flash"], "flashTime": 0.08,
@@ -230,7 +230,7 @@ def gun_turret():
         node("MuzzleA", position=[1.0, 0.12, 0]),
         node("MuzzleB", position=[1.0, -0.12, 0]),
     ]
-    script = {"type": "BowScript", "objectType": "Ammo", "force": 40, "rangeAttack": 24, "countShot": 6,
+    script = {"type": "BowScript", "objectType": "Ammo", "force": 40, "rangeAttack": 20, "countShot": 6,
               "timerShot": 0.45, "posStart": ["MuzzleA", "MuzzleB"], "ads": "."}
     look = {"type": "TurretLook", "gun": ".", "pull": "Recoil", "pullDistance": 0.16, "recoil": True, "glow": "Eye",
             "flash": ["FlashA", "FlashB"], "flashTime": 0.06, "flip": ["Housing"]}
