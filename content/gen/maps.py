@@ -413,11 +413,11 @@ LEVELS = [
       balloons([(60, 35)], 22)),
     # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun); 23 and 24 have TNT
     # so the blasts meet the shots.
-    L(110, 1, 1, flat(), turret("Bow1", "Bow", 34, 0), turret("Bow2", "Bow", 70, 0), turret("Bow3", "Bow", 104, 0),
+    L(110, 1, 1, flat(), turret("Bow1", "Bow", 46, 0), turret("Bow2", "Bow", 70, 0), turret("Bow3", "Bow", 104, 0),
       pyramid("P", 52, 0, 2), column("Post", 92, 0, 3), balloons([(62, 34)], 23)),
-    L(112, 1, 2, flat(), turret("Launcher1", "RocketLauncher", 40, 0), turret("Launcher2", "RocketLauncher", 96, 0),
+    L(112, 1, 2, flat(), turret("Launcher1", "RocketLauncher", 52, 0), turret("Launcher2", "RocketLauncher", 96, 0),
       H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 62, 6, big=False), H.tnt("Tnt3", 112, 6), balloons([(78, 34)], 24)),
-    L(114, 1, 1, flat(), turret("Gun1", "GunTurret", 36, 0), turret("Gun2", "GunTurret", 84, 0),
+    L(114, 1, 1, flat(), turret("Gun1", "GunTurret", 48, 0), turret("Gun2", "GunTurret", 84, 0),
       platform("Shelf", 60, 12, 8), pyramid("P", 110, 0, 3), balloons([(70, 33)], 25)),
     # 26: meteors fall where the flight passes.
     L(115, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 40, 34, 22),

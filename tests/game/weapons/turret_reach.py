@@ -15,7 +15,7 @@ import sys
 
 CONTENT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "..", "content")
 RES = os.path.join(CONTENT, "resources")
-# How far above the ragdoll's root its head is (the turrets aim at part 0), with a margin.
+# How far above the ragdoll's root its head is at most (the turrets aim at part 0).
 HEAD_ABOVE_ROOT = 1.5
 MARGIN = 1.0
 
