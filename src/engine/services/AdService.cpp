@@ -63,7 +63,9 @@ struct SettingsReader {
     if (error.empty()) error = file + ": field \"" + field + "\": " + what;
     return false;
   }
-  bool Number(const char* key, float& out, float lo, float hi) {
+  // Bounds are doubles, compared with the value as written: a float bound such as 0.1f lies above
+  // 0.1 and would refuse the documented minimum.
+  bool Number(const char* key, float& out, double lo, double hi) {
     auto it = root.find(key);
     if (it == root.end()) return true;
     if (!it->is_number()) return Fail(key, "must be a number");
@@ -72,9 +74,9 @@ struct SettingsReader {
     out = static_cast<float>(v);
     return true;
   }
-  static std::string Fmt(float v) {
+  static std::string Fmt(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
   }
   // A number for every kind, or an object {"interstitial": x, ...}.
@@ -85,7 +87,7 @@ struct SettingsReader {
     auto one = [&](const nlohmann::json& v, const std::string& field, T& dst) {
       if (!v.is_number()) return Fail(field, "must be a number");
       double d = v.get<double>();
-      if (!(d >= lo && d <= hi)) return Fail(field, "must be between " + Fmt(float(lo)) + " and " + Fmt(float(hi)));
+      if (!(d >= lo && d <= hi)) return Fail(field, "must be between " + Fmt(lo) + " and " + Fmt(hi));
       if constexpr (std::is_integral_v<T>) {
         if (d != std::floor(d)) return Fail(field, "must be a whole number");
       }
@@ -197,7 +199,7 @@ bool AdSettings::FromFile(const std::filesystem::path& file, AdSettings& out, st
   r.Number("adSeconds", s.adSeconds, 0, 3600);
   r.Number("interstitialCloseAfter", s.interstitialCloseAfter, 0, 3600);
   r.Number("rewardedCloseAfter", s.rewardedCloseAfter, 0, 3600);
-  r.Number("bannerRetrySeconds", s.bannerRetrySeconds, 0.1f, 3600);
+  r.Number("bannerRetrySeconds", s.bannerRetrySeconds, 0.1, 3600);
   if (auto it = root.find("failCodes"); it != root.end()) {
     if (!it->is_array() || it->empty()) {
       r.Fail("failCodes", "must be a non-empty list of error code names or numbers");

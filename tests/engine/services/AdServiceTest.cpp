@@ -289,6 +289,29 @@ TEST_F(AdTest, MalformedSettingsNameFileAndFieldAndKeepDefaults) {
   EXPECT_EQ(ads.settings().loadSeconds, AdSettings{}.loadSeconds);
 }
 
+TEST_F(AdTest, SettingsAtTheirBoundsAreAccepted) {
+  // Each bound as the messages state it; just past it is refused.
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {R"({"bannerRetrySeconds": 0.1})", true},     {R"({"bannerRetrySeconds": 3600})", true},
+      {R"({"bannerRetrySeconds": 0.0999})", false}, {R"({"bannerRetrySeconds": 3600.01})", false},
+      {R"({"loadSeconds": 0, "adSeconds": 3600})", true}, {R"({"fill": 0, "displayFail": 1})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write("ads.json", c.text);
+    AdSettings s;
+    std::string error;
+    EXPECT_EQ(AdSettings::FromFile(dir / "ads.json", s, &error), c.ok) << error;
+  }
+  Write("ads.json", R"({"bannerRetrySeconds": 0.1})");
+  AdSettings s;
+  ASSERT_TRUE(AdSettings::FromFile(dir / "ads.json", s, nullptr));
+  EXPECT_FLOAT_EQ(s.bannerRetrySeconds, 0.1f);
+}
+
 TEST_F(AdTest, BuildSettingsHaveTheServiceFormat) {
   std::string key = AdBuildSettings::SdkKey();
   EXPECT_EQ(key.size(), 86u);
