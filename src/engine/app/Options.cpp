@@ -15,7 +15,7 @@ const char* UsageText() {
          "  --save-dir DIR        where the saved game lives (default: the per-user data directory)\n"
          "  --script FILE         play an automation script; exit 0 when it ends\n"
          "  --events FILE         write a JSON Lines log of what the game did\n"
-         "  --frame-time SECONDS  advance the clock by exactly this much each frame (default 1/60 headless)\n"
+         "  --frame-time SECONDS  advance the clock by exactly this much each frame, 0.001..1 (default 1/60 headless)\n"
          "  --seed N              seed the game's randomness\n"
          "  --max-frames N        stop after N frames\n"
          "  --store-set KEY=VALUE write a stored value and exit (int, decimal with a point: float, else text)\n"
@@ -62,12 +62,21 @@ bool ParseStoreAssignment(const std::string& arg, StoreAssignment& out, std::str
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+  // Below a millisecond a frame hardly moves the clock (and far below, not at all): waits and
+  // their timeouts would take forever.
+  constexpr double kMinFrameTime = 0.001;
+  // Every option's value is required and never empty: `--save-dir ""` would quietly mean the
+  // per-user save dir, `--script ""` the demo.
   auto need = [&](int& i, const char* name, std::string& val) {
     if (i + 1 >= argc) {
       error = std::string(name) + " needs a value";
       return false;
     }
     val = argv[++i];
+    if (val.empty()) {
+      error = std::string(name) + " needs a value, got an empty one";
+      return false;
+    }
     return true;
   };
   for (int i = 1; i < argc; ++i) {
@@ -87,8 +96,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (!need(i, "--frame-time", v)) return false;
       char* end = nullptr;
       double d = std::strtod(v.c_str(), &end);
-      if (!end || *end || !std::isfinite(d) || d <= 0 || d > 1) {
-        error = "--frame-time expects seconds in (0, 1], got \"" + v + "\"";
+      if (!end || *end || !std::isfinite(d) || d < kMinFrameTime || d > 1) {
+        error = "--frame-time expects seconds from 0.001 to 1, got \"" + v + "\"";
         return false;
       }
       o.frameTime = d;
@@ -101,7 +110,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       o.seed = std::strtoull(v.c_str(), nullptr, 10);
     } else if (a == "--max-frames") {
       if (!need(i, "--max-frames", v)) return false;
-      if (!std::regex_match(v, std::regex("[0-9]{1,12}"))) {
+      if (!std::regex_match(v, std::regex("[0-9]{1,12}")) || std::strtoll(v.c_str(), nullptr, 10) == 0) {
         error = "--max-frames expects a positive integer, got \"" + v + "\"";
         return false;
       }

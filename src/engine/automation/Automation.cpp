@@ -18,6 +18,7 @@ Automation::BarProbe g_bar;
 Automation::TapResolver g_tap;
 Automation::JoystickDriver g_joy;
 Automation::Screenshot g_shot;
+Automation::ShownProbe g_shown;
 
 std::string FieldText(const EventField& f) {
   char buf[64];
@@ -39,10 +40,12 @@ void Automation::SetBarProbe(BarProbe p) { g_bar = std::move(p); }
 void Automation::SetTapResolver(TapResolver r) { g_tap = std::move(r); }
 void Automation::SetJoystickDriver(JoystickDriver d) { g_joy = std::move(d); }
 void Automation::SetScreenshot(Screenshot s) { g_shot = std::move(s); }
+void Automation::SetShownProbe(ShownProbe p) { g_shown = std::move(p); }
 const Automation::BarProbe& Automation::barProbe() { return g_bar; }
 const Automation::TapResolver& Automation::tapResolver() { return g_tap; }
 const Automation::JoystickDriver& Automation::joystickDriver() { return g_joy; }
 const Automation::Screenshot& Automation::screenshot() { return g_shot; }
+const Automation::ShownProbe& Automation::shownProbe() { return g_shown; }
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands) : _cmds(std::move(commands)) {
   _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
@@ -143,9 +146,26 @@ void ScriptRunner::OnFrameBegin() {
         return;
       }
       case ScriptCommand::Kind::Tap:
+      case ScriptCommand::Kind::TapIf:
       case ScriptCommand::Kind::TapAt:
         if (_tapPhase == 0) {
-          if (c.kind == ScriptCommand::Kind::Tap) {
+          if (c.kind == ScriptCommand::Kind::TapIf) {
+            std::optional<Vec2> p = g_tap ? g_tap(c.text) : std::nullopt;
+            if (!p) {
+              // Nothing of that name on screen: go on in the same frame, as if the line were not
+              // there. Showing but not usable yet (a close control counting down): wait for it.
+              if (!g_shown || !g_shown(c.text)) {
+                Next();
+                break;
+              }
+              if (now - _startTime >= timeoutSeconds) {
+                Fail(kScriptTimeout, where + "timed out waiting for \"" + c.text + "\" to take a tap");
+                return;
+              }
+              return;
+            }
+            _tapPos = *p;
+          } else if (c.kind == ScriptCommand::Kind::Tap) {
             std::optional<Vec2> p = g_tap ? g_tap(c.text) : std::nullopt;
             if (!p) {
               Fail(kScriptNoWidget, where + "no active, visible, interactable widget matches \"" + c.text + "\"");
@@ -162,6 +182,16 @@ void ScriptRunner::OnFrameBegin() {
         Input::PushPointer({PointerEvent::Type::Up, _tapPos, 0});
         Next();
         return;
+      case ScriptCommand::Kind::IfShown: {
+        const bool shown = g_shown && g_shown(c.text);
+        const size_t skipTo = c.skipTo;
+        Next();
+        if (!shown) _pc = skipTo;
+        break;
+      }
+      case ScriptCommand::Kind::End:
+        Next();
+        break;
       case ScriptCommand::Kind::Joystick:
         if (now - _startTime + 1e-9 < c.b) {
           if (g_joy) g_joy(true, static_cast<float>(c.a));

@@ -19,6 +19,9 @@ class Automation {
   using BarProbe = std::function<bool(float& ratio)>;
   // Canvas centre of the first active, visible, interactable widget whose path ends with path.
   using TapResolver = std::function<std::optional<Vec2>(std::string_view path)>;
+  // Whether a widget whose path ends with path is on screen (active and visible), whether or not
+  // it can take a tap yet.
+  using ShownProbe = std::function<bool(std::string_view path)>;
   // Holds (active) or releases the on-screen joystick's horizontal axis.
   using JoystickDriver = std::function<void(bool active, float horizontal)>;
   // Writes a PNG of the last rendered frame.
@@ -28,10 +31,12 @@ class Automation {
   static void SetTapResolver(TapResolver r);
   static void SetJoystickDriver(JoystickDriver d);
   static void SetScreenshot(Screenshot s);
+  static void SetShownProbe(ShownProbe p);
   static const BarProbe& barProbe();
   static const TapResolver& tapResolver();
   static const JoystickDriver& joystickDriver();
   static const Screenshot& screenshot();
+  static const ShownProbe& shownProbe();
 };
 
 // Exit codes of a scripted run.

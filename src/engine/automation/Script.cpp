@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -49,9 +50,12 @@ void ExpectCount(const std::vector<std::string>& w, size_t lo, size_t hi, int li
 
 std::vector<ScriptCommand> ParseScript(const std::string& text) {
   std::vector<ScriptCommand> out;
-  std::istringstream in(text);
+  // Editors may start a UTF-8 file with a byte-order mark; it is not part of the first command.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size()) : text);
   std::string raw;
   int line = 0;
+  std::vector<size_t> open;  // if-shown blocks not closed yet
   while (std::getline(in, raw)) {
     ++line;
     if (raw.find('\0') != std::string::npos) throw ScriptError(line, "contains a NUL byte");
@@ -91,6 +95,21 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
       if (rest.empty()) throw ScriptError(line, "usage: tap PATH");
       c.kind = ScriptCommand::Kind::Tap;
       c.text = rest;
+    } else if (cmd == "tap-if") {
+      if (rest.empty()) throw ScriptError(line, "usage: tap-if PATH");
+      c.kind = ScriptCommand::Kind::TapIf;
+      c.text = rest;
+    } else if (cmd == "if-shown") {
+      if (rest.empty()) throw ScriptError(line, "usage: if-shown PATH");
+      c.kind = ScriptCommand::Kind::IfShown;
+      c.text = rest;
+      open.push_back(out.size());
+    } else if (cmd == "end") {
+      ExpectCount(w, 1, 1, line, "end");
+      if (open.empty()) throw ScriptError(line, "end without if-shown");
+      c.kind = ScriptCommand::Kind::End;
+      out[open.back()].skipTo = out.size() + 1;
+      open.pop_back();
     } else if (cmd == "tap-at") {
       ExpectCount(w, 3, 3, line, "tap-at X Y");
       c.kind = ScriptCommand::Kind::TapAt;
@@ -113,6 +132,7 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
     }
     out.push_back(std::move(c));
   }
+  if (!open.empty()) throw ScriptError(out[open.back()].line, "if-shown without end");
   return out;
 }
 

@@ -83,6 +83,9 @@ class UISystem : public EngineSystem {
   // Canvas point where a tap reaches the first (topmost) active, interactable button or switch
   // whose object path ends with path ("Play", "Home/Play"), or nullopt.
   std::optional<Vec2> TapPoint(std::string_view path);
+  // Whether a button or switch whose object path ends with path is on screen (active, visible,
+  // inside the canvas), whether or not it can take a press yet.
+  bool IsShowing(std::string_view path);
 
   bool IsPointerOverUI() const;
   bool IsPointerOverUI(Vec2 p) const { return HitNode(p) >= 0; }

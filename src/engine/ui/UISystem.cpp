@@ -72,6 +72,7 @@ void UISystem::Install() {
   Engine::Get().AddSystem(&s);
   Automation::SetTapResolver([](std::string_view path) { return UISystem::Get().TapPoint(path); });
   Automation::SetJoystickDriver([](bool active, float h) { Joystick::Drive(active, h); });
+  Automation::SetShownProbe([](std::string_view path) { return UISystem::Get().IsShowing(path); });
   s._hooked = true;
 }
 
@@ -430,6 +431,18 @@ std::optional<Vec2> UISystem::TapPoint(std::string_view path) {
       }
   }
   return std::nullopt;
+}
+
+bool UISystem::IsShowing(std::string_view path) {
+  Layout();
+  const Rect canvas{0, 0, kCanvasW, kCanvasH};
+  for (const UINode& n : _nodes) {
+    if (!n.pressTarget || n.alpha <= 0 || !PathEndsWith(n.go, path)) continue;
+    Rect area = Intersect(n.rect, canvas);
+    if (n.clipped) area = Intersect(area, n.clip);
+    if (area.width > 0 && area.height > 0) return true;
+  }
+  return false;
 }
 
 // ------------------------------------------------------------------ frame

@@ -51,6 +51,11 @@ TEST(Options, CommandLineAndItsErrors) {
   EXPECT_DOUBLE_EQ(*o.frameTime, 0.02);
   EXPECT_EQ(*o.seed, 7u);
   EXPECT_EQ(*o.maxFrames, 600);
+  const char* edges[] = {"flingbody", "--frame-time", "0.001", "--max-frames", "1"};
+  Options e;
+  ASSERT_TRUE(ParseOptions(static_cast<int>(std::size(edges)), edges, e, err)) << err;
+  EXPECT_DOUBLE_EQ(*e.frameTime, 0.001);
+  EXPECT_EQ(*e.maxFrames, 1);
   EXPECT_EQ(o.storeSets.size(), 2u);
   EXPECT_TRUE(o.storeDump);
   for (std::vector<const char*> bad : std::vector<std::vector<const char*>>{
@@ -59,7 +64,17 @@ TEST(Options, CommandLineAndItsErrors) {
            {"flingbody", "--seed", "-3"},
            {"flingbody", "--frame-time", "0"},
            {"flingbody", "--frame-time", "abc"},
-           {"flingbody", "--max-frames", "1.5"}}) {
+           {"flingbody", "--max-frames", "1.5"},
+           // A frame time so small the clock never reaches a wait's end; no frames at all; an
+           // empty path that would quietly stand for the default (the user's real save dir, the demo).
+           {"flingbody", "--frame-time", "1e-300"},
+           {"flingbody", "--frame-time", "0.0009"},
+           {"flingbody", "--max-frames", "0"},
+           {"flingbody", "--max-frames", "000"},
+           {"flingbody", "--save-dir", ""},
+           {"flingbody", "--script", ""},
+           {"flingbody", "--events", ""},
+           {"flingbody", "--scene", ""}}) {
     Options b;
     EXPECT_FALSE(ParseOptions(static_cast<int>(bad.size()), bad.data(), b, err)) << bad.back();
     EXPECT_FALSE(err.empty());

@@ -31,6 +31,22 @@ TEST(Script, ParsesEveryCommandWithCommentsAndBlankLines) {
   EXPECT_DOUBLE_EQ(cmds[6].a, -0.5);
   EXPECT_EQ(cmds[7].text, "/tmp/a b.png");
   EXPECT_EQ(cmds[9].kind, ScriptCommand::Kind::Quit);
+
+  // A byte-order mark opens the file, not the first command; tap-if takes a path like tap.
+  auto bom = ParseScript("\xEF\xBB\xBFwait 1\ntap-if Ad Screen/btnAdClose\n");
+  ASSERT_EQ(bom.size(), 2u);
+  EXPECT_EQ(bom[0].kind, ScriptCommand::Kind::Wait);
+  EXPECT_EQ(bom[1].kind, ScriptCommand::Kind::TapIf);
+  EXPECT_EQ(bom[1].text, "Ad Screen/btnAdClose");
+
+  // if-shown blocks nest; each knows the command after its end.
+  auto blocks = ParseScript("if-shown A\nwait 1\nif-shown B/C\ntap B/C\nend\nend\nquit\n");
+  ASSERT_EQ(blocks.size(), 7u);
+  EXPECT_EQ(blocks[0].kind, ScriptCommand::Kind::IfShown);
+  EXPECT_EQ(blocks[0].skipTo, 6u);
+  EXPECT_EQ(blocks[2].text, "B/C");
+  EXPECT_EQ(blocks[2].skipTo, 5u);
+  EXPECT_EQ(blocks[5].kind, ScriptCommand::Kind::End);
 }
 
 TEST(Script, UsageErrorsNameTheLine) {
@@ -50,6 +66,12 @@ TEST(Script, UsageErrorsNameTheLine) {
       {"wait-event a =b\n", 1, "expected FIELD=VALUE"},
       {"wait-bar 0.5 0.2\n", 1, "MAX is below MIN"},
       {"tap\n", 1, "usage: tap PATH"},
+      {"tap-if\n", 1, "usage: tap-if PATH"},
+      {"if-shown\n", 1, "usage: if-shown PATH"},
+      {"wait 1\nend\n", 2, "end without if-shown"},
+      {"wait 1\nif-shown A\nif-shown B\nend\n", 2, "if-shown without end"},
+      {"if-shown A\nend now\n", 2, "usage: end"},
+      {"wait 1\n\xEF\xBB\xBFwait 1\n", 2, "unknown command"},  // a mark inside the file is no command
       {"tap-at 1\n", 1, "usage: tap-at X Y"},
       {"joystick 2 1\n", 1, "H out of range"},
       {"screenshot\n", 1, "usage: screenshot FILE"},

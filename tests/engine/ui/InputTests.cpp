@@ -212,6 +212,48 @@ TEST_F(HitTest, ScriptTapGoesThroughInput) {
   Engine::Get().Reset();  // the runner asked the engine to quit; start clean for TearDown
 }
 
+TEST_F(HitTest, ScriptTapIfWaitsForAShownWidgetAndSkipsAMissingOne) {
+  // A popup whose close control shows at once but takes a tap only later (an advert's countdown).
+  int closeClicks = 0;
+  auto* popup = MakeCanvas("Popup", 10);
+  auto* closeBtn = MakeButton(popup, "btnClose", 1500, 100, 200, 100, &closeClicks);
+  closeBtn->onClick.AddListener([popup] { popup->SetActive(false); });
+  closeBtn->SetInteractable(false);
+  ScriptRunner runner(ParseScript(
+      "tap-if Nowhere/btnClose\n"  // nothing of that name: goes on in the same frame
+      "if-shown Nowhere\ntap Nowhere\nend\n"  // a block for something not shown is skipped
+      "if-shown btnClose\ntap-if btnClose\nend\n"
+      "tap-if btnClose\n"  // gone now: nothing
+      "tap Over\n"));
+  Engine::Get().AddSystem(&runner);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(closeClicks, 0) << "the close control cannot take a tap yet: the script waits";
+  EXPECT_EQ(overClicks, 0);
+  EXPECT_FALSE(runner.finished());
+  closeBtn->SetInteractable(true);
+  for (int i = 0; i < 8 && !runner.finished(); ++i) Frame();
+  Engine::Get().RemoveSystem(&runner);
+  EXPECT_TRUE(runner.finished());
+  EXPECT_EQ(closeClicks, 1);
+  EXPECT_EQ(overClicks, 1);
+  EXPECT_EQ(Engine::Get().exitCode(), 0);
+  Engine::Get().Reset();
+}
+
+TEST_F(HitTest, ShowingCountsWidgetsThatCannotTakeATapYet) {
+  auto& ui = UISystem::Get();
+  EXPECT_TRUE(ui.IsShowing("Over"));
+  over->interactable = false;
+  EXPECT_TRUE(ui.IsShowing("Over")) << "shown, though it takes no tap";
+  EXPECT_FALSE(ui.TapPoint("Over"));
+  over->gameObject()->SetActive(false);
+  EXPECT_FALSE(ui.IsShowing("Over"));
+  over->gameObject()->SetActive(true);
+  over->gameObject()->AddComponent<CanvasGroup>()->alpha = 0;
+  EXPECT_FALSE(ui.IsShowing("Over")) << "faded out";
+  EXPECT_FALSE(ui.IsShowing("Missing"));
+}
+
 TEST_F(UITest, TwoFingersJoystickAndButtonTogether) {
   auto* canvas = MakeCanvas();
   auto* stickGo = Box(canvas, "Stick", 100, 700, 200, 200);
