@@ -3,19 +3,20 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/app/Options.h"
 #include "engine/app/PhysicsDebugView.h"
 #include "engine/audio/Audio.h"
 #include "engine/automation/Automation.h"
+#include "engine/automation/StoreDump.h"
 #include "engine/core/Content.h"
 #include "engine/core/Display.h"
 #include "engine/core/Engine.h"
@@ -106,11 +107,27 @@ void PumpEvents(Display* display, bool& quit) {
   }
 }
 
-std::string ReadText(const std::string& path, bool& ok) {
+// The whole file; false when it cannot be read. A directory opens as a stream that reads as
+// empty, so it is refused by name.
+std::string ReadText(const std::string& path, bool& ok, std::string* why = nullptr) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    ok = false;
+    if (why) *why = "it is a directory";
+    return {};
+  }
   std::ifstream in(path, std::ios::binary);
   ok = static_cast<bool>(in);
+  if (!ok) {
+    if (why) *why = std::strerror(errno);
+    return {};
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) {
+    ok = false;
+    if (why) *why = "read error";
+  }
   return ss.str();
 }
 
@@ -137,9 +154,16 @@ int RunStoreTools(const Options& opt, const std::filesystem::path& saveDir) {
       case StoreAssignment::Type::Text: Store::Main().SetString(s.key, s.text); break;
     }
   }
-  if (opt.storeDump) std::printf("%s\n", Store::Main().Dump().dump().c_str());
+  int code = 0;
+  if (opt.storeDump) {
+    std::string text = StoreDumpText() + "\n";
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "flingbody: cannot write the store dump: %s\n", std::strerror(errno ? errno : EIO));
+      code = kScriptCannotWrite;
+    }
+  }
   Store::CloseAll();
-  return 0;
+  return code;
 }
 
 // Everything one run of the game holds from start-up to shut-down.
@@ -182,9 +206,10 @@ int PrepareScript(Run& run) {
   std::string scriptText;
   if (run.haveScript) {
     bool ok = false;
-    scriptText = ReadText(opt.script, ok);
+    std::string why;
+    scriptText = ReadText(opt.script, ok, &why);
     if (!ok) {
-      std::fprintf(stderr, "flingbody: cannot read script %s\n", opt.script.c_str());
+      std::fprintf(stderr, "flingbody: cannot read script %s: %s\n", opt.script.c_str(), why.c_str());
       return 2;
     }
   } else if (run.headless) {
@@ -353,7 +378,10 @@ int Loop(Run& run) {
 }
 
 // Takes down what start-up brought up, in reverse order.
-void Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& hooks) {
+// Returns the exit code, which a log that could not be written turns into a failure.
+int Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& hooks) {
+  EventLog::Flush();
+  if (!EventLog::WriteError().empty() && exitCode == 0) exitCode = kScriptCannotWrite;
   if (run.demo && run.hooksRan) {
     std::printf("headless run: %lld frames, %.2f real s, %.2f game s, %d scene(s) loaded, exit %d\n",
                 static_cast<long long>(run.frames), Time::realtimeSinceStartup, Time::time, run.sceneCount, exitCode);
@@ -365,12 +393,16 @@ void Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& 
   }
   if (run.runner) Engine::Get().RemoveSystem(run.runner.get());
   if (run.sdlUp) Engine::Get().Shutdown();
-  EventLog::Close();
+  if (!EventLog::Close()) {
+    std::fprintf(stderr, "flingbody: the event log is incomplete: cannot write %s\n", EventLog::WriteError().c_str());
+    if (exitCode == 0) exitCode = kScriptCannotWrite;
+  }
   Display::SetCurrent(nullptr);
   if (run.display) run.display->Close();
   if (run.audioUp) Audio::Shutdown();
   if (run.storeOpen) Store::CloseAll();
   if (run.sdlUp) SDL_Quit();
+  return exitCode;
 }
 
 }  // namespace
@@ -411,8 +443,7 @@ int App::Main(int argc, const char* const* argv, const AppConfig& config) {
   } else if (run.hooksRan) {
     Engine::Get().Quit(exitCode);  // the first scene failed: the game never ran
   }
-  Shutdown(run, exitCode, ShutdownHooks());
-  return exitCode;
+  return Shutdown(run, exitCode, ShutdownHooks());
 }
 
 }  // namespace engine

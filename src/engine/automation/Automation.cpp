@@ -2,15 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/automation/StoreDump.h"
 #include "engine/core/Events.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/store/Store.h"
 
 namespace engine {
 namespace {
@@ -207,12 +204,11 @@ void ScriptRunner::OnFrameBegin() {
         }
         return;
       case ScriptCommand::Kind::DumpStore: {
-        std::ofstream out(c.text);
-        if (!out) {
-          Fail(kScriptUsage, where + "cannot write " + c.text);
+        std::string why;
+        if (!WriteWholeFile(c.text, StoreDumpText(2) + "\n", why)) {
+          Fail(kScriptCannotWrite, where + "cannot write " + c.text + ": " + why);
           return;
         }
-        out << Store::Main().Dump().dump(2) << "\n";
         Next();
         break;
       }
@@ -229,7 +225,7 @@ void ScriptRunner::OnFrameEnd() {
   ScriptCommand& c = _cmds[_pc];
   _screenshotPending = false;
   if (!g_shot || !g_shot(c.text)) {
-    Fail(kScriptUsage, "script line " + std::to_string(c.line) + ": cannot take a screenshot to " + c.text);
+    Fail(kScriptCannotWrite, "script line " + std::to_string(c.line) + ": cannot take a screenshot to " + c.text);
     return;
   }
   Next();

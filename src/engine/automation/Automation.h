@@ -40,7 +40,9 @@ class Automation {
 };
 
 // Exit codes of a scripted run.
-enum ScriptExit { kScriptDone = 0, kScriptUsage = 2, kScriptTimeout = 3, kScriptNoWidget = 4 };
+// kScriptCannotWrite: a file the run was asked to write (a screenshot, a store dump, the event log)
+// did not reach the disk.
+enum ScriptExit { kScriptDone = 0, kScriptUsage = 2, kScriptTimeout = 3, kScriptNoWidget = 4, kScriptCannotWrite = 5 };
 
 class ScriptRunner : public EngineSystem {
  public:

@@ -1,9 +1,11 @@
 #include "engine/core/Events.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -12,6 +14,8 @@
 namespace engine {
 namespace {
 FILE* g_file = nullptr;
+std::string g_path;
+int g_writeErrno = 0;  // the first failed write since Open (0: none)
 std::string g_line;
 struct L {
   int id;
@@ -44,6 +48,13 @@ void AppendEscaped(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+// A write that did not reach the file (a full disk, an I/O error): said once, kept for Close.
+void NoteWrite(bool ok) {
+  if (ok || g_writeErrno) return;
+  g_writeErrno = errno ? errno : EIO;
+  Log::Error("cannot write the event log " + g_path + ": " + std::strerror(g_writeErrno));
+}
+
 void AppendNumber(std::string& out, double v) {
   char buf[48];
   if (!std::isfinite(v)) {
@@ -73,9 +84,11 @@ void AppendNumber(std::string& out, double v) {
 
 bool EventLog::Open(const std::string& path) {
   Close();
+  g_writeErrno = 0;
+  g_path = path;
   g_file = std::fopen(path.c_str(), "w");
   if (!g_file) {
-    Log::Error("cannot open the event log " + path);
+    Log::Error("cannot open the event log " + path + ": " + std::strerror(errno));
     return false;
   }
   std::setvbuf(g_file, nullptr, _IOFBF, 1 << 16);
@@ -83,15 +96,21 @@ bool EventLog::Open(const std::string& path) {
   return true;
 }
 
-void EventLog::Close() {
-  if (g_file) {
-    std::fclose(g_file);
-    g_file = nullptr;
-  }
+bool EventLog::Close() {
+  if (!g_file) return g_writeErrno == 0;
+  NoteWrite(std::fflush(g_file) == 0);
+  NoteWrite(std::fclose(g_file) == 0);
+  g_file = nullptr;
+  return g_writeErrno == 0;
+}
+
+std::string EventLog::WriteError() {
+  if (!g_writeErrno) return {};
+  return g_path + ": " + std::strerror(g_writeErrno);
 }
 
 void EventLog::Flush() {
-  if (g_file) std::fflush(g_file);
+  if (g_file) NoteWrite(std::fflush(g_file) == 0);
 }
 
 bool EventLog::Active() { return g_file || !g_listeners.empty(); }
@@ -126,8 +145,8 @@ void EventLog::Emit(std::string_view type, std::initializer_list<EventField> fie
   }
   line += "}";
   if (g_file) {
-    std::fwrite(line.data(), 1, line.size(), g_file);
-    std::fputc('\n', g_file);
+    NoteWrite(std::fwrite(line.data(), 1, line.size(), g_file) == line.size());
+    NoteWrite(std::fputc('\n', g_file) != EOF);
   }
   for (size_t i = 0; i < g_listeners.size(); ++i)
     g_listeners[i].fn(type, fields.begin(), fields.size(), line);

@@ -33,8 +33,11 @@ class EventLog {
  public:
   // Opens (truncates) the JSON Lines file; returns false with a logged error when it cannot.
   static bool Open(const std::string& path);
-  static void Close();  // flushes
+  // Flushes and closes; false when any line since Open did not reach the file (a full disk, an
+  // I/O error: the first one is logged as it happens and kept in WriteError).
+  static bool Close();
   static void Flush();
+  static std::string WriteError();  // "<file>: <reason>", or empty
   static bool Active();  // a file is open or a listener is installed
 
   static void Emit(std::string_view type, std::initializer_list<EventField> fields = {});

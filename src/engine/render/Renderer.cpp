@@ -4,8 +4,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/Content.h"
@@ -503,10 +506,29 @@ bool Renderer::SaveScreenshot(const std::string& path) {
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  int rc = IMG_SavePNG(rgb, path.c_str());
+  // Through a FILE we own, so that a write the disk refused (full, I/O error) shows at the flush
+  // and the close rather than passing for a picture.
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    SDL_FreeSurface(rgb);
+    Log::Error("render: cannot write the screenshot " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(f, SDL_FALSE);
+  int rc = rw ? IMG_SavePNG_RW(rgb, rw, 1) : -1;
   SDL_FreeSurface(rgb);
-  if (rc != 0) {
-    Log::Error("render: cannot write the screenshot " + path + ": " + IMG_GetError());
+  std::string why = rc != 0 ? std::string(IMG_GetError()) : std::string();
+  bool ok = rc == 0;
+  if (std::fflush(f) != 0 || std::ferror(f)) {
+    ok = false;
+    if (why.empty()) why = std::strerror(errno ? errno : EIO);
+  }
+  if (std::fclose(f) != 0) {
+    if (ok) why = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    Log::Error("render: cannot write the screenshot " + path + ": " + why);
     return false;
   }
   return true;
