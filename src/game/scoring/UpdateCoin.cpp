@@ -1,5 +1,6 @@
 #include "game/scoring/UpdateCoin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -59,13 +60,14 @@ void UpdateCoin::UpdateStat(std::any newBalance) {
 void UpdateCoin::Update() {
   if (updateCoin) return;
   timer -= Time::unscaledDeltaTime;
+  // Each step stops at the balance: stepping past it could pass the largest int.
   if (coinCur < coinLate) {
-    coinLate -= amout;
+    coinLate = static_cast<int>(std::max<long long>(static_cast<long long>(coinLate) - amout, coinCur));
   } else if (coinLate >= coinCur) {
     Finish();
     return;
   } else {
-    coinLate += amout;
+    coinLate = static_cast<int>(std::min<long long>(static_cast<long long>(coinLate) + amout, coinCur));
   }
   if (timer <= 0)
     Finish();

@@ -130,4 +130,19 @@ TEST_F(Display, ASmallDifferenceJumpsWhenTheQuarterSecondIsOver) {
   EXPECT_EQ(text->text, "7");
 }
 
+TEST_F(Display, CountingUpToTheLargestBalanceNeverPassesIt) {
+  // The last step lands on the balance instead of stepping past it (past the largest int).
+  CoinManager::Instance()->PurchaseCoin(2147483647);
+  EXPECT_EQ(display->coinCur, 2147483647);
+  long long last = -1;
+  for (int i = 0; i < 40; ++i) {
+    Frames(1);
+    long long shown = std::stoll(text->text);
+    EXPECT_GE(shown, last) << "frame " << i;
+    EXPECT_LE(shown, 2147483647LL) << "frame " << i;
+    last = shown;
+  }
+  EXPECT_EQ(text->text, "2147483647");
+}
+
 }  // namespace
