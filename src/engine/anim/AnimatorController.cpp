@@ -784,6 +784,28 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
   return parsed;
 }
 
+void AnimatorController::LoadAll() {
+  namespace fs = std::filesystem;
+  const fs::path dir = AnimationsDir();
+  std::vector<std::string> controllers, clips;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string rel = it->path().lexically_relative(dir).generic_string();
+    auto cut = [&](std::string_view suffix, std::vector<std::string>& into) {
+      if (rel.size() > suffix.size() && rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) == 0)
+        into.push_back(rel.substr(0, rel.size() - suffix.size()));
+    };
+    cut(".controller.json", controllers);
+    cut(".clip.json", clips);
+  }
+  if (ec) throw ContentError("animations: cannot list: " + ec.message());
+  std::sort(controllers.begin(), controllers.end());
+  std::sort(clips.begin(), clips.end());
+  for (const std::string& c : clips) AnimationClip::Load(c);
+  for (const std::string& c : controllers) Load(c);
+}
+
 std::shared_ptr<const AnimatorController> AnimatorController::TryLoad(const std::string& name) {
   try {
     return Load(name);

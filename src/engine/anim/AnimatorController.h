@@ -164,6 +164,9 @@ class AnimatorController {
   static std::shared_ptr<const AnimatorController> Load(const std::string& name);
   // Logs the error and returns nullptr.
   static std::shared_ptr<const AnimatorController> TryLoad(const std::string& name);
+  // Every controller and clip under animations/ (start-up checks them all). Throws the first
+  // ContentError.
+  static void LoadAll();
   // From JSON text; file is the name used in messages. Clips named by string load from files.
   static std::shared_ptr<const AnimatorController> Parse(const std::string& text, const std::string& file);
   static void ClearCache();

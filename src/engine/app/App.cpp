@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/app/Options.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/app/PhysicsDebugView.h"
 #include "engine/audio/Audio.h"
 #include "engine/automation/Automation.h"
@@ -229,8 +230,7 @@ int PrepareScript(Run& run) {
   return -1;
 }
 
-// The window or the off-screen target, then audio (every clip rendered now: music would stall its
-// first play). Returns an exit code, or -1 to go on.
+// The window or the off-screen target, then audio. Returns an exit code, or -1 to go on.
 int OpenDisplayAndAudio(Run& run) {
   int videoFlags = run.headless ? 0 : SDL_INIT_VIDEO;
   if (SDL_Init(videoFlags | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -253,10 +253,30 @@ int OpenDisplayAndAudio(Run& run) {
   as.headless = run.headless;
   Audio::Init(as);
   run.audioUp = true;
-  Audio::PreloadAll();
   if (run.display)
     Automation::SetScreenshot([d = run.display.get()](const std::string& f) { return d->Screenshot(f); });
   return -1;
+}
+
+// Every piece of content the game can reach, loaded now: a damaged file fails the start with its
+// message rather than stopping the game where it is first needed (the boot screen, mid-attempt).
+// The templates, controllers and clips stay cached and every clip is rendered (music would stall
+// its first play otherwise).
+bool LoadContent() {
+  // Sounds first: a template that names a broken one then fails on the recipe's own message.
+  std::vector<std::string> errors = Audio::PreloadAll();
+  if (!errors.empty()) {
+    std::fprintf(stderr, "flingbody: %s\n", errors.front().c_str());
+    return false;
+  }
+  try {
+    AnimatorController::LoadAll();
+    Content::LoadAll();
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "flingbody: %s\n", e.what());
+    return false;
+  }
+  return true;
 }
 
 // The pieces beside the engine that the app wires in: the outside services (settings from the save
@@ -286,6 +306,11 @@ void StartAutomation(Run& run) {
   SceneManager::SetSceneActivatedHook([](int index, const std::string& name) {
     EventLog::Emit("scene", {{"index", index}, {"name", name}});
   });
+  // A scene that fails at its switch ends the run: the game cannot go on without it.
+  SceneManager::SetLoadFailedHook([](const std::string& message) {
+    std::fprintf(stderr, "flingbody: %s\n", message.c_str());
+    Engine::Get().Quit(1);
+  });
 }
 
 // The boot scene, or the one --scene names.
@@ -308,7 +333,8 @@ bool LoadFirstScene(const Run& run) {
 }
 
 // Start-up, in order: the script (usage errors first), the event log and the seed, the store, the
-// display and audio, automation, the wired modules and the start-up hooks, the first scene.
+// display and audio, all the content, automation, the wired modules and the start-up hooks, the
+// first scene.
 // Returns an exit code, or -1 when the loop may run.
 int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>& hooks) {
   const Options& opt = run.opt;
@@ -319,6 +345,7 @@ int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>&
   run.storeOpen = true;
   Store::Main().SetWriteListener([](std::string_view key) { EventLog::Emit("store", {{"key", key}}); });
   if (int code = OpenDisplayAndAudio(run); code >= 0) return code;
+  if (!LoadContent()) return 1;
 
   AppContext ctx;
   ctx.headless = run.headless;
@@ -387,6 +414,8 @@ int Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& h
                 static_cast<long long>(run.frames), Time::realtimeSinceStartup, Time::time, run.sceneCount, exitCode);
   }
   if (run.reportListener) EventLog::RemoveListener(run.reportListener);
+  SceneManager::SetLoadFailedHook(nullptr);
+  SceneManager::SetSceneActivatedHook(nullptr);
   if (run.hooksRan) {
     for (auto& h : hooks) h();
     Services::Shutdown();

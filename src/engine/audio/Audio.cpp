@@ -308,7 +308,7 @@ AudioClip Audio::GetClip(std::string_view name) {
   return AudioClip(Keep(s, job));
 }
 
-void Audio::Preload(const std::vector<std::string>& names) {
+std::vector<std::string> Audio::Preload(const std::vector<std::string>& names) {
   State& s = S();
   std::vector<RenderJob> jobs;
   {
@@ -330,18 +330,27 @@ void Audio::Preload(const std::vector<std::string>& names) {
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
-  for (RenderJob& j : jobs) Keep(s, j);  // in the order asked, so logs read the same every run
+  std::vector<std::string> errors;
+  for (RenderJob& j : jobs) {  // in the order asked, so logs read the same every run
+    if (!j.error.empty()) errors.push_back(j.error);
+    Keep(s, j);
+  }
+  return errors;
 }
 
-void Audio::PreloadAll() {
+std::vector<std::string> Audio::PreloadAll() {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(SoundDir(), ec)) {
     if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
   }
-  if (ec) Log::Warning("audio: cannot list " + SoundDir() + ": " + ec.message());
+  if (ec) {
+    std::string msg = "audio: cannot list " + SoundDir() + ": " + ec.message();
+    Log::Error(msg);
+    return {msg};
+  }
   std::sort(names.begin(), names.end());
-  Preload(names);
+  return Preload(names);
 }
 
 void Audio::ClearCache() {

@@ -81,9 +81,10 @@ class Audio {
   static AudioClip GetClip(std::string_view name);
   // Renders the named clips now (e.g. while loading) so the first play does not wait. Clips
   // render in parallel on a few worker threads; errors are logged as for GetClip.
-  static void Preload(const std::vector<std::string>& names);
-  // Preloads every recipe in the sound directory.
-  static void PreloadAll();
+  // Returns the errors (each also logged once), empty when every clip rendered.
+  static std::vector<std::string> Preload(const std::vector<std::string>& names);
+  // Preloads every recipe in the sound directory (start-up fails on the errors it returns).
+  static std::vector<std::string> PreloadAll();
   // Stops every voice and forgets rendered clips (tests, content reload).
   static void ClearCache();
 

@@ -429,6 +429,22 @@ const std::vector<SceneEntry>& Content::Scenes() {
   return g_scenes;
 }
 
+void Content::LoadAll() {
+  const auto& scenes = Scenes();
+  const fs::path dir = Root() / "resources";
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+    std::string rel = it->path().lexically_relative(dir).replace_extension().generic_string();
+    paths.push_back(rel);
+  }
+  if (ec) throw ContentError("resources: cannot list: " + ec.message());
+  std::sort(paths.begin(), paths.end());  // the same order, so the same first error, every run
+  for (const std::string& p : paths) Load(p);
+  for (size_t i = 0; i < scenes.size(); ++i) SceneManager::Validate(static_cast<int>(i));
+}
+
 // ---------------------------------------------------------------- scenes
 
 namespace {
@@ -439,6 +455,7 @@ struct AsyncWork {
 };
 std::shared_ptr<AsyncOperation> g_pending;
 std::function<void(int, const std::string&)> g_sceneHook;
+std::function<void(const std::string&)> g_loadFailedHook;
 int g_activeIndex = -1;
 }  // namespace
 
@@ -448,7 +465,7 @@ void SceneManager::SetSceneActivatedHook(std::function<void(int, const std::stri
 
 int SceneManager::activeSceneIndex() { return g_activeIndex; }
 
-void SceneManager::Activate(int buildIndex, const Json& sceneJson, const std::string& file) {
+void SceneManager::Activate(int buildIndex, const Json& sceneJson, const std::string& file, bool activate) {
   const auto& scenes = Content::Scenes();
   const std::string& name = scenes[static_cast<size_t>(buildIndex)].name;
   if (!sceneJson.is_object()) throw ContentError(file + ": expected a scene object");
@@ -458,11 +475,13 @@ void SceneManager::Activate(int buildIndex, const Json& sceneJson, const std::st
     if (it.key() != "objects" && it.key() != "name" && (it.key().empty() || it.key()[0] != '_'))
       throw ContentError(file + ": " + it.key() + ": unknown scene property");
 
-  Scene& scene = Scene::Current();
-  TaskScheduler::Get();  // tasks of destroyed objects are cancelled with them
-  scene.Unload();
-  scene.SetIdentity(buildIndex, name);
-  g_activeIndex = buildIndex;
+  if (activate) {
+    Scene& scene = Scene::Current();
+    TaskScheduler::Get();  // tasks of destroyed objects are cancelled with them
+    scene.Unload();
+    scene.SetIdentity(buildIndex, name);
+    g_activeIndex = buildIndex;
+  }
 
   // Build every root inactive, resolve references across the whole scene, then activate in order.
   std::vector<GameObject*> roots;
@@ -505,10 +524,25 @@ void SceneManager::Activate(int buildIndex, const Json& sceneJson, const std::st
     for (GameObject* r : roots) Object::DestroyImmediate(r);
     throw;
   }
+  if (!activate) {
+    for (GameObject* r : roots) Object::DestroyImmediate(r);
+    return;
+  }
   for (GameObject* r : roots)
     if (!r->IsDestroyed()) r->_finishBuild();
   if (g_sceneHook) g_sceneHook(buildIndex, name);
 }
+
+void SceneManager::Validate(int buildIndex) {
+  const auto& scenes = Content::Scenes();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()))
+    throw ContentError("scenes/build.json: no scene with build index " + std::to_string(buildIndex));
+  const auto& e = scenes[static_cast<size_t>(buildIndex)];
+  Json j = Content::ReadJsonFile(Content::Root() / e.file, e.file);
+  Activate(buildIndex, j, e.file, false);
+}
+
+void SceneManager::SetLoadFailedHook(std::function<void(const std::string&)> hook) { g_loadFailedHook = std::move(hook); }
 
 void SceneManager::LoadScene(int buildIndex) {
   const auto& scenes = Content::Scenes();
@@ -555,7 +589,10 @@ void SceneManager::Tick() {
     Json j = work->parsed.get();
     Activate(op->_index, j, work->file);
   } catch (const ContentError& e) {
-    Log::Error(e.what());
+    if (g_loadFailedHook)
+      g_loadFailedHook(e.what());
+    else
+      Log::Error(e.what());
   }
   op->_progress = 1.f;
   op->_done = true;

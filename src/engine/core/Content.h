@@ -76,6 +76,10 @@ class Content {
 
   // Scene list (content/scenes/build.json).
   static const std::vector<SceneEntry>& Scenes();
+  // Everything the game can reach, checked at start-up: the scene list, every template under
+  // resources/ (loaded into the cache) and every scene of the list (built inactive and thrown
+  // away). Throws the first ContentError.
+  static void LoadAll();
   static Json ReadJsonFile(const std::filesystem::path& file, const std::string& shownName);
 };
 
@@ -109,9 +113,16 @@ class SceneManager {
   static int activeSceneIndex();
   // Called each time a scene becomes active (index, name).
   static void SetSceneActivatedHook(std::function<void(int, const std::string&)> hook);
+  // Builds the scene at index inactive, with every reference resolved, and throws it away: a
+  // ContentError if it could not load. Changes nothing in the current scene.
+  static void Validate(int buildIndex);
+  // Called with the message when a background load fails at its switch (instead of a log line):
+  // the program ends the run, since the game cannot go on without its scene.
+  static void SetLoadFailedHook(std::function<void(const std::string&)> hook);
 
  private:
-  static void Activate(int buildIndex, const Json& sceneJson, const std::string& file);
+  // activate false: build, check and throw away (Validate).
+  static void Activate(int buildIndex, const Json& sceneJson, const std::string& file, bool activate = true);
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "engine/core/Registry.h"
@@ -14,7 +15,13 @@ using namespace engine;
 
 namespace {
 // Integer part, toward zero, of a single-precision product.
-int Trunc(float v) { return static_cast<int>(v); }
+// Toward zero, held inside the int range (a float past it has no int value).
+int Trunc(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.f) return std::numeric_limits<int>::max();
+  if (v <= -2147483648.f) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
 
 // Decimal text without touching the heap for any score that fits in an int.
 void SetNumber(Text* t, int v) {
@@ -86,7 +93,9 @@ void ScoreManager::ResetScore() {
 }
 
 void ScoreManager::SyncCountLevel(int level) {
-  _countPlayLevel = LevelData::GetCountLevel(level) + 1;
+  // The count of attempts comes from the store; it stops at the largest int.
+  const int counted = LevelData::GetCountLevel(level);
+  _countPlayLevel = counted < std::numeric_limits<int>::max() ? counted + 1 : counted;
   InitMax(level);
   int n = level + 1;
   float rate = n <= 5 ? 0.2f : n <= 10 ? 0.3f : n <= 15 ? 0.4f : 0.5f;

@@ -138,6 +138,16 @@ TEST_F(Score, ThirdLevelAdjustmentAndAttemptBonus) {
   EXPECT_EQ(sm->scoreMore(), 55);
 }
 
+TEST_F(Score, AttemptCountAtTheLargestIntStaysThere) {
+  // A stored count at the top (a hand edit, a very long life) neither wraps nor makes the bonus
+  // pass the int range.
+  TaskUtil::SetInt("GetCountLevel_2", 2147483647);
+  sm->SyncCountLevel(2);
+  EXPECT_EQ(sm->countPlayLevel(), 2147483647);
+  EXPECT_EQ(TaskUtil::GetInt("GetCountLevel_2"), 2147483647);
+  EXPECT_EQ(sm->scoreBonus(), 2147483647);
+}
+
 TEST_F(Score, FanScoresEightyPercentUntilTheAttemptEnds) {
   sm->ResetScore();
   sm->bLowScore = true;
