@@ -6,6 +6,7 @@ once with exit 1 and the usual message naming the damaged file (and where in it)
 boot screen or stop mid-attempt when the file is first needed. The undamaged copy must start.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,11 +21,13 @@ def truncate(path):
     open(path, "wb").write(data[: len(data) // 2])
 
 
-def replace_first(old, new):
+def replace_first(pattern, new):
+    """The first match of a regular expression (content values change; the damage stays)."""
     def damage(path):
         text = open(path, encoding="utf-8").read()
-        assert old in text, (path, old)
-        open(path, "w", encoding="utf-8").write(text.replace(old, new, 1))
+        damaged, n = re.subn(pattern, new, text, count=1)
+        assert n == 1, (path, pattern)
+        open(path, "w", encoding="utf-8").write(damaged)
     return damage
 
 
@@ -35,12 +38,12 @@ def write(text):
 # name, file (under content/), damage, what the message must say
 CASES = [
     ("truncated game scene", "scenes/Game.json", truncate, "flingbody: scenes/Game.json: malformed JSON"),
-    ("scene list naming a missing scene", "scenes/build.json", replace_first('"Game"', '"Gam"'),
+    ("scene list naming a missing scene", "scenes/build.json", replace_first(r'"Game"', '"Gam"'),
      "flingbody: scenes/Gam.json: cannot open file"),
     ("broken sound recipe", "sounds/coin.json", write("{"), "sounds/coin.json: malformed JSON"),
     ("broken instrument of the music", "sounds/inst_hat.json", write('{"layers": [{"wave": "sinus"}]}'),
      "sounds/inst_hat.json: layers[0].wave"),
-    ("number too large in a recipe", "sounds/click.json", replace_first('"seed": 101', '"seed": 1e999'),
+    ("number too large in a recipe", "sounds/click.json", replace_first(r'"seed": [0-9]+', '"seed": 1e999'),
      "sounds/click.json: seed: number too large (1e999)"),
     ("truncated ragdoll template", "resources/Player/Ragdoll0.json", truncate,
      "flingbody: resources/Player/Ragdoll0.json: malformed JSON"),
@@ -51,9 +54,9 @@ CASES = [
     ("damaged ragdoll controller", "animations/Ragdoll.controller.json", truncate,
      "flingbody: animations/Ragdoll.controller.json: malformed JSON"),
     ("unknown field in a controller", "animations/NewBar.controller.json",
-     replace_first('"default": 1', '"defualt": 1'), "animations/NewBar.controller.json: parameters[0].defualt: unknown field"),
+     replace_first(r'"default": ', '"defualt": '), "animations/NewBar.controller.json: parameters[0].defualt: unknown field"),
     ("number too large in a template", "resources/Managers/Camera.json",
-     replace_first('"orthographicSize": 8', '"orthographicSize": 8e999'),
+     replace_first(r'"orthographicSize": [0-9.]+', '"orthographicSize": 8e999'),
      "flingbody: resources/Managers/Camera.json: children[0].components[0].orthographicSize: number too large"),
 ]
 
