@@ -16,6 +16,7 @@ One rule for extents: the ground and the backdrop of every level reach past the 
 camera can show (its values are read from Managers/Camera) anywhere it can follow the body.
 """
 import json
+import math
 import os
 import random
 from collections import namedtuple
@@ -132,17 +133,28 @@ def turret(name, kind, x, y):
     return node(name, template="Turrets/" + kind, position=[x, y, 0])
 
 
+def turret_on(name, kind, x, height):
+    """A turret on a crate tower `height` high (nothing under it when 0), closer to the flights."""
+    if height <= 0:
+        return [turret(name, kind, x, 0)]
+    h = max(1, round(height / K))
+    return [column(name + "Tower", x, 0, h), turret(name, kind, x, h * K)]
+
+
 # ------------------------------------------------------------------ how far a strike flies
 
 # The root part's flight on open ground for the three strong strikes (x, y in world units, from
-# the ragdoll's standing point at x = 0), measured in the game. Levels place what a strike should
+# the ragdoll's standing point at x = 0), measured in the game (a tap on the swinging bar). Levels place what a strike should
 # meet on these paths; after the first contact every flight goes its own way.
 PATHS = {
-    0.6: [(0, 1.5), (5, 3.9), (13.4, 7.9), (22.6, 9.7), (31.4, 8.0), (39.3, 4.4), (46.5, 0.4), (53, 0.4)],
-    0.8: [(0, 1.5), (6.5, 4.9), (18, 11.4), (30.4, 14.9), (41.4, 15.3), (52.2, 14.3), (63.4, 10.6), (74.3, 4.2),
-          (81.4, 0.5), (85, 0.3)],
-    1.0: [(0, 1.5), (8, 6.0), (22.7, 14.8), (37.9, 20.0), (51.5, 22.9), (65.6, 24.0), (79.6, 21.7), (92.6, 17.1),
-          (105.1, 10.6), (117.7, 2.2), (124.7, 1.1), (132, 0.3)],
+    0.6: [(0, 1.5), (2.5, 2.7), (6.9, 5.0), (11.0, 7.0), (15.5, 8.8), (20.0, 9.8), (24.9, 9.8), (29.1, 9.0), (33.3, 7.6),
+          (37.1, 6.0), (41.2, 3.7), (45.0, 1.1), (47.7, 0.5), (53, 0.5)],
+    0.8: [(0, 1.5), (4.7, 3.9), (10.1, 7.1), (16.1, 10.5), (21.9, 13.0), (28.5, 14.7), (34.1, 15.3), (39.7, 15.4),
+          (44.8, 15.2), (50.4, 14.6), (55.7, 13.5), (61.6, 11.5), (66.9, 9.0), (72.6, 5.5), (77.7, 1.7), (81.0, 0.3),
+          (85.4, 0.3)],
+    1.0: [(0, 1.5), (6.9, 5.2), (13.8, 9.7), (21.5, 14.2), (28.9, 17.5), (36.8, 19.8), (43.4, 21.3), (50.4, 22.7),
+          (57.0, 23.7), (64.4, 24.2), (71.4, 23.6), (78.6, 22.0), (84.9, 20.2), (91.5, 17.6), (97.5, 14.9), (104.0, 11.4),
+          (110.1, 7.7), (116.8, 3.1), (121.7, 0.6), (132.7, 0.3)],
 }
 
 
@@ -312,135 +324,167 @@ def ground_to(x1, top=0, name="Ground"):
 
 P6, P8, P10 = 0.6, 0.8, 1.0
 
+
+def tower(name, x, top, y0=0):
+    """A crate wall on y0 whose top reaches `top` (whole crates, at least one)."""
+    return column(name, x, y0, max(1, math.ceil((top - y0) / K - 0.01)))
+
+
+def stack(prefix, x, top, y0=0):
+    """A crate pyramid on y0 whose top reaches `top`."""
+    return pyramid(prefix, x, y0, max(1, math.ceil((top - y0) / K - 0.01)))
+
+
+def shelf(name, x, top, w=8):
+    """A floating slab centred at x whose top is at `top`."""
+    return platform(name, x, round(top - 0.25 * K, 2), w)
+
+
+def under(power, x, gap=0.6):
+    """Just below a strike's flight at x: the body's lower half clips what tops out here."""
+    return on_path(power, x, -gap)
+
+
+def over(power, x, gap=0.6):
+    """Just above a strike's flight at x: the body's upper half clips what hangs down to here."""
+    return on_path(power, x, gap)
+
+
 LEVELS = [
     # ---------------------------------------------------------------- levels without hazards
-    # 0: three crate stacks, one in the way of each strike.
-    L(50, 0, 1, flat(), pyramid("A", 36, 0, 3), column("Tower", 68, 0, 5), pyramid("B", 104, 0, 4),
-      balloons([(60, 30)])),
+    # 0: three crate stacks, one in the way of each strike, and a shelf the full strike clips.
+    L(50, 0, 1, flat(), stack("A", 37, under(P6, 39)), tower("Tower", 66, under(P8, 66)), shelf("Shelf", 48, under(P10, 48, 0.8)),
+      stack("B", 104, under(P10, 106)), balloons([(60, 30)])),
     # 1: a ramp, a crate wall, a floating shelf and a far tower.
-    L(55, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), column("Wall", 33, 0, 4), platform("Shelf", 56, 13, 9),
-      pyramid("P", 58, 0, 2), column("Tower", 96, 0, 11), balloons([(45, 28), (84, 33)], 1)),
+    L(55, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
+      tower("Tower", 30 + 8, under(P10, 38, -2)), stack("P", 58, 4), tower("Far", 96, under(P10, 96)),
+      balloons([(45, 28), (84, 33)], 1)),
     # 2: a pit with a lower floor, a tower behind it, a second pit further on.
     L(60, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
-      column("Tower", 48, 0, 7), ground("Pit2", 88, 110, -7, 7), ground_from(110), pyramid("P", 114, 0, 4),
-      platform("Lip", 78, 9, 8), balloons([(70, 31)], 2)),
-    # 3: steps up, floating platforms at three heights, crates at the far end.
-    L(62, 0, 1, flat(), [column("Step%d" % i, 22 + i * K, 0, 1 + i) for i in range(4)],
-      platform("Plat1", 36, 7, 8), platform("Plat2", 54, 14, 8), platform("Plat3", 82, 19, 8), platform("Plat4", 100, 12, 8),
-      pyramid("P", 118, 0, 3), balloons([(66, 32)], 3)),
+      tower("Tower", 50, under(P6, 44, -1)), shelf("Lip", 70, under(P8, 70), 8), ground("Pit2", 88, 110, -7, 7),
+      ground_from(110), shelf("Roof", 26, over(P10, 26) + 0.5 * K, 10), stack("P", 114, 5), balloons([(70, 31)], 2)),
+    # 3: steps up and floating platforms at three heights, crates at the far end.
+    L(62, 0, 1, flat(), [column("Step%d" % i, 20 + i * K, 0, 1 + i) for i in range(4)],
+      shelf("Plat1", 30, under(P6, 30), 7), shelf("Plat2", 52, under(P8, 52), 7), shelf("Plat3", 70, under(P10, 70), 7),
+      shelf("Plat4", 96, 12, 8), stack("P", 118, 5), balloons([(66, 32)], 3)),
     # 4: a bump and two fields of studs.
     L(65, 1, 2, flat(), ramp("BumpUp", 16, 0, 3, 3), ramp("BumpDown", 16 + 3.84, 0, 3, 3, flip=True),
-      pegboard("Peg", 30, 3, 5, 3, 5, 4), pegboard("Peg2", 76, 10, 5, 3, 6, 4.5), balloons([(58, 32)], 4)),
+      pegboard("Peg", 28, under(P6, 28, 4), 4, 2, 5, 4), pegboard("Peg2", 50, under(P8, 50, 2), 3, 2, 6, 4.5),
+      pegboard("Peg3", 74, under(P10, 74, 3), 3, 2, 6, 4.5), balloons([(58, 32)], 4)),
     # 5: a low roof to bounce under, then a high one.
-    L(68, 1, 1, flat(), [platform("Roof%d" % i, 16 + i * 7, 9.5, 7) for i in range(5)], pyramid("P", 52, 0, 3),
-      [platform("High%d" % i, 62 + i * 9, 18 + (i % 2) * 2, 8) for i in range(4)], pyramid("Q", 112, 0, 3),
-      balloons([(40, 30), (100, 31)], 5)),
+    L(68, 1, 1, flat(), [shelf("Roof%d" % i, 16 + i * 7, over(P6, 16 + i * 7, 1.2), 7) for i in range(4)],
+      stack("P", 50, 4), [shelf("High%d" % i, 40 + i * 9, under(P10, 40 + i * 9, 0.2 + (i % 2)), 8) for i in range(4)],
+      stack("Q", 96, 4), balloons([(40, 30), (100, 31)], 5)),
     # 6: two pits with crate stacks between and after them.
     L(70, 1, 2, ground_to(18), ground("Pit1", 18, 30, -5, 5), ground("Mid", 30, 50, 0),
-      ground("Pit2", 50, 64, -7, 7), ground_from(64), pyramid("A", 34, 0, 3), pyramid("B", 74, 0, 4),
-      column("Post", 100, 0, 7), platform("Ledge", 62, 15, 8), balloons([(86, 30)], 6)),
+      ground("Pit2", 50, 64, -7, 7), ground_from(64), stack("A", 34, under(P6, 38)), tower("Post", 60, under(P8, 60)),
+      stack("B", 74, 6), shelf("Ledge", 34, under(P10, 34), 8), tower("Far", 100, 9), balloons([(86, 30)], 6)),
     # 7: a high tower with a ledge, a sunken floor behind it, crates far down.
-    L(72, 1, 2, ground_to(34), column("Tower", 34.5, 0, 8), ground_from(36, -3, "Low"),
-      platform("Ledge", 26, 9, 7), platform("Perch", 58, 17, 8), pyramid("P", 64, -3, 3), column("Far", 108, -3, 6),
-      balloons([(44, 32), (90, 30)], 7)),
+    L(72, 1, 2, ground_to(34), tower("Tower", 34.5, under(P6, 30, -3)), ground_from(36, -3, "Low"),
+      shelf("Ledge", 24, under(P8, 24), 7), shelf("Perch", 58, under(P10, 58), 8), stack("P", 64, 3, -3),
+      tower("Far", 96, under(P10, 96), -3), balloons([(44, 32), (90, 30)], 7)),
     # 8: a tall field of studs across the whole flight.
-    L(75, 2, 1, flat(), pegboard("Peg", 20, 4, 6, 4, 5.5, 4.2), pegboard("PegHigh", 58, 14, 5, 2, 8, 5),
-      pegboard("PegFar", 96, 3, 4, 3, 6, 4), balloons([(72, 33)], 8)),
+    L(75, 2, 1, flat(), pegboard("Peg", 18, 4, 5, 4, 5.5, 4.2), pegboard("PegHigh", 44, under(P10, 44, 2), 4, 2, 7, 5),
+      pegboard("PegFar", 86, 3, 4, 3, 6, 4), balloons([(72, 33)], 8)),
     # 9: stairs down into a valley, a post in it, a rise at the end.
     L(78, 2, 2, ground_to(16), [ground("Stair%d" % i, 16 + i * 6, 22 + i * 6, -1.5 * (i + 1)) for i in range(5)],
-      ground("Valley", 46, 96, -7.5, 6), ground_from(96, -2, "Rise"), column("Post", 58, -7.5, 6),
-      platform("Bridge", 80, 12, 10), pyramid("P", 104, -2, 3), balloons([(66, 30)], 9)),
+      ground("Valley", 46, 96, -7.5, 6), ground_from(96, -2, "Rise"), tower("Post", 58, under(P8, 58), -7.5),
+      shelf("Bridge", 40, under(P10, 40), 10), shelf("Sill", 30, under(P6, 30), 6), stack("P", 104, 4, -2),
+      balloons([(66, 30)], 9)),
     # 10: a launch ramp, high platforms and a crate wall.
-    L(80, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), platform("High1", 34, 15, 7), platform("High2", 56, 21, 7),
-      platform("High3", 78, 17, 7), column("Wall", 96, 0, 6), pyramid("P", 104, 0, 3), balloons([(66, 34)], 10)),
+    L(80, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), shelf("High1", 30, under(P10, 30), 6), shelf("High2", 56, 21, 7),
+      shelf("High3", 78, 17, 7), tower("Wall", 44, under(P6, 44, -3)), stack("P", 70, under(P8, 72)),
+      balloons([(66, 34)], 10)),
     # 11: everything at once.
     L(85, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
-      column("Tower", 46, 0, 6), pegboard("Peg", 58, 6, 4, 3, 6, 4.5), platform("Roof", 86, 19, 10),
-      pyramid("P", 108, 0, 4), balloons([(72, 34)], 11)),
+      tower("Tower", 40, under(P6, 36, -1)), pegboard("Peg", 52, under(P8, 52, 3), 3, 2, 6, 4.5),
+      shelf("Roof", 62, under(P10, 62), 10), stack("P", 100, 5), balloons([(72, 34)], 11)),
 
     # ---------------------------------------------------------------- one hazard at a time
     # 12: saws. One on a striped arm where the weak strike comes down, one hanging in the way of
-    # the middle strike, one sunk in the ground where the full strike lands.
-    L(90, 0, 1, flat(), H.saw("SawLow", 34, on_path(P6, 34, -0.5), 9, mount="pole"),
-      H.saw("SawMid", 60, on_path(P8, 60), -10, mount="hang", mount_len=12),
-      H.saw("SawHigh", 88, on_path(P10, 88, -1), 10, mount="pole"),
+    # the middle strike, one on a tall arm in the full strike's way, one sunk where it lands.
+    L(90, 0, 1, flat(), H.saw("SawLow", 34, under(P6, 34, 1), 9, mount="pole"),
+      H.saw("SawMid", 52, over(P8, 52, 1), -10, mount="hang", mount_len=14),
+      H.saw("SawHigh", 72, under(P10, 72, 1.5), 10, mount="pole"),
       H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
     # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight.
-    L(92, 0, 1, flat(), H.fan("FanLow", 28, on_path(P6, 28, -1), -7),
-      H.fan("FanMid", 58, on_path(P8, 58, -1.5), 8), H.fan("FanHigh", 92, on_path(P10, 92, -2), -8),
-      pyramid("P", 118, 0, 2), balloons([(70, 34)], 13)),
+    L(92, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
+      H.fan("FanMid", 46, under(P8, 46, 1.5), 8), H.fan("FanHigh", 60, under(P10, 60, 2), -8),
+      stack("P", 112, 3), balloons([(70, 34)], 13)),
     # 14: saws and fans together: a fan throws the body at a saw.
-    L(95, 0, 2, flat(), H.fan("Fan1", 22, on_path(P8, 22, -3), -8), H.saw("Saw1", 40, on_path(P6, 40, 1), 10),
-      H.saw("Saw2", 54, on_path(P10, 54, -2), -10, mount="hang", mount_len=10),
-      H.fan("Fan2", 72, on_path(P8, 72, 1), 7), H.saw("Saw3", 96, on_path(P10, 96, -1), 11),
-      H.saw("SawEnd", 120, 0.6, 12, mount="base"), balloons([(64, 34)], 14)),
+    L(95, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
+      H.saw("Saw2", 44, over(P8, 44, 1), -10, mount="hang", mount_len=10),
+      H.fan("Fan2", 62, under(P8, 62, 1), 7), H.saw("Saw3", 84, under(P10, 84, 1), 11),
+      H.saw("SawEnd", 110, 0.6, 12, mount="base"), balloons([(64, 34)], 14)),
     # 15: pusher blocks sliding across each strike's path.
-    L(96, 1, 1, flat(), H.push_block("Block1", (30, 2 * K), (30, 12), 0.4),
-      H.push_block("Block2", (50, on_path(P8, 50, 3)), (66, on_path(P8, 66, 3)), 0.2, 0.6),
-      H.push_block("Block3", (86, 3), (86, 22), 0.3, 1.4), pyramid("P", 114, 0, 3), balloons([(72, 33)], 15)),
+    L(96, 1, 1, flat(), H.push_block("Block1", (28, 1.2 * K), (28, 14), 0.2, 0.8),
+      H.push_block("Block2", (36, under(P8, 36, 1)), (56, under(P8, 56, 1)), 0.1, 1.0),
+      H.push_block("Block3", (46, 24), (66, 24), 0.1, 1.2), H.push_block("Block4", (92, 3), (92, 20), 0.3, 1.4),
+      stack("P", 114, 5), balloons([(72, 33)], 15)),
     # 16: bumpers, bright and bouncy, in a loose arch over the flight.
-    L(98, 1, 1, flat(), H.bumper("B1", 26, on_path(P6, 26, -1)), H.bumper("B2", 44, on_path(P8, 44, 0)),
-      H.bumper("B3", 40, on_path(P6, 40, 1)), H.bumper("B4", 66, on_path(P10, 66, -1)),
-      H.bumper("B5", 76, on_path(P8, 76, 3)), H.bumper("B6", 100, on_path(P10, 100, 0)),
-      H.bumper("B7", 118, 3), balloons([(58, 34)], 16)),
+    L(98, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
+      H.bumper("B3", 42, over(P6, 42, 1)), H.bumper("B4", 50, under(P10, 50, 1.5)),
+      H.bumper("B5", 70, over(P8, 70, 2)), H.bumper("B6", 92, under(P10, 92, 0)),
+      H.bumper("B7", 116, 3), balloons([(58, 34)], 16)),
     # 17: blocks, bumpers and saws: bounced from a bumper into a sliding block's path and a saw.
-    L(100, 1, 2, flat(), H.bumper("B1", 20, on_path(P8, 20, -3)),
-      H.push_block("Block1", (36, 2 * K), (36, 14), 0.2, 0.8), H.saw("Saw1", 48, on_path(P6, 48, 3), 10),
-      H.bumper("B2", 62, on_path(P10, 62, -3)), H.push_block("Block2", (76, 20), (96, 20), 0.3, 1.0),
-      H.saw("Saw2", 88, on_path(P10, 88, -3), -11), H.saw("SawEnd", 116, 0.6, 12, mount="base"),
+    L(100, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
+      H.push_block("Block1", (34, 1.2 * K), (34, 14), 0.2, 0.8), H.saw("Saw1", 44, under(P6, 44, -2), 10),
+      H.bumper("B2", 56, under(P10, 56, 1.5)), H.push_block("Block2", (66, 22), (86, 22), 0.3, 1.0),
+      H.saw("Saw2", 78, under(P10, 78, 1.5), -11), H.saw("SawEnd", 108, 0.6, 12, mount="base"),
       balloons([(70, 34)], 17)),
     # 18: pull boxes: a touch pulls the body in against them.
-    L(100, 2, 1, flat(), H.pull_box("Pull1", 32, on_path(P6, 32, -1)), H.pull_box("Pull2", 58, on_path(P8, 58)),
-      H.pull_box("Pull3", 84, on_path(P10, 84, -1)), H.pull_box("Pull4", 110, 2 * K), column("Post", 72, 0, 3),
+    L(100, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
+      H.pull_box("Pull3", 62, under(P10, 62, 1.2)), H.pull_box("Pull4", 100, 2 * K), tower("Post", 78, 4),
       balloons([(48, 33)], 18)),
     # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
-    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 8, 18, 12, (1, 0), 1.5, 26),
-      H.wind_zone("Lift", 62, 10, 14, 20, (0, 1), 1.2, 18), H.wind_zone("Head", 104, 12, 20, 22, (-1, 0), 1.4, 20),
-      pyramid("P", 88, 0, 3), balloons([(80, 33)], 19)),
+    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26),
+      H.wind_zone("Lift", 56, 12, 14, 22, (0, 1), 1.2, 18), H.wind_zone("Head", 92, 14, 22, 26, (-1, 0), 1.4, 20),
+      stack("P", 78, 5), balloons([(80, 33)], 19)),
     # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
-    L(105, 2, 2, flat(), H.wind_zone("Gust", 22, 9, 16, 14, (1, 0.5), 1.4, 24), H.fan("Fan1", 44, on_path(P8, 44, -1), -8),
-      H.pull_box("Pull1", 36, on_path(P6, 36)), H.wind_zone("Down", 70, 14, 14, 24, (0, -1), 1.5, 20),
-      H.fan("Fan2", 92, on_path(P10, 92, -2), 9), H.pull_box("Pull2", 112, 2 * K),
-      H.pull_zone("Vortex", 56, 22, 4 * K, 0.5), balloons([(64, 35)], 20)),
+    L(105, 2, 2, flat(), H.wind_zone("Gust", 22, 9, 16, 14, (1, 0.5), 1.4, 24), H.fan("Fan1", 40, under(P8, 40, 1.5), -8),
+      H.pull_box("Pull1", 34, under(P6, 34, 0.5)), H.wind_zone("Down", 62, 16, 14, 24, (0, -1), 1.5, 20),
+      H.fan("Fan2", 56, under(P10, 56, 2), 9), H.pull_box("Pull2", 100, 2 * K),
+      H.pull_zone("Vortex", 80, 18, 4 * K, 0.5), balloons([(64, 35)], 20)),
     # 21: TNT: crates that go off when struck hard.
-    L(105, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 42, 6, big=False), platform("Shelf", 62, 9, 7),
-      H.tnt("Tnt3", 62, 14), H.tnt("Tnt4", 96, 6), H.tnt("Tnt5", 100, 6, big=False), H.tnt("Tnt6", 122, 6),
-      balloons([(76, 34)], 21)),
+    L(105, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 2.2 * K), 7),
+      H.tnt("Tnt3", 52, 22), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7), H.tnt("Tnt4", 64, 30),
+      H.tnt("Tnt5", 96, 6), H.tnt("Tnt6", 100, 6, big=False), H.tnt("Tnt7", 118, 6), balloons([(76, 34)], 21)),
     # 22: TNT with saws and bumpers: a bumper throws the body back onto the crates.
-    L(108, 0, 2, flat(), H.bumper("B1", 30, on_path(P6, 30, 2)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 44, 6),
-      H.saw("Saw1", 56, on_path(P8, 56, -1), 10), H.tnt("Tnt3", 70, 6, big=False), H.bumper("B2", 80, on_path(P10, 80, -2)),
-      H.saw("Saw2", 98, on_path(P10, 98, -2), -11), H.tnt("Tnt4", 114, 6), H.tnt("Tnt5", 118, 6, big=False),
-      balloons([(60, 35)], 22)),
-    # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun); 23 and 24 have TNT
-    # so the blasts meet the shots.
-    L(110, 1, 1, flat(), turret("Bow1", "Bow", 46, 0), turret("Bow2", "Bow", 70, 0), turret("Bow3", "Bow", 104, 0),
-      pyramid("P", 52, 0, 2), column("Post", 92, 0, 3), balloons([(62, 34)], 23)),
-    L(112, 1, 2, flat(), turret("Launcher1", "RocketLauncher", 52, 0), turret("Launcher2", "RocketLauncher", 96, 0),
-      H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 62, 6, big=False), H.tnt("Tnt3", 112, 6), balloons([(78, 34)], 24)),
-    L(114, 1, 1, flat(), turret("Gun1", "GunTurret", 48, 0), turret("Gun2", "GunTurret", 84, 0),
-      platform("Shelf", 60, 12, 8), pyramid("P", 110, 0, 3), balloons([(70, 33)], 25)),
+    L(108, 0, 2, flat(), H.bumper("B1", 30, under(P6, 30, 1)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 43, 6),
+      H.saw("Saw1", 48, under(P8, 48, 1), 10), shelf("Shelf", 56, under(P10, 56, 2.2 * K), 7), H.tnt("Tnt3", 56, 30),
+      H.tnt("Tnt4", 70, 6, big=False), H.bumper("B2", 76, under(P10, 76, 1.5)), H.saw("Saw2", 96, under(P10, 96, 1), -11),
+      H.tnt("Tnt5", 112, 6), H.tnt("Tnt6", 115, 6, big=False), balloons([(60, 35)], 22)),
+    # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun), on towers near the
+    # flights; 24 has TNT so the blasts meet the rockets.
+    L(110, 1, 1, flat(), turret_on("Bow1", "Bow", 30, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
+      stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), balloons([(62, 34)], 23)),
+    L(112, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 36, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
+      H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 61, 6, big=False), H.tnt("Tnt3", 112, 6), shelf("Shelf", 46, under(P10, 46), 7),
+      balloons([(78, 34)], 24)),
+    L(114, 1, 1, flat(), turret_on("Gun1", "GunTurret", 32, 6), turret_on("Gun2", "GunTurret", 72, 10),
+      shelf("Shelf", 60, under(P10, 60, 0.4), 8), stack("P", 40, under(P6, 40, 0)), balloons([(70, 33)], 25)),
     # 26: meteors fall where the flight passes.
-    L(115, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 40, 34, 22),
-      H.meteor_drop("Meteor2", 72, 40, 24, (-5, -6)), H.meteor_drop("Meteor3", 110, 40, 20), pyramid("P", 56, 0, 2),
-      column("Post", 96, 0, 4), balloons([(64, 36)], 26)),
+    L(115, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
+      H.meteor_drop("Meteor2", 62, 40, 26, (-5, -6)), H.meteor_drop("Meteor3", 104, 40, 20), stack("P", 50, 4),
+      tower("Post", 88, 6), shelf("Shelf", 44, under(P10, 44), 7), balloons([(64, 36)], 26)),
     # 27: pull zones swirl the body toward their centres; meteors and pull boxes join them.
-    L(116, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 30, on_path(P6, 30, 1), 3.5 * K, 0.6),
-      H.pull_zone("Vortex2", 62, on_path(P8, 62, 2), 4 * K, 0.5), H.pull_box("Pull1", 62, on_path(P8, 62, 2)),
-      H.pull_zone("Vortex3", 96, on_path(P10, 96, 0), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
-      H.stop_zone("Net", 126, 0), balloons([(48, 35)], 27)),
+    L(116, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 26, on_path(P6, 26), 3.5 * K, 0.6),
+      H.pull_zone("Vortex2", 46, on_path(P8, 46), 4 * K, 0.5), H.pull_box("Pull1", 46, on_path(P8, 46)),
+      H.pull_zone("Vortex3", 66, on_path(P10, 66), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
+      H.stop_zone("Net", 124, 0), balloons([(48, 35)], 27)),
     # 28: turrets, TNT and wind together.
-    L(118, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret("Bow1", "Bow", 46, 0),
-      H.tnt("Tnt1", 54, 6), turret("Launcher1", "RocketLauncher", 76, 0), H.push_block("Block1", (64, 24), (84, 24), 0.4),
-      turret("Gun1", "GunTurret", 104, 0), H.tnt("Tnt2", 116, 6, big=False), H.pull_zone("Vortex", 90, 14, 3 * K, 0.4),
+    L(118, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 40, 6),
+      H.tnt("Tnt1", 52, 6), turret_on("Launcher1", "RocketLauncher", 70, 8), H.push_block("Block1", (56, 25), (76, 25), 0.4),
+      turret_on("Gun1", "GunTurret", 96, 4), H.tnt("Tnt2", 110, 6, big=False), H.pull_zone("Vortex", 84, 16, 3 * K, 0.4),
       balloons([(60, 35)], 28)),
     # 29: everything at once.
-    L(120, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 20, on_path(P8, 20, -3), -8),
-      H.saw("Saw1", 34, on_path(P6, 34, 0), 10), H.bumper("B1", 48, on_path(P8, 48, 1)),
-      H.push_block("Block1", (58, 4), (58, 18), 0.2, 0.6), H.pull_box("Pull1", 70, on_path(P10, 70, -4)),
-      H.wind_zone("Lift", 82, 12, 12, 20, (0, 1), 1.0, 16), turret("Bow1", "Bow", 66, 0), H.tnt("Tnt1", 94, 6),
-      turret("Gun1", "GunTurret", 108, 0), turret("Launcher1", "RocketLauncher", 124, 0),
-      H.pull_zone("Vortex", 100, 20, 3 * K, 0.4), H.meteor_drop("Meteor1", 92, 40, 22),
-      H.saw("SawEnd", 118, 0.6, 12, mount="base"), balloons([(76, 36)], 29)),
+    L(120, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
+      H.saw("Saw1", 32, under(P6, 32, 0.5), 10), H.bumper("B1", 42, under(P8, 42, 1)),
+      H.push_block("Block1", (54, 4), (54, 20), 0.2, 0.6), H.pull_box("Pull1", 64, under(P10, 64, 1.2)),
+      H.wind_zone("Lift", 80, 12, 12, 20, (0, 1), 1.0, 16), turret_on("Bow1", "Bow", 66, 6), H.tnt("Tnt1", 92, 6),
+      turret_on("Gun1", "GunTurret", 104, 4), turret_on("Launcher1", "RocketLauncher", 118, 2),
+      H.pull_zone("Vortex", 96, 20, 3 * K, 0.4), H.meteor_drop("Meteor1", 90, 40, 22),
+      H.saw("SawEnd", 114, 0.6, 12, mount="base"), balloons([(76, 36)], 29)),
 ]
 
 # Stars each level takes to unlock the next (read by the screens generator for the level list).
