@@ -108,7 +108,7 @@ def tnt_template(name, kind_id, break_force):
     return node(name, components=[
         component("BoxCollider", size=[r2(0.74 * K), r2(0.94 * K), 1], friction=0.6),
         component("TNTScript", breakForce=break_force, posEffect="PosEffect", id=kind_id),
-        component("TNTSpawn", rangeY=r2(0.95 * K * 2)),
+        component("TNTSpawn", rangeY=r2(0.47 * K * 2)),  # the crate's half height at the scale of 2 it is set to
         audio("fuse", 0.35),
         component("LoopSound", ads="."),
     ], children=[
@@ -144,10 +144,10 @@ def explosion(name, size):
     smoke = component(
         "ParticleSystem", looping=False, playOnAwake=True, duration=0.2, rateOverTime=0, simulationSpace="World",
         stopAction="None", sortingLayerName=SortingLayers.Foreground, sortingOrder=1, sprite="fx/smoke",
-        bursts=[{"time": 0.08, "count": 9}], maxParticles=10, shape="Circle", radius=0.5 * s, startSpeed=0.6 * s,
+        bursts=[{"time": 0.18, "count": 9}], maxParticles=10, shape="Circle", radius=0.5 * s, startSpeed=0.6 * s,
         startSpeedMax=2.2 * s, startLifetime=1.4, startLifetimeMax=2.2, startSize=1.1 * s, startSizeMax=2.0 * s,
-        startRotationMax=360, rotationSpeed=-30, rotationSpeedMax=30, startColor="#8d8682",
-        sizeOverLifetime=[0.6, 1.3, 1.7], colorOverLifetime=["#b8a89a00", "#8d8682d0", "#77706c90", "#77706c00"],
+        startRotationMax=360, rotationSpeed=-30, rotationSpeedMax=30, startColor="#b5aea8",
+        sizeOverLifetime=[0.6, 1.3, 1.7], colorOverLifetime=["#d8cfc600", "#b5aea8b0", "#9f989370", "#9f989300"],
         gravityModifier=-0.12, drag=1.6)
     debris = component(
         "ParticleSystem", looping=False, playOnAwake=True, duration=0.1, rateOverTime=0, simulationSpace="World",
@@ -212,6 +212,9 @@ def saw(name, x, y, speed=9, size=None, mount="pole", mount_len=None):
         length = mount_len if mount_len is not None else 4
         out.append(node(name + "Arm", position=[x, y, 0], rotation=180, scale=[K, r2(length / 3.0), 1],
                         components=[sprite("obstacles/saw_mount", order=ORDER_MOUNT)]))
+        # The girder it hangs from.
+        out.append(node(name + "Girder", position=[x, r2(y + length * 0.94), 0], rotation=180, scale=[r2(0.7 * K), r2(0.7 * K), 1],
+                        components=[sprite("obstacles/saw_base", order=ORDER_FRONT)]))
     elif mount == "base":
         w = size * 1.25 / 3.0
         out.append(node(name + "Base", layer=Layers.Ground, position=[x, y, 0], scale=[r2(w), K, 1], components=[

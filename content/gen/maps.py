@@ -55,6 +55,11 @@ def bg_rect(name, x0, y0, x1, y1):
 
 # ------------------------------------------------------------------ pieces
 
+# Walls, slabs and ramps stand on the ground's layer (bodies rest and raise dust on them) but the
+# score counts a hit on them as an obstacle, not the ground.
+OBSTACLE = {"type": "HitKind", "kind": "obstacle"}
+
+
 def box_collider(size, center=None, friction=None):
     c = {"type": "BoxCollider", "size": size}
     if center is not None:
@@ -86,7 +91,8 @@ def ground(name, x0, x1, top, depth=8):
 def column(name, x, y0, h, art_name="obstacles/crate"):
     """A wall of h crates standing on y0, solid as ground."""
     kids = [art("b%d" % i, art_name, [0, (i + 0.5) * K, 0], [K, K, 1], SortingLayers.Default, 1) for i in range(h)]
-    return node(name, [box_collider([K, h * K, 1], [0, h * K / 2, 0], 0.5)], kids, layer=Layers.Ground, position=[x, y0, 0])
+    return node(name, [box_collider([K, h * K, 1], [0, h * K / 2, 0], 0.5), OBSTACLE], kids, layer=Layers.Ground,
+                position=[x, y0, 0])
 
 
 def crate(name, x, y):
@@ -105,13 +111,13 @@ def ramp(name, x, y, sx=1.0, sy=1.0, flip=False):
     """A wedge rising to the right (to the left when flipped)."""
     pts = [[-0.96, 0.04], [0.96, 0.04], [0.96, 0.9]]
     return node(name, [sprite("obstacles/ramp", SortingLayers.Default, 1),
-                       {"type": "PolygonCollider", "points": pts, "friction": 0.4}],
+                       {"type": "PolygonCollider", "points": pts, "friction": 0.4}, OBSTACLE],
                 layer=Layers.Ground, position=[x, y, 0], scale=[(-sx if flip else sx), sy, 1])
 
 
 def platform(name, x, y, w=3.0):
     """A floating slab w units wide."""
-    return node(name, [sprite("ground/platform", SortingLayers.Default, 1), box_collider([3, 0.5, 1], friction=0.6)],
+    return node(name, [sprite("ground/platform", SortingLayers.Default, 1), box_collider([3, 0.5, 1], friction=0.6), OBSTACLE],
                 layer=Layers.Ground, position=[x, y, 0], scale=[round(w / 3, 3), K, 1])
 
 
@@ -362,7 +368,8 @@ LEVELS = [
     # 2: a pit with a lower floor, a tower behind it, a second pit further on.
     L(60, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
       tower("Tower", 50, under(P6, 44, -1)), shelf("Lip", 70, under(P8, 70), 8), ground("Pit2", 88, 110, -7, 7),
-      ground_from(110), shelf("Roof", 26, over(P10, 26) + 0.5 * K, 10), stack("P", 114, 5), balloons([(70, 31)], 2)),
+      ground_from(110), shelf("Roof", 26, over(P10, 26) + 0.5 * K, 10), stack("Q", 17, under(P6, 21)), stack("P", 114, 5),
+      balloons([(70, 31)], 2)),
     # 3: steps up and floating platforms at three heights, crates at the far end.
     L(62, 0, 1, flat(), [column("Step%d" % i, 20 + i * K, 0, 1 + i) for i in range(4)],
       shelf("Plat1", 30, under(P6, 30), 7), shelf("Plat2", 52, under(P8, 52), 7), shelf("Plat3", 70, under(P10, 70), 7),
@@ -437,27 +444,30 @@ LEVELS = [
       H.pull_box("Pull3", 62, under(P10, 62, 1.2)), H.pull_box("Pull4", 100, 2 * K), tower("Post", 78, 4),
       balloons([(48, 33)], 18)),
     # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
-    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26),
-      H.wind_zone("Lift", 56, 12, 14, 22, (0, 1), 1.2, 18), H.wind_zone("Head", 92, 14, 22, 26, (-1, 0), 1.4, 20),
-      stack("P", 78, 5), balloons([(80, 33)], 19)),
+    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6),
+      H.wind_zone("Lift", 62, 12, 14, 22, (0, 1), 1.2, 18), shelf("Lid", 62, 26, 12), stack("R", 70, under(P8, 72, -2)), tower("Back", 84, 9),
+      H.wind_zone("Head", 96, 14, 22, 26, (-1, 0), 1.4, 20), stack("Q", 108, 5), balloons([(80, 33)], 19)),
     # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
-    L(105, 2, 2, flat(), H.wind_zone("Gust", 22, 9, 16, 14, (1, 0.5), 1.4, 24), H.fan("Fan1", 40, under(P8, 40, 1.5), -8),
-      H.pull_box("Pull1", 34, under(P6, 34, 0.5)), H.wind_zone("Down", 62, 16, 14, 24, (0, -1), 1.5, 20),
-      H.fan("Fan2", 56, under(P10, 56, 2), 9), H.pull_box("Pull2", 100, 2 * K),
-      H.pull_zone("Vortex", 80, 18, 4 * K, 0.5), balloons([(64, 35)], 20)),
+    L(105, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
+      H.fan("Fan2", 44, under(P10, 44, 2), 9), H.wind_zone("Gust", 62, 9, 18, 14, (1, 0.5), 1.4, 24),
+      H.wind_zone("Down", 86, 16, 14, 24, (0, -1), 1.5, 20), H.pull_box("Pull2", 86, 2 * K),
+      H.pull_zone("Vortex", 72, 20, 4 * K, 0.5), H.pull_box("Pull3", 72, 20), balloons([(64, 35)], 20)),
     # 21: TNT: crates that go off when struck hard.
     L(105, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 2.2 * K), 7),
-      H.tnt("Tnt3", 52, 22), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7), H.tnt("Tnt4", 64, 30),
+      H.tnt("Tnt3", 52, under(P8, 52, 2.2 * K) + 2), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7),
+      H.tnt("Tnt4", 64, under(P10, 64, 2.2 * K) + 2),
       H.tnt("Tnt5", 96, 6), H.tnt("Tnt6", 100, 6, big=False), H.tnt("Tnt7", 118, 6), balloons([(76, 34)], 21)),
     # 22: TNT with saws and bumpers: a bumper throws the body back onto the crates.
     L(108, 0, 2, flat(), H.bumper("B1", 30, under(P6, 30, 1)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 43, 6),
-      H.saw("Saw1", 48, under(P8, 48, 1), 10), shelf("Shelf", 56, under(P10, 56, 2.2 * K), 7), H.tnt("Tnt3", 56, 30),
+      H.saw("Saw1", 48, under(P8, 48, 1), 10), shelf("Shelf", 56, under(P10, 56, 2.2 * K), 7),
+      H.tnt("Tnt3", 56, under(P10, 56, 2.2 * K) + 2),
       H.tnt("Tnt4", 70, 6, big=False), H.bumper("B2", 76, under(P10, 76, 1.5)), H.saw("Saw2", 96, under(P10, 96, 1), -11),
       H.tnt("Tnt5", 112, 6), H.tnt("Tnt6", 115, 6, big=False), balloons([(60, 35)], 22)),
     # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun), on towers near the
     # flights; 24 has TNT so the blasts meet the rockets.
     L(110, 1, 1, flat(), turret_on("Bow1", "Bow", 30, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
-      stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), balloons([(62, 34)], 23)),
+      stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), shelf("Shelf", 36, under(P10, 36), 7),
+      balloons([(62, 34)], 23)),
     L(112, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 36, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
       H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 61, 6, big=False), H.tnt("Tnt3", 112, 6), shelf("Shelf", 46, under(P10, 46), 7),
       balloons([(78, 34)], 24)),
@@ -465,10 +475,11 @@ LEVELS = [
       shelf("Shelf", 60, under(P10, 60, 0.4), 8), stack("P", 40, under(P6, 40, 0)), balloons([(70, 33)], 25)),
     # 26: meteors fall where the flight passes.
     L(115, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
-      H.meteor_drop("Meteor2", 62, 40, 26, (-5, -6)), H.meteor_drop("Meteor3", 104, 40, 20), stack("P", 50, 4),
-      tower("Post", 88, 6), shelf("Shelf", 44, under(P10, 44), 7), balloons([(64, 36)], 26)),
+      H.meteor_drop("Meteor2", 62, 40, 26, (-5, -6)), H.meteor_drop("Meteor3", 104, 40, 20), stack("P", 38, under(P6, 40)),
+      tower("Post", 60, under(P8, 60)), shelf("Shelf", 44, under(P10, 44), 7), balloons([(64, 36)], 26)),
     # 27: pull zones swirl the body toward their centres; meteors and pull boxes join them.
     L(116, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 26, on_path(P6, 26), 3.5 * K, 0.6),
+      H.pull_box("Pull0", 26, on_path(P6, 26)),
       H.pull_zone("Vortex2", 46, on_path(P8, 46), 4 * K, 0.5), H.pull_box("Pull1", 46, on_path(P8, 46)),
       H.pull_zone("Vortex3", 66, on_path(P10, 66), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
       H.stop_zone("Net", 124, 0), balloons([(48, 35)], 27)),
