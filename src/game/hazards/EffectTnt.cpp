@@ -56,4 +56,6 @@ FB_REGISTER_COMPONENT(EffectTnt) {
   t.Field("fSpeed", &EffectTnt::fSpeed);
   t.Field("directionTnt", &EffectTnt::directionTnt);
   t.Field("shakeRange", &EffectTnt::shakeRange);
+  t.Require("directionTnt");
+  t.RequireComponent<ParticleSystem>("the burst it plays");
 }

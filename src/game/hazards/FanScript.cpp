@@ -33,4 +33,7 @@ void FanScript::OnDisable() {
   if (rg2d) rg2d->isKinematic = true;
 }
 
-FB_REGISTER_COMPONENT(FanScript) { t.Field("fspeed", &FanScript::fspeed); }
+FB_REGISTER_COMPONENT(FanScript) {
+  t.Field("fspeed", &FanScript::fspeed);
+  t.RequireComponent<Rigidbody>("the fan spins its own body");
+}

@@ -35,4 +35,7 @@ void LoopSound::Update() {
 
 void LoopSound::OnDisable() { _volume = 0; }
 
-FB_REGISTER_COMPONENT(LoopSound) { t.Field("ads", &LoopSound::ads); }
+FB_REGISTER_COMPONENT(LoopSound) {
+  t.Field("ads", &LoopSound::ads);
+  t.Require("ads");
+}

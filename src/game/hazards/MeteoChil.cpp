@@ -25,4 +25,7 @@ void MeteoChil::OnCollisionEnter2D(const Collision2D&) {
   gameObject()->SetActive(false);
 }
 
-FB_REGISTER_COMPONENT(MeteoChil) { t.Field("tnt", &MeteoChil::tnt); }
+FB_REGISTER_COMPONENT(MeteoChil) {
+  t.Field("tnt", &MeteoChil::tnt);
+  t.Require("tnt");
+}

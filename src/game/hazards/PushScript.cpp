@@ -74,6 +74,9 @@ FB_REGISTER_COMPONENT(PushScript) {
   t.Field("posEnd", &PushScript::posEnd);
   t.Field("timedelay", &PushScript::timedelay);
   t.Field("timeDelayOnStart", &PushScript::timeDelayOnStart);
+  t.Require("posStart");
+  t.Require("posEnd");
+  t.RequireComponent<Rigidbody>("the block slides its own body");
   t.Operation("_Start", &PushScript::_Start);
   t.Operation("Push", &PushScript::Push);
 }

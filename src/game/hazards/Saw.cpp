@@ -88,4 +88,5 @@ FB_REGISTER_COMPONENT(Saw) {
   t.Field("fspeed", &Saw::fspeed);
   t.Field("ads", &Saw::ads);
   t.Field("pitchCutting", &Saw::pitchCutting);
+  t.RequireComponent<Rigidbody>("the blade spins its own body");
 }

@@ -58,6 +58,7 @@ FB_REGISTER_COMPONENT(TNTScript) {
   t.Field("breakForce", &TNTScript::breakForce);
   t.Field("posEffect", &TNTScript::posEffect);
   t.Field("id", &TNTScript::id);
+  t.Require("posEffect");
   t.Operation("CallBack", &TNTScript::CallBack);
   t.Operation("ResetScene", &TNTScript::ResetScene);
 }

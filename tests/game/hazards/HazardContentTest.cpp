@@ -98,3 +98,49 @@ TEST_F(HazardContent, AShippedSawFanAndWindZoneRunInsideABox) {
 }
 
 }  // namespace
+
+namespace {
+// Hazard content that cannot work fails to load, naming the file, the object and the field.
+TEST_F(HazardContent, BadHazardContentFailsToLoadNamingFileObjectAndField) {
+  struct Case {
+    const char* what;
+    const char* json;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"a saw without a body",
+       R"({"name": "Level", "children": [{"name": "Saw", "components": [{"type": "Saw", "fspeed": 9}]}]})",
+       {"Level/Saw", "Saw", "Rigidbody"}},
+      {"a fan without a body",
+       R"({"name": "Level", "children": [{"name": "Fan", "components": [{"type": "FanScript"}]}]})",
+       {"Level/Fan", "FanScript", "Rigidbody"}},
+      {"a push block with a missing marker",
+       R"({"name": "Level", "children": [{"name": "Push", "children": [{"name": "End"},
+           {"name": "Block", "components": [{"type": "Rigidbody", "isKinematic": true},
+             {"type": "PushScript", "posEnd": "../End"}]}]}]})",
+       {"Level/Push/Block", "PushScript.posStart"}},
+      {"a TNT block without its effect marker",
+       R"({"name": "Level", "children": [{"name": "Tnt", "components": [{"type": "TNTScript", "breakForce": 10}]}]})",
+       {"Level/Tnt", "TNTScript.posEffect"}},
+      {"an explosion without shard directions",
+       R"({"name": "Boom", "components": [{"type": "ParticleSystem"}, {"type": "EffectTnt"}]})",
+       {"Boom", "EffectTnt.directionTnt"}},
+      {"shard directions that do not match their arrows",
+       R"({"name": "Dirs", "components": [{"type": "DirectionTNT", "arrows": ["A", "B"], "directions": [[1, 0]]}],
+           "children": [{"name": "A"}, {"name": "B"}]})",
+       {"Dirs", "DirectionTNT.directions", "2 arrows"}},
+      {"a meteor without its explosion",
+       R"({"name": "Meteor", "components": [{"type": "MeteoChil"}]})",
+       {"Meteor", "MeteoChil.tnt"}},
+  };
+  for (auto& c : cases) {
+    try {
+      Content::Parse(c.json, "bad_hazard.json");
+      ADD_FAILURE() << c.what << " loaded";
+    } catch (const ContentError& e) {
+      std::string m = e.what();
+      EXPECT_NE(m.find("bad_hazard.json"), std::string::npos) << c.what << ": " << m;
+      for (auto& n : c.named) EXPECT_NE(m.find(n), std::string::npos) << c.what << ": " << m << " (wants " << n << ")";
+    }
+  }
+}
+}  // namespace
