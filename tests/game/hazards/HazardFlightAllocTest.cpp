@@ -4,6 +4,7 @@
 #include "AllocCounter.h"
 #include "GameSceneFixture.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/NewBar.h"
 #include "game/weapons/BulletContainer.h"
 
 using namespace engine;
@@ -27,7 +28,13 @@ class HazardFlight : public GameSceneTest<::testing::TestWithParam<int>> {
 
 TEST_P(HazardFlight, AllocatesNothingOnTheFrameLoop) {
   if (!FB_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
-  pcm->PowerTest(1.0f);
+  // The player's full strike: a tap while the swinging bar stands at its top.
+  for (int i = 0; i < 600; ++i) {
+    auto* bar = pcm->newBar.get();
+    if (bar && bar->IsSwinging() && bar->GetRatio() >= 0.95f) break;
+    Frames(1);
+  }
+  pcm->OnFinishPress();
   Frames(2 * 60);  // the strike lands 0.8 s after the tap; the flight is under way
   ASSERT_TRUE(BadLogic::playing);
   alloccount::Reset();
