@@ -444,7 +444,7 @@ LEVELS = [
       H.pull_box("Pull3", 62, under(P10, 62, 1.2)), H.pull_box("Pull4", 100, 2 * K), tower("Post", 78, 4),
       balloons([(48, 33)], 18)),
     # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
-    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6),
+    L(102, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
       H.wind_zone("Lift", 62, 12, 14, 22, (0, 1), 1.2, 18), shelf("Lid", 62, 26, 12), stack("R", 70, under(P8, 72, -2)), tower("Back", 84, 9),
       H.wind_zone("Head", 96, 14, 22, 26, (-1, 0), 1.4, 20), stack("Q", 108, 5), balloons([(80, 33)], 19)),
     # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
@@ -453,8 +453,8 @@ LEVELS = [
       H.wind_zone("Down", 86, 16, 14, 24, (0, -1), 1.5, 20), H.pull_box("Pull2", 86, 2 * K),
       H.pull_zone("Vortex", 72, 20, 4 * K, 0.5), H.pull_box("Pull3", 72, 20), balloons([(64, 35)], 20)),
     # 21: TNT: crates that go off when struck hard.
-    L(105, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 2.2 * K), 7),
-      H.tnt("Tnt3", 52, under(P8, 52, 2.2 * K) + 2), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7),
+    L(105, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 1.6 * K), 7),
+      H.tnt("Tnt3", 52, under(P8, 52, 1.6 * K) + 2), stack("S", 66, under(P8, 68)), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7),
       H.tnt("Tnt4", 64, under(P10, 64, 2.2 * K) + 2),
       H.tnt("Tnt5", 96, 6), H.tnt("Tnt6", 100, 6, big=False), H.tnt("Tnt7", 118, 6), balloons([(76, 34)], 21)),
     # 22: TNT with saws and bumpers: a bumper throws the body back onto the crates.
@@ -464,14 +464,15 @@ LEVELS = [
       H.tnt("Tnt4", 70, 6, big=False), H.bumper("B2", 76, under(P10, 76, 1.5)), H.saw("Saw2", 96, under(P10, 96, 1), -11),
       H.tnt("Tnt5", 112, 6), H.tnt("Tnt6", 115, 6, big=False), balloons([(60, 35)], 22)),
     # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun), on towers near the
-    # flights; 24 has TNT so the blasts meet the rockets.
-    L(110, 1, 1, flat(), turret_on("Bow1", "Bow", 30, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
+    # flights but out of reach of the ragdoll walking in (tests/game/weapons/turret_reach.py); 24
+    # has TNT so the blasts meet the rockets.
+    L(110, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
       stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), shelf("Shelf", 36, under(P10, 36), 7),
       balloons([(62, 34)], 23)),
-    L(112, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 36, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
+    L(112, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
       H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 61, 6, big=False), H.tnt("Tnt3", 112, 6), shelf("Shelf", 46, under(P10, 46), 7),
       balloons([(78, 34)], 24)),
-    L(114, 1, 1, flat(), turret_on("Gun1", "GunTurret", 32, 6), turret_on("Gun2", "GunTurret", 72, 10),
+    L(114, 1, 1, flat(), turret_on("Gun1", "GunTurret", 48, 6), turret_on("Gun2", "GunTurret", 72, 10),
       shelf("Shelf", 60, under(P10, 60, 0.4), 8), stack("P", 40, under(P6, 40, 0)), balloons([(70, 33)], 25)),
     # 26: meteors fall where the flight passes.
     L(115, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
@@ -484,7 +485,7 @@ LEVELS = [
       H.pull_zone("Vortex3", 66, on_path(P10, 66), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
       H.stop_zone("Net", 124, 0), balloons([(48, 35)], 27)),
     # 28: turrets, TNT and wind together.
-    L(118, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 40, 6),
+    L(118, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
       H.tnt("Tnt1", 52, 6), turret_on("Launcher1", "RocketLauncher", 70, 8), H.push_block("Block1", (56, 25), (76, 25), 0.4),
       turret_on("Gun1", "GunTurret", 96, 4), H.tnt("Tnt2", 110, 6, big=False), H.pull_zone("Vortex", 84, 16, 3 * K, 0.4),
       balloons([(60, 35)], 28)),
