@@ -1,6 +1,12 @@
 #include "engine/app/App.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+constexpr bool kInBrowser = true;  // a page's canvas: always a window, of the reference size
+#else
+constexpr bool kInBrowser = false;
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -43,6 +49,7 @@ std::vector<std::function<void()>>& ShutdownHooks() {
 }
 
 bool DisplayAvailable() {
+  if (kInBrowser) return true;
   const char* drv = std::getenv("SDL_VIDEODRIVER");
   if (drv && (std::string(drv) == "dummy" || std::string(drv) == "offscreen")) return false;
   const char* x = std::getenv("DISPLAY");
@@ -170,8 +177,8 @@ int RunStoreTools(const Options& opt, const std::filesystem::path& saveDir) {
 // Everything one run of the game holds from start-up to shut-down.
 struct Run {
   Run(const Options& o, const AppConfig& c) : opt(o), config(c) {}
-  const Options& opt;
-  const AppConfig& config;
+  const Options opt;  // copies: in the browser the run outlives Main
+  const AppConfig config;
   std::filesystem::path saveDir;
   bool headless = false;
   bool demo = false;  // headless without a script: the demo, which reports as it goes
@@ -242,6 +249,11 @@ int OpenDisplayAndAudio(Run& run) {
   if (run.display) {
     DisplayConfig dc;
     dc.headless = run.headless;
+    if (kInBrowser) {
+      // The page's canvas has the reference size; the page scales it to the screen.
+      dc.width = 1920;
+      dc.height = 1080;
+    }
     if (!run.display->Open(dc)) {
       std::fprintf(stderr, "flingbody: cannot open the %s\n", run.headless ? "off-screen target" : "window");
       run.display.reset();
@@ -361,48 +373,90 @@ int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>&
   return -1;
 }
 
-// The frame loop: input, one frame, the event log, the picture; until the game, the script or
-// --max-frames ends it. Returns the exit code.
-int Loop(Run& run) {
+// One pass of the frame loop: input, one frame, the event log, the picture. False once the game,
+// the script or --max-frames has ended the run.
+bool Frame(Run& run, double dt) {
   const Options& opt = run.opt;
-  const double frameTime = opt.frameTime ? *opt.frameTime : 1.0 / 60.0;
-  const bool realClock = !run.headless && !opt.frameTime;
-  auto last = std::chrono::steady_clock::now();
   bool quit = false;
+  PumpEvents(run.display.get(), quit);
+  if (quit || Input::quitRequested()) {
+    Engine::Get().Quit(0);
+    return false;
+  }
+  Engine::Get().RunFrame(dt);
+  Input::EndFrame();
+  ReportSaveState(run);
+  EventLog::Flush();
+  if (run.display) run.display->Present();
+  ++run.frames;
+  if (opt.maxFrames && run.frames >= *opt.maxFrames && !Engine::Get().quitRequested()) {
+    bool cutShort = run.runner && !run.runner->finished();
+    if (cutShort)
+      std::fprintf(stderr, "flingbody: stopped after %lld frames, script not finished\n",
+                   static_cast<long long>(run.frames));
+    Engine::Get().Quit(cutShort ? kScriptTimeout : 0);
+  }
+  return !Engine::Get().quitRequested();
+}
+
+// The real seconds of the next frame: fixed with --frame-time or headless, else the clock's (a
+// stall counts as a quarter of a second at most).
+struct FrameClock {
+  explicit FrameClock(const Run& run)
+      : fixed(run.opt.frameTime ? *run.opt.frameTime : 1.0 / 60.0), real(!run.headless && !run.opt.frameTime) {}
+  double Next() {
+    if (!real) return fixed;
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    return dt > 0.25 ? 0.25 : dt;
+  }
+  double fixed;
+  bool real;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+// The desktop's frame loop, until the run ends. Returns the exit code.
+int Loop(Run& run) {
+  FrameClock clock(run);
   while (!Engine::Get().quitRequested()) {
-    PumpEvents(run.display.get(), quit);
-    if (quit || Input::quitRequested()) {
-      Engine::Get().Quit(0);
-      break;
-    }
-    double dt = frameTime;
-    if (realClock) {
-      auto now = std::chrono::steady_clock::now();
-      dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-      if (dt > 0.25) dt = 0.25;
-    }
-    Engine::Get().RunFrame(dt);
-    Input::EndFrame();
-    ReportSaveState(run);
-    EventLog::Flush();
-    if (run.display) run.display->Present();
-    ++run.frames;
-    if (opt.maxFrames && run.frames >= *opt.maxFrames && !Engine::Get().quitRequested()) {
-      bool cutShort = run.runner && !run.runner->finished();
-      if (cutShort)
-        std::fprintf(stderr, "flingbody: stopped after %lld frames, script not finished\n",
-                     static_cast<long long>(run.frames));
-      Engine::Get().Quit(cutShort ? kScriptTimeout : 0);
-    }
-    if (realClock) {
+    auto start = std::chrono::steady_clock::now();
+    if (!Frame(run, clock.Next())) break;
+    if (clock.real) {
       // Hold about 60 frames per second when the window does not wait for vsync.
-      double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+      double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (spent < 1.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
     }
   }
   return Engine::Get().exitCode();
 }
+
+void Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& hooks);
+
+#if defined(__EMSCRIPTEN__)
+// In the browser the page's animation frames drive the loop (requestAnimationFrame: none while
+// the tab is hidden, so the game waits there), and the run outlives Main, which returns at once.
+struct BrowserRun {
+  std::unique_ptr<Run> run;
+  FrameClock clock;
+};
+
+void BrowserFrame(void* arg) {
+  auto* b = static_cast<BrowserRun*>(arg);
+  if (Frame(*b->run, b->clock.Next())) return;
+  emscripten_cancel_main_loop();
+  int code = Engine::Get().exitCode();
+  Shutdown(*b->run, code, ShutdownHooks());
+  EM_ASM({ if (Module["fbExited"]) Module["fbExited"]($0); }, code);
+  delete b;
+}
+
+void StartBrowserLoop(std::unique_ptr<Run> run) {
+  auto* b = new BrowserRun{nullptr, FrameClock(*run)};
+  b->run = std::move(run);
+  emscripten_set_main_loop_arg(BrowserFrame, b, 0, 0);
+}
+#endif
 
 // Takes down what start-up brought up, in reverse order.
 // Returns the exit code, which a log that could not be written turns into a failure.
@@ -457,7 +511,8 @@ int App::Main(int argc, const char* const* argv, const AppConfig& config) {
   std::filesystem::path saveDir = opt.saveDir.empty() ? Store::DefaultSaveDir() : std::filesystem::path(opt.saveDir);
   if (!opt.storeSets.empty() || opt.storeDump) return RunStoreTools(opt, saveDir);
 
-  Run run(opt, config);
+  auto owned = std::make_unique<Run>(opt, config);
+  Run& run = *owned;
   run.saveDir = saveDir;
   run.haveScript = !opt.script.empty();
   run.headless = opt.headless;
@@ -468,7 +523,12 @@ int App::Main(int argc, const char* const* argv, const AppConfig& config) {
 
   int exitCode = Startup(run, StartupHooks());
   if (exitCode < 0) {
+#if defined(__EMSCRIPTEN__)
+    StartBrowserLoop(std::move(owned));
+    return 0;
+#else
     exitCode = Loop(run);
+#endif
   } else if (run.hooksRan) {
     Engine::Get().Quit(exitCode);  // the first scene failed: the game never ran
   }

@@ -17,7 +17,19 @@
 // destroys the coroutine frame (and any task it is waiting on): locals are destructed and
 // nothing dangles. Frames come from a pool, so starting tasks in steady play does not touch the
 // heap.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser build's C++ library (libc++ 14) still has the coroutine types under experimental;
+// the compiler accepts them there.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -128,7 +128,11 @@ void Analytics::CheckDependencies(std::function<void(bool available)> onChecked)
   c->due = Time::unscaledTime + s.checkSeconds;
   c->available = s.available;
   c->callback = std::move(onChecked);
+#if !defined(__EMSCRIPTEN__)
+  // The real service answers on a thread of its own; the browser build has none, and the frame
+  // loop answers in its place (AnalyticsTick).
   c->thread = std::thread(Worker, c.get());
+#endif
   S().checks.push_back(std::move(c));
 }
 
@@ -192,6 +196,7 @@ void AnalyticsTick(double now) {
     Check& c = *checks[i];
     if (!c.released && now + 1e-9 >= c.due) {
       Release(c, false);
+      if (!c.thread.joinable()) Worker(&c);
       // Wait for the callback so that readiness lands in this frame in every run.
       std::unique_lock<std::mutex> lock(c.mutex);
       c.cv.wait_for(lock, std::chrono::seconds(2), [&c] { return c.done; });

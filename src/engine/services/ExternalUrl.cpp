@@ -1,7 +1,12 @@
 #include "engine/services/ExternalUrl.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+extern char** environ;
+#endif
 
 #include <cstring>
 #include <mutex>
@@ -10,8 +15,6 @@
 #include "engine/core/Log.h"
 #include "engine/services/Services.h"
 #include "engine/services/WebRequest.h"
-
-extern char** environ;
 
 namespace engine {
 namespace {
@@ -34,6 +37,10 @@ bool OpenURL(std::string_view url) {
     Log::Info("OpenURL: would open " + address);
     return true;
   }
+#if defined(__EMSCRIPTEN__)
+  // In the browser: a new tab (a phone's browser may hand it to the store app).
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, address.c_str());
+#else
   std::string program;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -53,6 +60,7 @@ bool OpenURL(std::string_view url) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+#endif
   return true;
 }
 

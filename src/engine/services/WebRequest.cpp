@@ -1,12 +1,19 @@
 #include "engine/services/WebRequest.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+
+#include <unordered_map>
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -95,6 +102,91 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+void Deliver(const std::shared_ptr<Job>& job) {
+  auto& jobs = S().jobs;
+  auto it = std::find(jobs.begin(), jobs.end(), job);
+  if (it == jobs.end()) return;  // cancelled
+  jobs.erase(it);
+  if (job->thread.joinable()) job->thread.join();
+  if (job->callback) job->callback(job->ok, job->status, job->body);
+}
+
+#if defined(__EMSCRIPTEN__)
+// In the browser: the browser's own fetch, with the same time-out. Its answer comes back
+// between frames (fb_web_fetch_done) and never blocks one. An address of another origin that
+// sends no CORS headers answers opaquely: the browser reached it, so it counts as status 200
+// with an empty body (enough for the internet check); no answer at all is status 0.
+EM_JS(int, fb_url_has_host, (const char* url), {
+  try {
+    var u = new URL(UTF8ToString(url));
+    return (u.protocol === "http:" || u.protocol === "https:") && u.hostname.length > 0 ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(void, fb_web_fetch, (int id, const char* url, int timeoutMs, int maxBody), {
+  var address = UTF8ToString(url);
+  var done = function(status, bytes) {
+    var n = bytes ? bytes.length : 0;
+    var p = n ? _malloc(n) : 0;
+    if (n) HEAPU8.set(bytes, p);
+    _fb_web_fetch_done(id, status, p, n);
+    if (p) _free(p);
+  };
+  var attempt = function(mode) {
+    var abort = new AbortController();
+    var timer = setTimeout(function() { abort.abort(); }, timeoutMs);
+    return fetch(address, {mode: mode, cache: "no-store", redirect: "follow", signal: abort.signal})
+      .then(function(r) {
+        if (r.type === "opaque") return [200, null];
+        return r.arrayBuffer().then(function(b) {
+          return [b.byteLength > maxBody ? 0 : r.status, new Uint8Array(b.byteLength > maxBody ? 0 : b)];
+        });
+      })
+      .finally(function() { clearTimeout(timer); });
+  };
+  attempt("cors")
+    .catch(function(e) {
+      if (e && e.name === "AbortError") throw e;
+      return attempt("no-cors");
+    })
+    .then(function(r) { done(r[0], r[1]); }, function() { done(0, null); });
+});
+
+std::unordered_map<int, std::shared_ptr<Job>>& InFlight() {
+  static std::unordered_map<int, std::shared_ptr<Job>> m;
+  return m;
+}
+
+bool HasHost(const std::string& url) { return fb_url_has_host(url.c_str()) != 0; }
+
+void StartTransfer(const std::shared_ptr<Job>& job) {
+  static int nextId = 0;
+  int id = ++nextId;
+  InFlight()[id] = job;
+  fb_web_fetch(id, job->url.c_str(), static_cast<int>(job->timeoutMs), static_cast<int>(WebRequest::kMaxBody));
+}
+
+}  // namespace
+}  // namespace engine
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fb_web_fetch_done(int id, int status, const char* body, int size) {
+  using namespace engine;
+  auto it = InFlight().find(id);
+  if (it == InFlight().end()) return;
+  std::shared_ptr<Job> job = it->second;
+  InFlight().erase(it);
+  job->status = status;
+  job->ok = status >= 200 && status < 400;
+  if (job->ok && body) job->body.assign(body, static_cast<size_t>(size));
+  if (job->cancel.load()) return;
+  detail::ServiceLoop::Get().Post([job] { Deliver(job); });
+}
+
+namespace engine {
+namespace {
+#else
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -110,15 +202,6 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Job*>(user)->cancel.load() ? 1 : 0;
-}
-
-void Deliver(const std::shared_ptr<Job>& job) {
-  auto& jobs = S().jobs;
-  auto it = std::find(jobs.begin(), jobs.end(), job);
-  if (it == jobs.end()) return;  // cancelled
-  jobs.erase(it);
-  if (job->thread.joinable()) job->thread.join();
-  if (job->callback) job->callback(job->ok, job->status, job->body);
 }
 
 void Transfer(const std::shared_ptr<Job>& job) {
@@ -153,6 +236,28 @@ void Transfer(const std::shared_ptr<Job>& job) {
   if (job->cancel.load()) return;
   detail::ServiceLoop::Get().Post([job] { Deliver(job); });
 }
+
+// The transfer library has the last word on the form and the host.
+bool HasHost(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return false;
+  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  if (ok) {
+    char* host = nullptr;
+    ok = curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+    curl_free(host);
+  }
+  curl_url_cleanup(u);
+  return ok;
+}
+
+// A transfer on its own thread; its result reaches the frame loop through the service loop.
+void StartTransfer(const std::shared_ptr<Job>& job) {
+  GlobalInit();
+  job->thread = std::thread(Transfer, job);
+}
+
+#endif  // __EMSCRIPTEN__
 
 WebRequest::Settings ReadSettings() {
   if (S().overrideSettings) return *S().overrideSettings;
@@ -222,18 +327,7 @@ bool IsWebAddress(std::string_view url) {
   else
     return false;
   if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') return false;
-  // The parser of the transfer library has the last word on the form and the host.
-  CURLU* u = curl_url();
-  if (!u) return false;
-  std::string s(url);
-  bool ok = curl_url_set(u, CURLUPART_URL, s.c_str(), 0) == CURLUE_OK;
-  if (ok) {
-    char* host = nullptr;
-    ok = curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-    curl_free(host);
-  }
-  curl_url_cleanup(u);
-  return ok;
+  return HasHost(std::string(url));
 }
 
 void WebRequest::Get(std::string_view url, float timeoutSeconds, Callback callback) {
@@ -259,9 +353,8 @@ void WebRequest::Get(std::string_view url, float timeoutSeconds, Callback callba
     }
     return;
   }
-  GlobalInit();
   job->due = -1;  // delivered when the transfer ends
-  job->thread = std::thread(Transfer, job);
+  StartTransfer(job);
 }
 
 void WebRequest::SetSettings(const Settings& s) { S().overrideSettings = s; }

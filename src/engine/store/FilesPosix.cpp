@@ -26,12 +26,23 @@ std::string UtcStamp() {
 }  // namespace
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+#if defined(__EMSCRIPTEN__)
+  // The browser build's file system lives in this page alone, with one thread: nothing can come
+  // between the look and the rename (and it has no hard links).
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+#else
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File system without the flag: a hard link fails on an existing name as well.
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+#endif
 }
 
 std::optional<fs::path> MoveAside(const fs::path& path) {

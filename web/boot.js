@@ -1,0 +1,120 @@
+// The page's side of the game: the arguments (and the automation script) from the address, the
+// saved game on the browser's storage, full screen and sound on the first tap, silence while the
+// tab is hidden, and a small interface for tests (window.flingbody).
+//
+// Address parameters (all optional):
+//   seed=N            the game's random seed
+//   frame-time=S      every frame advances the clock by S seconds (deterministic runs)
+//   script=TEXT       an automation script (the desktop's --script, one command per line)
+//   events=1          keep the event log (always on with a script): flingbody.events()
+//   net=MODE          writes net.json in the save folder: real, offline or online
+(function () {
+  "use strict";
+  var params = new URLSearchParams(location.search);
+  var SAVE = "/save", PAGE = "/page";
+  var note = document.getElementById("note");
+  var canvas = document.getElementById("canvas");
+  var args = ["--save-dir", SAVE];
+  if (params.has("seed")) args.push("--seed", params.get("seed"));
+  if (params.has("frame-time")) args.push("--frame-time", params.get("frame-time"));
+  if (params.has("script")) args.push("--script", PAGE + "/play.script");
+  var logEvents = params.has("script") || params.get("events") === "1";
+  if (logEvents) args.push("--events", PAGE + "/events.jsonl");
+
+  var state = {
+    started: false, exited: null, persisted: 0, persisting: false, again: false, lastError: null,
+    frames: [], intervals: [], frameStart: 0, lastFrame: 0, measure: false
+  };
+
+  // Copies the save folder to IndexedDB, one copy at a time; writes made during a copy are taken
+  // by the one after it.
+  function persist() {
+    if (state.persisting) { state.again = true; return; }
+    state.persisting = true;
+    FS.syncfs(false, function (err) {
+      state.persisting = false;
+      if (err) state.lastError = String(err); else state.persisted++;
+      if (state.again) { state.again = false; persist(); }
+    });
+  }
+
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    print: function (t) { console.log(t); },
+    printErr: function (t) { console.warn(t); },
+    preRun: [function () {
+      FS.mkdir(SAVE);
+      FS.mount(IDBFS, {}, SAVE);
+      FS.mkdir(PAGE);
+      if (params.has("script")) FS.writeFile(PAGE + "/play.script", params.get("script"));
+      addRunDependency("savegame");
+      FS.syncfs(true, function (err) {
+        if (err) console.warn("flingbody: the saved game could not be read: " + err);
+        if (params.has("net")) FS.writeFile(SAVE + "/net.json", JSON.stringify({mode: params.get("net")}));
+        removeRunDependency("savegame");
+      });
+    }],
+    onRuntimeInitialized: function () { state.started = true; note.hidden = true; },
+    fbPersist: persist,
+    fbExited: function (code) { state.exited = code; },
+    // Frame timing: the time the game's frame takes, and the time between frames.
+    preMainLoop: function () {
+      var now = performance.now();
+      if (state.measure && state.lastFrame) state.intervals.push(now - state.lastFrame);
+      state.lastFrame = now;
+      state.frameStart = now;
+    },
+    postMainLoop: function () {
+      if (state.measure) state.frames.push(performance.now() - state.frameStart);
+    },
+    setStatus: function (t) { if (t && !state.started) note.textContent = t; },
+    monitorRunDependencies: function () {}
+  };
+  window.addEventListener("error", function (e) { state.lastError = String(e.message || e); });
+
+  // The first tap: full screen (landscape where the browser allows locking it) and sound, which
+  // browsers keep silent until the player touches the page.
+  function firstTap() {
+    var el = document.documentElement;
+    if (!document.fullscreenElement && el.requestFullscreen && matchMedia("(pointer: coarse)").matches) {
+      el.requestFullscreen({navigationUI: "hide"}).then(function () {
+        if (screen.orientation && screen.orientation.lock) return screen.orientation.lock("landscape");
+      }).catch(function () {});
+    }
+    resumeSound();
+  }
+  function resumeSound() {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
+  }
+  ["pointerdown", "touchend", "keydown"].forEach(function (t) {
+    window.addEventListener(t, firstTap, {capture: true, passive: true});
+  });
+  // Hidden tab: the browser stops the animation frames (the game waits), and the sound stops too.
+  document.addEventListener("visibilitychange", function () {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (!ctx) return;
+    if (document.hidden) ctx.suspend(); else if (state.started) resumeSound();
+  });
+
+  function readText(path) {
+    try { return FS.readFile(path, {encoding: "utf8"}); } catch (e) { return ""; }
+  }
+  // For tests and the curious: what the game logged, and how it is doing.
+  window.flingbody = {
+    events: function () {
+      return readText(PAGE + "/events.jsonl").split("\n").filter(Boolean).map(function (l) { return JSON.parse(l); });
+    },
+    state: function () {
+      return {started: state.started, exited: state.exited, persisted: state.persisted,
+              persisting: state.persisting, lastError: state.lastError,
+              audio: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"};
+    },
+    measureFrames: function (on) {
+      state.measure = on;
+      if (on) { state.frames = []; state.intervals = []; state.lastFrame = 0; }
+      return {frames: state.frames.slice(), intervals: state.intervals.slice()};
+    }
+  };
+})();
