@@ -443,7 +443,13 @@ struct BrowserRun {
 
 void BrowserFrame(void* arg) {
   auto* b = static_cast<BrowserRun*>(arg);
-  if (Frame(*b->run, b->clock.Next())) return;
+  try {
+    if (Frame(*b->run, b->clock.Next())) return;
+  } catch (const std::exception& e) {
+    // On the desktop this ends the program; here it would silently stop the page's loop.
+    std::fprintf(stderr, "flingbody: the frame loop stopped: %s\n", e.what());
+    Engine::Get().Quit(1);
+  }
   emscripten_cancel_main_loop();
   int code = Engine::Get().exitCode();
   Shutdown(*b->run, code, ShutdownHooks());

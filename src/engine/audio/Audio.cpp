@@ -325,7 +325,12 @@ std::vector<std::string> Audio::Preload(const std::vector<std::string>& names) {
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], dir, rate);
   };
-  size_t threads = std::min<size_t>({jobs.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+#if defined(__EMSCRIPTEN__)
+  const unsigned cores = 1;  // the browser build has no threads: the clips render here
+#else
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
+  size_t threads = std::min<size_t>({jobs.size(), cores, 4});
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

@@ -566,9 +566,13 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   work->file = scenes[static_cast<size_t>(buildIndex)].file;
   fs::path full = Content::Root() / work->file;
   std::string shown = work->file;
-  // On a worker thread; where there are none (the browser build) the parse runs at activation.
-  work->parsed = std::async(std::launch::async | std::launch::deferred,
-                            [full, shown] { return Content::ReadJsonFile(full, shown); });
+  // On a worker thread; the browser build has none, and parses at activation instead.
+#if defined(__EMSCRIPTEN__)
+  constexpr auto policy = std::launch::deferred;
+#else
+  constexpr auto policy = std::launch::async;
+#endif
+  work->parsed = std::async(policy, [full, shown] { return Content::ReadJsonFile(full, shown); });
   op->_work = work;
   g_pending = op;
   return op;

@@ -597,8 +597,12 @@ class BandPool {
 
 int SoftRaster::DefaultThreads() {
   if (const char* e = std::getenv("FB_RENDER_THREADS"); e && *e) return std::clamp(std::atoi(e), 1, 16);
+#if defined(__EMSCRIPTEN__)
+  return 1;  // the browser build has no threads
+#else
   unsigned hc = std::thread::hardware_concurrency();
   return (int)std::clamp(hc, 1u, 4u);
+#endif
 }
 
 void SoftRaster::Execute(const DrawList& list, TextureStore& textures, const RasterTarget& target, int threads) {

@@ -207,7 +207,7 @@ void AnalyticsTick(double now) {
       finished = c.done;
     }
     if (finished) {
-      c.thread.join();
+      if (c.thread.joinable()) c.thread.join();
       checks.erase(checks.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;

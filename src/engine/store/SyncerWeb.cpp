@@ -41,8 +41,11 @@ void Syncer::Nudge() {
   State& s = *_state;
   if (!s.running || s.inWork) return;
   s.inWork = true;
-  // A failed commit stays pending; the next write or Sync tries again.
-  while (written() > durable() && s.work()) {
+  // A failed commit stays pending; the next write or Sync tries again. One commit takes every
+  // write so far; a second pass only when more came in meanwhile.
+  while (written() > durable()) {
+    const uint64_t before = durable();
+    if (!s.work() || durable() == before) break;
   }
   s.inWork = false;
 }
