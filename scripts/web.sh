@@ -55,7 +55,7 @@ stamp_set() { mkdir -p "$web/stamps"; echo "$2" > "$web/stamps/$1"; }
 build_lib() {
   local name=$1 pkg=$2 step=$3 src version
   src=$("$root/scripts/debian-source.sh" "$pkg")
-  version="$(cat "$src/.unpacked") recipe $recipe $(emcc --version | head -n 1)"
+  version="$(cat "$src/.unpacked") recipe $recipe $emcc_version"
   if stamp_ok "$name" "$version"; then return 0; fi
   echo "web: building $name ($(cat "$src/.unpacked"))"
   local log="$web/build/$name.log"
@@ -122,6 +122,8 @@ step_sodium() {
 }
 
 build_deps() {
+  emcc_version=$(emcc --version 2>/dev/null || true)
+  emcc_version=${emcc_version%%$'\n'*}
   build_lib sdl2 libsdl2 step_sdl2
   build_lib freetype freetype step_freetype
   build_lib sdl2_ttf libsdl2-ttf step_ttf
