@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScreensFixture.h"
+#include "engine/core/Input.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
@@ -234,6 +235,42 @@ TEST_F(Layout, ALockedLevelAnswersATap) {
   EXPECT_EQ(locked->GetComponent<UIRect>()->anchoredPosition.x, rest.x) << "and comes back to rest";
   Frames(120);
   EXPECT_FALSE(lm->textLocked->gameObject()->activeInHierarchy()) << "the line goes away";
+}
+
+TEST_F(Layout, TheLevelListScrollsToItsLastRow) {
+  Start(2);
+  gui->ShowLevels(true);
+  Frames(2);
+  auto* lm = LevelManager::Instance;
+  ASSERT_NE(lm, nullptr);
+  ASSERT_GT(lm->buttonLevels.size(), 12u) << "more levels than two rows show";
+  Lay();
+  GameObject* viewport = Obj("Screens/Canvas/Levels/Panel/List/Viewport");
+  Rect view = RectOf(viewport);
+  auto rowOf = [&](size_t i) { return RectOf(lm->buttonLevels[i]->gameObject()); };
+  Rect last = rowOf(lm->buttonLevels.size() - 1);
+  EXPECT_GT(last.y, view.y + view.height) << "the last row starts out of sight";
+  // A finger drags the list up from a level button.
+  Rect b = rowOf(7);
+  Vec2 p{b.x + b.width / 2, b.y + b.height / 2};
+  using T = PointerEvent::Type;
+  auto step = [] {  // one frame, its input used up as the app does
+    Engine::Get().RunFrame(1.0 / 60);
+    Input::EndFrame();
+  };
+  Input::PushPointer({T::Down, p, 1});
+  step();
+  for (int i = 1; i <= 30; ++i) {
+    Input::PushPointer({T::Move, {p.x, p.y - 40.f * i}, 1});
+    step();
+  }
+  Input::PushPointer({T::Up, {p.x, p.y - 1200}, 1});
+  for (int i = 0; i < 90; ++i) step();
+  Lay();
+  last = rowOf(lm->buttonLevels.size() - 1);
+  EXPECT_LE(last.y + last.height, view.y + view.height + 1) << "the last row comes into sight";
+  EXPECT_GE(last.y, view.y - 1);
+  EXPECT_EQ(LevelData::CurLevel(), 2) << "a drag is no tap";
 }
 
 TEST_F(Layout, TheIntrosSkipControlIsOnTopAndSkips) {
