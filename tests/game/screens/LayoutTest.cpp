@@ -258,13 +258,15 @@ TEST_F(Layout, TheLevelListScrollsToItsLastRow) {
     Engine::Get().RunFrame(1.0 / 60);
     Input::EndFrame();
   };
-  Input::PushPointer({T::Down, p, 1});
+  // A mouse: it hovers first, and a window can deliver the press and the first moves in one frame.
+  Input::PushPointer({T::Move, {p.x + 30, p.y + 30}, 0});
   step();
+  Input::PushPointer({T::Down, p, 0});
   for (int i = 1; i <= 30; ++i) {
-    Input::PushPointer({T::Move, {p.x, p.y - 40.f * i}, 1});
-    step();
+    Input::PushPointer({T::Move, {p.x, p.y - 20.f * i}, 0});
+    if (i % 3 == 0) step();
   }
-  Input::PushPointer({T::Up, {p.x, p.y - 1200}, 1});
+  Input::PushPointer({T::Up, {p.x, p.y - 1200}, 0});
   for (int i = 0; i < 90; ++i) step();
   Lay();
   last = rowOf(lm->buttonLevels.size() - 1);
