@@ -431,7 +431,7 @@ int Loop(Run& run) {
   return Engine::Get().exitCode();
 }
 
-void Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& hooks);
+int Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& hooks);
 
 #if defined(__EMSCRIPTEN__)
 // In the browser the page's animation frames drive the loop (requestAnimationFrame: none while
@@ -452,7 +452,7 @@ void BrowserFrame(void* arg) {
   }
   emscripten_cancel_main_loop();
   int code = Engine::Get().exitCode();
-  Shutdown(*b->run, code, ShutdownHooks());
+  code = Shutdown(*b->run, code, ShutdownHooks());
   EM_ASM({ if (Module["fbExited"]) Module["fbExited"]($0); }, code);
   delete b;
 }
