@@ -43,13 +43,12 @@
 #include "game/weapons/ArrowManager.h"
 #include "game/weapons/BulletContainer.h"
 
+#include "AllocCounter.h"
+
 // ---- allocation counter
-// Every allocation counts in g_allocs; those of the frame loop's (main) thread also in
-// g_mainAllocs, so that the store's syncer or other background threads neither hide nor fake a
-// result of the frame loop.
-static std::atomic<long> g_allocs{0};
-static std::atomic<long> g_mainAllocs{0};
-static thread_local bool t_mainThread = false;
+// The shared counting operator new (tests/support/AllocCounter.h): the frame loop's (main) thread
+// counts, so alloccount::Total() is the frame loop's and alloccount::All() every thread's; the
+// store's syncer or other background threads neither hide nor fake a result of the frame loop.
 // With --trace-allocs, the call stacks of the flight's allocations go to stderr. The main thread's
 // stacks are held per frame (fixed storage, no allocation) and printed at the end of a frame that
 // counts as flight; another thread's are printed at once.
@@ -60,10 +59,10 @@ constexpr int kTraceDepth = 24, kTraceSlots = 256;
 static void* g_traceFrames[kTraceSlots][kTraceDepth];
 static int g_traceDepth[kTraceSlots];
 static int g_traceCount = 0, g_traceDropped = 0;
-static void TraceAlloc() {
+static void TraceAlloc(bool mainThread) {
   if (!g_traceAllocs || !g_flightNow || g_inTrace) return;
   g_inTrace = true;
-  if (t_mainThread) {
+  if (mainThread) {
     if (g_traceCount < kTraceSlots) {
       g_traceDepth[g_traceCount] = backtrace(g_traceFrames[g_traceCount], kTraceDepth);
       ++g_traceCount;
@@ -90,41 +89,6 @@ static void FlushTraces(const char* head) {
   }
   g_traceCount = g_traceDropped = 0;
 }
-static void CountAlloc() {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (t_mainThread) g_mainAllocs.fetch_add(1, std::memory_order_relaxed);
-  TraceAlloc();
-}
-void* operator new(std::size_t n) {
-  CountAlloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  CountAlloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  CountAlloc();
-  size_t al = static_cast<size_t>(a);
-  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-// GCC takes the free() of our own operator new's malloc for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -158,15 +122,15 @@ struct FrameTimer : EngineSystem {
     FrameTimer* t = nullptr;
     void OnFrameBegin() override {
       t->start = NowMs();
-      t->allocStart = g_allocs.load();
-      t->mainAllocStart = g_mainAllocs.load();
+      t->allocStart = alloccount::All();
+      t->mainAllocStart = alloccount::Total();
     }
     int order() const override { return -100000; }
   } begin;
   void OnFrameEnd() override {
     double ms = NowMs() - start;
-    long allocs = g_allocs.load() - allocStart;
-    long mainAllocs = g_mainAllocs.load() - mainAllocStart;
+    long allocs = alloccount::All() - allocStart;
+    long mainAllocs = alloccount::Total() - mainAllocStart;
     if (inAttempt && !endFrame) {
       frameMs.push_back(ms);  // reserved at start: no allocation of its own
       // Counted after the frame's time was taken.
@@ -366,8 +330,9 @@ int main(int argc, char** argv) {
     const char* dir = mkdtemp(tmpl);
     if (!dir) return 1;
     if (const char* ctl = std::getenv("FB_PERF_CTL")) g_perfCtl = open(ctl, O_WRONLY);
-    t_mainThread = true;
+    alloccount::Count(true);
     g_traceAllocs = trace;
+    alloccount::SetHook(TraceAlloc);
     if (g_traceAllocs) {  // the unwinder loads itself on first use: not during the flight
       void* warm[4];
       backtrace(warm, 4);

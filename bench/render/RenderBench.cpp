@@ -26,22 +26,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 
-// ---- allocation counter
-static std::atomic<long> g_allocs{0};
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocCounter.h"
+
+// Allocations are counted by the shared counting operator new (tests/support/AllocCounter.h):
+// every thread's, the software rasteriser's workers too.
 
 using namespace engine;
 
@@ -227,7 +215,7 @@ std::vector<double> Run(Renderer& r, int warm, int frames, long& allocsPerFrame,
   double present = 0;
   for (int i = 0; i < warm + frames; ++i) {
     Engine::Get().RunFrame(1.0 / 60.0);  // simulation (particles, trail, movers): not timed
-    long a0 = g_allocs.load();
+    long a0 = alloccount::All();
     double t0 = NowMs();
     r.BeginFrame();
     r.RenderCameras();
@@ -235,7 +223,7 @@ std::vector<double> Run(Renderer& r, int warm, int frames, long& allocsPerFrame,
     double tb = NowMs();
     r.EndFrame();
     double t1 = NowMs();
-    long a1 = g_allocs.load();
+    long a1 = alloccount::All();
     r.Present();
     double t2 = NowMs();
     if (i >= warm) {

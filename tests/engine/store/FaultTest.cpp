@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "StoreTestUtil.h"
+#include "StoreFixture.h"
 #include "engine/store/Store.h"
 
 using engine::Store;

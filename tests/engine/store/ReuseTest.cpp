@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "AllocCounter.h"
-#include "StoreTestUtil.h"
+#include "StoreFixture.h"
 #include "engine/store/Store.h"
 
 using engine::Store;

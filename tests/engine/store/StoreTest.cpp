@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "StoreTestUtil.h"
+#include "StoreFixture.h"
 #include "engine/store/Store.h"
 
 using engine::Store;

@@ -1,7 +1,7 @@
 // The advert gate and its drivers against the local advert and analytics services, frame by
 // frame: which requests show an advert, the cool-downs, the video standing in for an
 // interstitial, the callbacks, the banner rule, the retry back-off and the analytics readiness.
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "engine/services/AdService.h"
 #include "game/ads/FirebaseCantro.h"
 #include "game/ads/MaxMediation.h"

@@ -25,7 +25,7 @@
 #include "game/screens/GUIManager.h"
 #include "game/screens/UINotInternet.h"
 
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 
 using namespace engine;
 

@@ -23,7 +23,7 @@
 #include "game/ragdoll/DirectionAddForce.h"
 #include "game/ragdoll/PlayerMovement.h"
 
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 // screen's frame stores the result and is not play). Hits, blood, torn limbs, sounds, points,
 // slow motion and the countdown all come from what the scene made at its start.
 #include "AllocCounter.h"
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 
 using namespace engine;
 

@@ -17,31 +17,15 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/TaskUtil.h"
 
+#include "GameFixture.h"
+
 namespace fs = std::filesystem;
 using engine::Store;
 
 namespace {
 
 // A fresh install: both stores opened in a new temporary save directory.
-class GameState : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "fb-gamestate-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    _dir = tmpl;
-    ASSERT_TRUE(Store::OpenAll(_dir));
-  }
-  void TearDown() override {
-    Store::CloseAll();
-    std::error_code ec;
-    fs::remove_all(_dir, ec);
-  }
-  void Reopen() {
-    Store::CloseAll();
-    ASSERT_TRUE(Store::OpenAll(_dir));
-  }
-  fs::path _dir;
-};
+class GameState : public GameTest {};
 
 }  // namespace
 
@@ -90,7 +74,7 @@ TEST_F(GameState, AccessorsUseTheirKeys) {
     EXPECT_EQ(c.get(), stored == 1 ? 1 : 4);
   }
   EXPECT_EQ(Store::Main().Dump().size(), cases.size()) << Store::Main().Dump().dump();
-  Reopen();
+  Restart();
   EXPECT_EQ(LevelData::GetLevelStar(3), 4);
   EXPECT_TRUE(LevelData::MuteSound());
 }
@@ -131,7 +115,7 @@ TEST_F(GameState, TypedAccessRoundTrips) {
   TaskUtil::SetInt("COIN", 250);
   TaskUtil::SetFloat("Ratio", 0.75f);
   TaskUtil::SetString("Name", "flingbody");
-  Reopen();
+  Restart();
   EXPECT_EQ(TaskUtil::GetInt("COIN"), 250);
   EXPECT_EQ(TaskUtil::GetFloat("Ratio"), 0.75f);
   EXPECT_EQ(TaskUtil::GetString("Name"), "flingbody");
@@ -144,7 +128,7 @@ TEST_F(GameState, CheckKeyOneIsOnceOnlyOnThePlainStore) {
   EXPECT_TRUE(TaskUtil::CheckKeyOne("OtherCheck"));
   EXPECT_EQ(Store::Plain().GetInt("FirstOpen"), 1);
   EXPECT_FALSE(Store::Main().HasKey("FirstOpen"));
-  Reopen();
+  Restart();
   EXPECT_FALSE(TaskUtil::CheckKeyOne("FirstOpen"));
   // A key already marked by any non-zero value counts as done.
   Store::Plain().SetInt("Marked", 5);

@@ -34,7 +34,7 @@ Json* ComponentAt(Json& node, const std::string& path, const std::string& type) 
 
 TEST(RequiredContent, ShippedTemplatesLoadAndFailWithoutARequiredReference) {
   Engine engine;
-  Content::SetRoot(FB_GAME_CONTENT_DIR);
+  Content::SetRoot(FB_CONTENT_DIR);
   struct Case {
     const char* resource;
     const char* path;  // of the object below the root ("" for the root)

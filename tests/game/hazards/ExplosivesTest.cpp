@@ -97,9 +97,9 @@ TEST_F(Explosives, ABlockBreaksOnlyAboveItsBreakForceOrAtAVehiclePartsTouch) {
 
 TEST_F(Explosives, AStruckBlockGoesOffVanishesAndComesBackOnTheMapsReset) {
   TNTScript* t = Block("Tnt", {2, 0, 0}, 1);
-  Frames(1);
+  Frames(1, kStep);
   Throw(t, 20);
-  for (int i = 0; i < 30 && !t->played(); ++i) Frames(1);
+  for (int i = 0; i < 30 && !t->played(); ++i) Frames(1, kStep);
   ASSERT_TRUE(t->played());
   EXPECT_EQ(Busy(em->tnt1), 1);
   EXPECT_EQ(Busy(em->tnt3), 0);
@@ -116,9 +116,9 @@ TEST_F(Explosives, AStruckBlockGoesOffVanishesAndComesBackOnTheMapsReset) {
 
 TEST_F(Explosives, ALargeBlockDrawsFromTheLargePoolAndPlaysTheSecondBoom) {
   TNTScript* t = Block("Big", {2, 0, 0}, 2);
-  Frames(1);
+  Frames(1, kStep);
   Throw(t, 20);
-  for (int i = 0; i < 30 && !t->played(); ++i) Frames(1);
+  for (int i = 0; i < 30 && !t->played(); ++i) Frames(1, kStep);
   ASSERT_TRUE(t->played());
   EXPECT_EQ(Busy(em->tnt1), 0);
   EXPECT_EQ(Busy(em->tnt3), 1);
@@ -128,9 +128,9 @@ TEST_F(Explosives, ALargeBlockDrawsFromTheLargePoolAndPlaysTheSecondBoom) {
 
 TEST_F(Explosives, ABlockStruckOffScreenStaysArmedAndGoesOffLater) {
   TNTScript* t = Block("Far", {100, 0, 0}, 1);
-  Frames(1);
+  Frames(1, kStep);
   Rigidbody* p = Throw(t, 20);
-  Frames(20);
+  Frames(20, kStep);
   EXPECT_FALSE(t->played());
   EXPECT_TRUE(t->gameObject()->activeSelf());
   EXPECT_EQ(Busy(em->tnt1), 0);
@@ -138,7 +138,7 @@ TEST_F(Explosives, ABlockStruckOffScreenStaysArmedAndGoesOffLater) {
   cc->transform().SetPosition({100, 0, -10});
   p->transform().SetPosition({97, 0, 0});
   p->SetVelocity({20, 0, 0});
-  for (int i = 0; i < 30 && !t->played(); ++i) Frames(1);
+  for (int i = 0; i < 30 && !t->played(); ++i) Frames(1, kStep);
   EXPECT_TRUE(t->played());
   EXPECT_EQ(Busy(em->tnt1), 1);
 }
@@ -147,9 +147,9 @@ TEST_F(Explosives, WithEveryEffectBusyAFurtherBlockGoesOffUnseenAndStaysUntilThe
   TNTScript* a = Block("A", {-6, 0, 0}, 1);
   TNTScript* b = Block("B", {0, 4, 0}, 1);
   TNTScript* c = Block("C", {6, -4, 0}, 1);
-  Frames(1);
+  Frames(1, kStep);
   for (TNTScript* t : {a, b, c}) Throw(t, 20);
-  for (int i = 0; i < 30 && !(a->played() && b->played() && c->played()); ++i) Frames(1);
+  for (int i = 0; i < 30 && !(a->played() && b->played() && c->played()); ++i) Frames(1, kStep);
   ASSERT_TRUE(a->played() && b->played() && c->played());
   EXPECT_EQ(Busy(em->tnt1), 2);
   EXPECT_EQ(explosions.size(), 2u);
@@ -173,7 +173,7 @@ TEST_F(Explosives, AnEffectReturnsToItsPool5GameSecondsAfterItWentOffLongerInSlo
     double start = Time::unscaledTime;
     int frames = 0;
     while (e->busy() && frames < 2000) {
-      Frames(1);
+      Frames(1, kStep);
       ++frames;
     }
     double real = Time::unscaledTime - start;
@@ -207,7 +207,7 @@ TEST_F(Explosives, PullZonePullsPartsTowardItsCentreAndStopZoneHoldsEverything) 
   c->isTrigger = true;
   pull->AddComponent<TNTColl>()->forceV = 0.5f;
   Rigidbody* part = Part({-2, 0, 0});
-  Frames(5);
+  Frames(5, kStep);
   EXPECT_GT(part->velocity().x, 1.f);
   EXPECT_NEAR(part->velocity().y, 0, 1e-4);
 
@@ -222,7 +222,7 @@ TEST_F(Explosives, PullZonePullsPartsTowardItsCentreAndStopZoneHoldsEverything) 
   crate->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 1};
   auto* rb = crate->AddComponent<Rigidbody>();
   rb->SetVelocity({3, 3, 0});
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_NEAR(rb->velocity().magnitude(), 0, 0.3f);
 }
 
@@ -243,7 +243,7 @@ TEST_F(Explosives, PlacementSetsTheBlockOnTheGroundAtTheMapsScaleAndStaysWithout
   };
   GameObject* on = make({1, 4, 0});
   GameObject* off = make({30, 4, 0});
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_EQ(on->transform.localScale(), Vec3(4, 4, 4));
   EXPECT_NEAR(on->transform.position().x, 1, 1e-4);
   EXPECT_NEAR(on->transform.position().y, -1.5f, 1e-4);
@@ -269,7 +269,7 @@ TEST_F(Explosives, AMeteorGoesOffWhereItLandsAndIsGone) {
   auto* chil = m->AddComponent<MeteoChil>();
   chil->tnt = effect->ref<EffectTnt>();
   m->SetActive(true);
-  for (int i = 0; i < 200 && !chil->spent(); ++i) Frames(1);
+  for (int i = 0; i < 200 && !chil->spent(); ++i) Frames(1, kStep);
   ASSERT_TRUE(chil->spent()) << "the meteor never landed";
   EXPECT_FALSE(m->activeSelf());
   EXPECT_EQ(explosions, std::vector<std::string>{"Meteor"});
@@ -288,7 +288,7 @@ TEST_F(Explosives, AnExplosionThrowsAShardAlongEachDirection) {
   Content::Instantiate(Content::Load("Managers/Bullets"));
   auto* bc = BulletContainer::Instance;
   ASSERT_NE(bc, nullptr);
-  Frames(1);
+  Frames(1, kStep);
   GameObject* g = Content::Instantiate(Content::Load("Effects/ExplosionLarge"));
   auto* e = g->GetComponent<EffectTnt>();
   em->tnt3[0] = e->ref<EffectTnt>();
@@ -298,7 +298,7 @@ TEST_F(Explosives, AnExplosionThrowsAShardAlongEachDirection) {
   PoolBullet* pool = bc->poolTtnHit.get();
   ASSERT_NE(pool, nullptr);
   EXPECT_EQ(pool->activeCount(), static_cast<int>(d->directions.size()));
-  Frames(1);
+  Frames(1, kStep);
   int matched = 0;
   for (auto& r : pool->listGo) {
     GameObject* s = r.get();

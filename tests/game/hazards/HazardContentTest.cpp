@@ -83,7 +83,7 @@ TEST_F(HazardContent, AShippedSawFanAndWindZoneRunInsideABox) {
   GameObject* s = Content::Instantiate(Content::Load("Hazards/Saw"), nullptr, Vec3(-6, 0, 0));
   GameObject* f = Content::Instantiate(Content::Load("Hazards/Fan"), nullptr, Vec3(6, 0, 0));
   GameObject* w = Content::Instantiate(Content::Load("Hazards/WindZone"), nullptr, Vec3(0, 5, 0));
-  Frames(4);
+  Frames(4, kStep);
   auto* saw = s->GetComponent<Saw>();
   auto* fan = f->GetComponent<FanScript>();
   EXPECT_NEAR(saw->rg2d->angularVelocity().z, saw->fspeed, 0.1f);
@@ -93,7 +93,7 @@ TEST_F(HazardContent, AShippedSawFanAndWindZoneRunInsideABox) {
   auto* zone = w->GetComponentInChildren<WinZone>();
   ASSERT_NE(zone, nullptr);
   Rigidbody* part = Part({0, 5, 0});
-  Frames(20);
+  Frames(20, kStep);
   EXPECT_GT(part->velocity().x, 1.f);
 }
 

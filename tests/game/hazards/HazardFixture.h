@@ -1,6 +1,6 @@
 #pragma once
-// A small world for the hazards: a fresh engine, store and silent audio, a camera looking at the
-// origin (20 units high) and helpers that make body parts, "BOX" volumes and bodies.
+// A small world for the hazards on the game tests' fixture: a camera looking at the origin (20
+// units high) and helpers that make body parts, Tags::Box volumes and bodies.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -22,23 +22,17 @@
 #include "game/flow/PhysicsNames.h"
 #include "game/presentation/CameraControl.h"
 
-class HazardTest : public ::testing::Test {
+#include "GameFixture.h"
+
+class HazardTest : public SoundRecordingTest {
  protected:
+  // Frames of one physics step (0.02 s): the hazards' per-step rules read frame by frame.
+  static constexpr double kStep = 0.02;
+
   void SetUp() override {
-    namespace fs = std::filesystem;
     using namespace engine;
-    Engine::Get().Reset();
-    Log::SetQuiet(true);
-    Content::SetRoot(FB_CONTENT_DIR);
-    std::string tmpl = (fs::temp_directory_path() / "fb-hazards-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    _dir = tmpl;
-    ASSERT_TRUE(Store::OpenAll(_dir.string()));
-    AudioSettings s;
-    s.headless = true;
-    s.soundDir = std::string(FB_CONTENT_DIR) + "/sounds";
-    Audio::Init(s);
-    BadLogic::UnPauseGame();
+    SoundRecordingTest::SetUp();
+    if (HasFatalFailure()) return;
     auto* start = GameObject::Create("CamStart");
     start->transform.SetPosition({0, 0, -10});
     auto* camGo = GameObject::Create("Cam");
@@ -50,25 +44,6 @@ class HazardTest : public ::testing::Test {
     cc->posStart = Ref<Transform>(&start->transform, start->aliveToken());
     cc->sizeOr = 10;
     camGo->SetActive(true);
-    _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
-      if (type != "sound") return;
-      for (size_t i = 0; i < n; ++i)
-        if (f[i].key == "name") sounds.emplace_back(f[i].s);
-    });
-  }
-  void TearDown() override {
-    using namespace engine;
-    EventLog::RemoveListener(_listener);
-    Engine::Get().Reset();
-    Audio::StopAll();
-    Store::CloseAll();
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
-    BadLogic::UnPauseGame();
-    Log::SetQuiet(false);
-  }
-  static void Frames(int n = 1) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().RunFrame(1.0 / 50);
   }
   // A dynamic ball on the body-part layer, without gravity unless asked.
   static engine::Rigidbody* Part(engine::Vec3 at, float radius = 0.4f, bool gravity = false) {
@@ -82,7 +57,7 @@ class HazardTest : public ::testing::Test {
     b->useGravity = gravity;
     return b;
   }
-  // A static trigger tagged "BOX".
+  // A static trigger tagged Tags::Box.
   static engine::GameObject* Box(engine::Vec3 at, engine::Vec3 size) {
     using namespace engine;
     auto* g = GameObject::Create("Box");
@@ -117,7 +92,4 @@ class HazardTest : public ::testing::Test {
   }
 
   CameraControl* cc = nullptr;
-  std::vector<std::string> sounds;
-  std::filesystem::path _dir;
-  int _listener = 0;
 };

@@ -2,7 +2,7 @@
 // a sliding block; everything at once with a meteor) touch no heap on the frame loop's thread:
 // every shard, projectile, explosion and streak comes from a pool the scene made at its start.
 #include "AllocCounter.h"
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/NewBar.h"
 #include "game/weapons/BulletContainer.h"

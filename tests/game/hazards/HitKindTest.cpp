@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Content.h"
 #include "engine/core/Engine.h"
 #include "game/flow/PhysicsNames.h"

@@ -49,21 +49,21 @@ TEST_F(Hazards, SawTouchedByABodyPartSpinsAtHalfItsSpeedInWholeUnits) {
   for (auto& k : cases) {
     GameObject* box = Box({0, 0, 0}, {6, 6, 1});
     Saw* saw = MakeSaw({0, 0, 0}, k.speed);
-    Frames(3);
+    Frames(3, kStep);
     ASSERT_TRUE(saw->inBox()) << k.speed;
     ASSERT_FALSE(saw->rg2d->isKinematic);
     EXPECT_NEAR(saw->rg2d->angularVelocity().z, k.speed, 0.01f * k.speed) << k.speed;  // less the step's drag
     // A body part pressed against the blade.
     Rigidbody* part = Part({1.35f, 0, 0});
     part->SetVelocity({-3, 0, 0});
-    for (int i = 0; i < 20 && !saw->downSpeed(); ++i) Frames(1);
+    for (int i = 0; i < 20 && !saw->downSpeed(); ++i) Frames(1, kStep);
     ASSERT_TRUE(saw->downSpeed()) << k.speed;
     EXPECT_EQ(saw->fspeed, k.half) << k.speed;
-    Frames(1);
+    Frames(1, kStep);
     EXPECT_NEAR(saw->rg2d->angularVelocity().z, k.half, 0.01f * k.speed) << k.speed;
     // The contact ends: full speed again.
     part->gameObject()->SetActive(false);
-    Frames(2);
+    Frames(2, kStep);
     EXPECT_FALSE(saw->downSpeed());
     EXPECT_EQ(saw->fspeed, k.speed);
     EXPECT_EQ(saw->speedOriginal(), k.speed);
@@ -73,16 +73,16 @@ TEST_F(Hazards, SawTouchedByABodyPartSpinsAtHalfItsSpeedInWholeUnits) {
 
 TEST_F(Hazards, SawOutsideEveryBoxRestsAndABoxThatLeavesStopsIt) {
   Saw* saw = MakeSaw({0, 0, 0}, 6, false);
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_FALSE(saw->inBox());
   EXPECT_TRUE(saw->rg2d->isKinematic);
   EXPECT_NEAR(saw->rg2d->angularVelocity().z, 0, 1e-6);
   GameObject* box = Box({0, 0, 0}, {6, 6, 1});
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_TRUE(saw->inBox());
   EXPECT_NEAR(saw->rg2d->angularVelocity().z, 6, 0.06f);
   box->SetActive(false);
-  Frames(2);
+  Frames(2, kStep);
   EXPECT_FALSE(saw->inBox());
   EXPECT_TRUE(saw->rg2d->isKinematic);
 }
@@ -91,24 +91,24 @@ TEST_F(Hazards, SawSoundFadesInOnScreenAndOutBy5HundredthsAFrameOffScreenThenSto
   Box({0, 0, 0}, {6, 6, 1});
   Saw* saw = MakeSaw({0, 0, 0}, 6);
   AudioSource* a = saw->ads.get();
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_TRUE(saw->spinning());
   EXPECT_TRUE(a->isPlaying());
   EXPECT_NEAR(saw->volume(), 0.2f, 1e-5);
-  Frames(6);
+  Frames(6, kStep);
   EXPECT_FLOAT_EQ(saw->volume(), 1.f);
   EXPECT_FLOAT_EQ(a->volume, 1.f);
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.front(), "saw");
   // The camera looks away.
   cc->transform().SetPosition({200, 0, -10});
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_FALSE(saw->spinning());
   EXPECT_NEAR(saw->volume(), 0.95f, 1e-5);
   float last = saw->volume();
   int frames = 1;
   while (a->isPlaying() && frames < 100) {
-    Frames(1);
+    Frames(1, kStep);
     ++frames;
     if (saw->volume() > 0) {
       EXPECT_NEAR(last - saw->volume(), 0.05f, 1e-4);
@@ -124,7 +124,7 @@ TEST_F(Hazards, SawStaysSilentWhenTheSoundIsMutedAsItEntersItsBox) {
   LevelData::SetMuteSound(true);
   Saw* saw = MakeSaw({0, 0, 0}, 6);
   Box({0, 0, 0}, {6, 6, 1});
-  Frames(30);
+  Frames(30, kStep);
   EXPECT_TRUE(saw->inBox());
   EXPECT_TRUE(saw->spinning());
   EXPECT_FALSE(saw->ads->isPlaying());
@@ -136,7 +136,7 @@ TEST_F(Hazards, SawDisabledRestsAtItsFullSpeed) {
   Saw* saw = MakeSaw({0, 0, 0}, 9, false);
   Rigidbody* part = Part({1.35f, 0, 0});
   part->SetVelocity({-3, 0, 0});
-  for (int i = 0; i < 20 && !saw->downSpeed(); ++i) Frames(1);
+  for (int i = 0; i < 20 && !saw->downSpeed(); ++i) Frames(1, kStep);
   ASSERT_TRUE(saw->downSpeed());
   saw->gameObject()->SetActive(false);
   EXPECT_FALSE(saw->downSpeed());
@@ -152,15 +152,15 @@ TEST_F(Hazards, FanSpinsOnlyInsideABox) {
   auto* fan = g->AddComponent<FanScript>();
   fan->fspeed = -8;
   g->SetActive(true);
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_FALSE(fan->inBox());
   EXPECT_TRUE(fan->rg2d->isKinematic);
   GameObject* box = Box({0, 0, 0}, {5, 5, 1});
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_TRUE(fan->inBox());
   EXPECT_NEAR(fan->rg2d->angularVelocity().z, -8, 0.08f);
   box->SetActive(false);
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_FALSE(fan->inBox());
   EXPECT_TRUE(fan->rg2d->isKinematic);
 }
@@ -202,28 +202,28 @@ TEST_F(Hazards, PushBlockSlidesBetweenItsMarkersAndHoldsStillOutsideEveryBox) {
   GameObject* box = Box({5, 0, 0}, {20, 6, 1});
   Block b = MakeBlock({0, 0, 0}, {10, 0, 0}, 0.1f);
   PushScript* p = b.push;
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_EQ(p->GetComponentInChildren<SpriteRenderer>(true)->sortingOrder, -3);
   EXPECT_EQ(p->transform().position(), Vec3(0, 0, 0));
   EXPECT_TRUE(p->up());
   // 0.2 s before the first move, 0.1 s at the end; then 30 units a second.
-  Frames(22);
+  Frames(22, kStep);
   EXPECT_TRUE(p->inBox());
   float x1 = p->transform().position().x;
   EXPECT_GT(x1, 0.5f);
   EXPECT_LT(x1, 10.f);
   // The volume goes away: the block stops where it is.
   box->SetActive(false);
-  Frames(2);
+  Frames(2, kStep);
   EXPECT_FALSE(p->inBox());
   float held = p->transform().position().x;
-  Frames(30);
+  Frames(30, kStep);
   EXPECT_FLOAT_EQ(p->transform().position().x, held);
   // Back: it goes on to the end, turns, and comes back to the start.
   box->SetActive(true);
   bool reachedEnd = false, turned = false;
   for (int i = 0; i < 200 && !(reachedEnd && turned && p->transform().position().x < 0.01f); ++i) {
-    Frames(1);
+    Frames(1, kStep);
     if (p->transform().position().x > 9.999f) reachedEnd = true;
     if (reachedEnd && !p->up()) turned = true;
   }
@@ -235,7 +235,7 @@ TEST_F(Hazards, PushBlockSlidesBetweenItsMarkersAndHoldsStillOutsideEveryBox) {
 TEST_F(Hazards, PushBlockStartsAgainFromItsStartEachTimeItIsEnabled) {
   Box({5, 0, 0}, {20, 6, 1});
   Block b = MakeBlock({0, 0, 0}, {10, 0, 0}, 0);
-  Frames(20);
+  Frames(20, kStep);
   ASSERT_GT(b.push->transform().position().x, 1.f);
   b.push->gameObject()->SetActive(false);
   b.start->transform.SetPosition({2, 1, 0});  // markers are read when enabled
@@ -255,13 +255,13 @@ TEST_F(Hazards, BumperThrowsAPartAwayAt45AndNotAgainUntilItsSqueezeAndReleaseAre
   g->AddComponent<SphereCollider>()->radius = 0.5f;
   auto* pin = g->AddComponent<PinBallScript>();
   g->SetActive(true);
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_EQ(pin->squeezedScale(), Vec3(1.6f, 1.6f, 0.8f));
   Rigidbody* part = Part({-2, 0, 0});
   part->SetVelocity({10, 0, 0});
-  for (int i = 0; i < 30 && !pin->colliding(); ++i) Frames(1);
+  for (int i = 0; i < 30 && !pin->colliding(); ++i) Frames(1, kStep);
   ASSERT_TRUE(pin->colliding());
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_NEAR(part->velocity().x, -45, 1.5f);
   EXPECT_NEAR(part->velocity().y, 0, 1.5f);
   EXPECT_LT(g->transform.localScale().x, 2.f);
@@ -270,12 +270,12 @@ TEST_F(Hazards, BumperThrowsAPartAwayAt45AndNotAgainUntilItsSqueezeAndReleaseAre
   second->SetVelocity({0, -30, 0});
   Vec3 scaleDuring = g->transform.localScale();
   EXPECT_TRUE(pin->colliding());
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_GT(second->velocity().y, -45 + 5) << "thrown again before the release was complete";
   // The whole squeeze, then the release.
   int frames = 0;
   while (pin->colliding() && frames < 100) {
-    Frames(1);
+    Frames(1, kStep);
     ++frames;
   }
   EXPECT_FALSE(pin->colliding());
@@ -294,7 +294,7 @@ TEST_F(Hazards, PullBoxPullsATouchingPartTowardItsCentreForOneStep) {
   part->SetVelocity({0, -4, 0});
   Vec2 pending;
   for (int i = 0; i < 30 && pending.y == 0; ++i) {
-    Frames(1);
+    Frames(1, kStep);
     pending = part->_force;
   }
   EXPECT_NEAR(pending.x, 0, 1e-3);
@@ -371,7 +371,7 @@ TEST_F(Hazards, WindPushesPartsOnScreenAndAPlayerTaggedPartOnlyBringsTheStreakSo
   // A "Player" part: the timer runs (the first streak comes at once) but no push, no sound.
   Rigidbody* tagged = Part({0, 0, 0});
   tagged->gameObject()->tag = Tags::Player;
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_GT(w->timer(), 0);
   EXPECT_LT(w->timer(), 0.2f);
   EXPECT_NEAR(tagged->velocity().x, 0, 1e-4);
@@ -379,7 +379,7 @@ TEST_F(Hazards, WindPushesPartsOnScreenAndAPlayerTaggedPartOnlyBringsTheStreakSo
   EXPECT_TRUE(sounds.empty());
   // An ordinary part is blown up to the cap, and the whoosh fades in.
   Rigidbody* part = Part({0, 1, 0});
-  Frames(12);
+  Frames(12, kStep);
   EXPECT_NEAR(part->velocity().x, 6, 1e-3);
   EXPECT_TRUE(w->ads->isPlaying());
   EXPECT_FLOAT_EQ(w->volume, 1.f);
@@ -387,9 +387,9 @@ TEST_F(Hazards, WindPushesPartsOnScreenAndAPlayerTaggedPartOnlyBringsTheStreakSo
   EXPECT_EQ(sounds.back(), "wind");
   // It leaves: the sound fades out and stops.
   part->gameObject()->SetActive(false);
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_TRUE(w->stopAds());
-  Frames(25);
+  Frames(25, kStep);
   EXPECT_FALSE(w->ads->isPlaying());
   EXPECT_LE(w->volume, 0);
 }
@@ -423,7 +423,7 @@ TEST_F(Hazards, WaitingZoneHoldsAPartInsideIt) {
   z->maxVel = 2;
   Rigidbody* part = Part({0, 0, 0});
   part->SetVelocity({8, 0, 0});
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_LE(part->velocity().x, 2.f + 1e-4f);
   EXPECT_LT(part->velocity().y, 0);
 }
@@ -435,12 +435,12 @@ TEST_F(Hazards, ScaleBarStepsPerFrameAndRotateKeepsRealTime) {
   auto* s = g->AddComponent<ScaleMaster>();
   s->fSpeed = 0.5f;
   s->maxS = 2;
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_FLOAT_EQ(s->scaleX(), 1.5f);
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_FLOAT_EQ(s->scaleX(), 2.f);
   EXPECT_FALSE(s->growing());
-  Frames(4);
+  Frames(4, kStep);
   EXPECT_FLOAT_EQ(s->scaleX(), 0.f);
   EXPECT_TRUE(s->growing());
   EXPECT_EQ(g->transform.localScale(), Vec3(0, 1, 1));
@@ -448,7 +448,7 @@ TEST_F(Hazards, ScaleBarStepsPerFrameAndRotateKeepsRealTime) {
   auto* r = GameObject::Create("Spinner");
   r->AddComponent<Rotate>();
   Time::timeScale = 0;  // paused: it turns all the same
-  Frames(10);
+  Frames(10, kStep);
   EXPECT_NEAR(r->transform.eulerAngles().z, 360 - 100 * 10 / 50.f, 0.05f);
   Time::timeScale = 1;
 }
@@ -463,14 +463,14 @@ TEST_F(Hazards, IntroTriggerPlaysItsParticlesOnceAndFreezesEachTime) {
   ps->playOnAwake = false;
   auto* ci = g->AddComponent<CheckIntro>();
   ci->pars = ps->ref<ParticleSystem>();
-  Frames(1);
+  Frames(1, kStep);
   auto* ball = GameObject::Create("Ball");
   ball->transform.SetPosition({0, 3, 0});
   ball->AddComponent<CircleCollider2D>()->radius = 0.3f;
   auto* rb = ball->AddComponent<Rigidbody2D>();
   rb->gravityScale = 0;
   rb->SetVelocity({0, -10});
-  for (int i = 0; i < 30 && !ci->play; ++i) Frames(1);
+  for (int i = 0; i < 30 && !ci->play; ++i) Frames(1, kStep);
   EXPECT_TRUE(ci->play);
   EXPECT_TRUE(ps->isPlaying());
   EXPECT_TRUE(si->locked);  // frozen: time crawls after its duration
@@ -486,14 +486,14 @@ TEST_F(Hazards, LoopSoundPlaysOnScreenOnlyAndFadesOut) {
   auto* l = g->AddComponent<LoopSound>();
   l->ads = a->ref<AudioSource>();
   g->SetActive(true);
-  Frames(6);
+  Frames(6, kStep);
   EXPECT_TRUE(a->isPlaying());
   EXPECT_FLOAT_EQ(a->volume, 0.5f);
   cc->transform().SetPosition({200, 0, -10});
-  Frames(10);
+  Frames(10, kStep);
   EXPECT_TRUE(a->isPlaying());
   EXPECT_NEAR(a->volume, 0.25f, 1e-4);
-  Frames(11);
+  Frames(11, kStep);
   EXPECT_FALSE(a->isPlaying());
 }
 
@@ -508,10 +508,10 @@ TEST_F(Hazards, BackdropLayersFollowTheirShareOfTheCamerasTravel) {
   auto* near = GameObject::Create("Near");
   near->transform.SetPosition({3, 2, 12});
   near->AddComponent<Parallax>()->factor = {0, 0};
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_EQ(far->transform.position(), Vec3(3, 2, 15));
   cc->transform().SetPosition({10, 4, -10});
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_EQ(far->transform.position(), Vec3(8, 3, 15));
   EXPECT_EQ(near->transform.position(), Vec3(3, 2, 12));
 }

@@ -1,6 +1,6 @@
 // The next attempt on the same level, in the real game scene: every TNT block that went off is
 // back and armed, the explosions are idle, and every meteor drop holds a fresh meteor again.
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Object.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/MapManager.h"

@@ -1,7 +1,7 @@
 // The waiting ragdoll of a vehicle level, in the real game scene: once it lies on the ground the
 // controller's waiting zone is switched on where it rests and holds it there (no drifting off to
 // the right), and the vehicle's hit switches it off again.
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 #include "game/hazards/CarWinZone.h"
 
 using namespace engine;

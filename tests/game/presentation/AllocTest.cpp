@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "engine/core/Math.h"
 #include "game/flow/LevelData.h"
 #include "game/presentation/CameraControl.h"
@@ -16,7 +16,7 @@
 using namespace engine;
 
 namespace {
-class FlightAllocations : public PresentationTest {
+class FlightAllocations : public SoundRecordingTest {
  protected:
   // One flight: every body part hits a few times; then the rest and the reset.
   void Flight(const std::vector<Transform*>& parts, bool scorePoints) {

@@ -1,15 +1,18 @@
 // The camera's aim, follow, zoom, vehicle mode, preview, shake and on-screen rules, on the real
 // camera template.
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "game/presentation/CameraControl.h"
 
 using namespace engine;
 
 namespace {
-class CameraRules : public PresentationTest {
+// Frames of 1/64 s, as the counts below are reckoned.
+constexpr double kStep = 1.0 / 64;
+
+class CameraRules : public SoundRecordingTest {
  protected:
   void SetUp() override {
-    PresentationTest::SetUp();
+    SoundRecordingTest::SetUp();
     Time::fixedDeltaTime = 0.02f;
     root = Spawn("Managers/Camera");
     cc = CameraControl::Instance;
@@ -37,7 +40,7 @@ TEST_F(CameraRules, SetUpLocksTheCameraAtItsRestPosition) {
   EXPECT_EQ(cc->originalSmoothness(), cc->fSmoothness);
   // Locked: a target does not pull it.
   cc->AddTarget(Target({30, 5, 0}));
-  Frames(10);
+  Frames(10, kStep);
   EXPECT_EQ(CamPos(), cc->posStart->position());
 }
 
@@ -100,13 +103,13 @@ TEST_F(CameraRules, FollowRunsOnPhysicsStepsAfterTheStrike) {
   cc->AddTarget(Target({50, 3, 0}));
   cc->StartCamera();
   Vec3 before = CamPos();
-  Frames(80);  // 1.25 real seconds: 62 physics steps, enough to ramp up to the set-up value
+  Frames(80, kStep);  // 1.25 real seconds: 62 physics steps, enough to ramp up to the set-up value
   EXPECT_GT(CamPos().x, before.x);
   EXPECT_EQ(cc->fSmoothness, cc->originalSmoothness());
   cc->ResetCamera();
   EXPECT_TRUE(cc->bLock);
   EXPECT_EQ(CamPos(), cc->posStart->position());
-  Frames(5);
+  Frames(5, kStep);
   EXPECT_EQ(CamPos(), cc->posStart->position());
 }
 
@@ -148,20 +151,20 @@ TEST_F(CameraRules, VehicleModeAndTheSlowReturn) {
   EXPECT_TRUE(cc->vehicleMode());
 
   cc->VehicleMode(false, {}, ragdoll);
-  Frames(30);  // < 0.5 s real
+  Frames(30, kStep);  // < 0.5 s real
   EXPECT_FALSE(cc->bFixedUpdate);
   EXPECT_TRUE(cc->listTarget.empty());
-  Frames(4);
+  Frames(4, kStep);
   EXPECT_TRUE(cc->bFixedUpdate);
   EXPECT_EQ(cc->listTarget.size(), 1u);
   EXPECT_EQ(cam->orthographicSize, wide) << "the size holds for 2.5 s";
-  Frames(156);
+  Frames(156, kStep);
   EXPECT_EQ(cam->orthographicSize, wide);
-  Frames(10);
+  Frames(10, kStep);
   EXPECT_LT(cam->orthographicSize, wide);
   EXPECT_GT(cam->orthographicSize, wide - 0.2f) << "0.01 per frame";
   EXPECT_TRUE(cc->vehicleMode());
-  Frames((int)(cc->sizeZoom / 0.01f) + 20);
+  Frames((int)(cc->sizeZoom / 0.01f) + 20, kStep);
   EXPECT_NEAR(cam->orthographicSize, sizeOr, 0.011f);
   EXPECT_FALSE(cc->vehicleMode()) << "normal offset and zoom apply again";
 }
@@ -189,7 +192,7 @@ TEST_F(CameraRules, ShakeIsIgnoredWhileOneRunsAndRestoresThePosition) {
   EXPECT_EQ(p.z, home.z);
   cam->transform().SetPosition(home + Vec3(5, 0, 0));
   cc->ShakeCamera();  // running: nothing captured
-  Frames(20);
+  Frames(20, kStep);
   EXPECT_FALSE(cc->shaking());
   EXPECT_EQ(CamPos(), home);
 

@@ -1,6 +1,6 @@
 // Effect pools, their recycling and the manager's operations, on the real effect templates; and
 // the one-template presentation bundle.
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/presentation/CameraControl.h"
 #include "game/presentation/CreateObjectPooling.h"
@@ -15,10 +15,10 @@
 using namespace engine;
 
 namespace {
-class Effects : public PresentationTest {
+class Effects : public SoundRecordingTest {
  protected:
   void SetUp() override {
-    PresentationTest::SetUp();
+    SoundRecordingTest::SetUp();
     root = Spawn("Managers/Effects");
     em = EffectManager::Instance;
     ASSERT_NE(em, nullptr);
@@ -108,7 +108,7 @@ TEST_F(Effects, BloodFollowsThePartTurnedAgainstTheHit) {
   // An effect that goes with a destroyed part is skipped from then on.
   for (int i = 0; i < (int)bloods->objectsPool.size(); ++i) em->PlayBlood({}, &part->transform, {1, 0, 0});
   Object::Destroy(part);
-  Frame();
+  Frames(1);
   int left = 0;
   for (auto& r : bloods->objectsPool) left += r ? 1 : 0;
   EXPECT_EQ(left, 0);
@@ -167,7 +167,7 @@ TEST_F(Effects, WindStreaksFlyThenFreeThemselves) {
   for (int i = 0; i < n + 1; ++i) em->PlayZoneEffect({0, 0}, {3, 0}, 30);
   EXPECT_EQ(ActiveStreaks(em), n) << "all in flight: the extra request shows nothing";
   ZoneEffect* z = em->zoneEffects[0].get();
-  Frame();
+  Frames(1);
   EXPECT_GT(z->transform().position().x, 0.f);
   EXPECT_LT(z->transform().position().x, 3.f);
   Frames(20);  // 3 units at 30 per second: 0.1 s

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "engine/core/Registry.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -31,10 +31,10 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-class Framing : public PresentationTest {
+class Framing : public SoundRecordingTest {
  protected:
   void SetUp() override {
-    PresentationTest::SetUp();
+    SoundRecordingTest::SetUp();
     // Placed as the game scene places it (its rest point is where the backdrop is laid out from).
     GameObject* cams = Spawn("Managers/Camera");
     const Json scene = Json::parse(ReadAll(std::string(FB_CONTENT_DIR) + "/scenes/Game.json"));
@@ -49,7 +49,7 @@ class Framing : public PresentationTest {
   void TearDown() override {
     system.reset();
     renderer.reset();
-    PresentationTest::TearDown();
+    SoundRecordingTest::TearDown();
   }
   void MakeRenderer(int w, int h) {
     renderer = Renderer::CreateOffscreen(w, h);
@@ -126,7 +126,7 @@ TEST_F(Framing, EveryLevelShowsGroundOrSkyWhereverTheBodyCanBe) {
     for (float x : xs)
       for (float y : {lowest, lowest + 25, 120.f, 380.f}) {
         camera->transform().SetPosition({x + control->offset.x, y + control->offset.y, -10});
-        Frame();  // the backdrop's layers follow the camera
+        Frames(1);  // the backdrop's layers follow the camera
         camera->transform().SetPosition({x + control->offset.x, y + control->offset.y, -10});
         Physics::SyncTransforms();
         system->OnRender();

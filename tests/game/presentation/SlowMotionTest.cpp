@@ -1,16 +1,19 @@
 // Hit bursts of slow motion (windows of real time), held slow motion, reset and the physics step,
 // driven by the frame loop on the real slow-motion template. Frames are 1/64 s of real time.
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "game/presentation/SlowMotionIntro.h"
 #include "game/presentation/SlowMotionManager.h"
 
 using namespace engine;
 
 namespace {
-class SlowMotion : public PresentationTest {
+// Frames of 1/64 s: the hit windows (0.5 s) are whole numbers of frames.
+constexpr double kStep = 1.0 / 64;
+
+class SlowMotion : public SoundRecordingTest {
  protected:
   void SetUp() override {
-    PresentationTest::SetUp();
+    SoundRecordingTest::SetUp();
     Spawn("Managers/SlowMotion");
     sm = SlowMotionManager::Instance;
     ASSERT_NE(sm, nullptr);
@@ -21,7 +24,7 @@ class SlowMotion : public PresentationTest {
   // Frames until the time scale is back to normal (at most `limit`).
   int FramesUntilNormal(int limit = 400) {
     for (int i = 1; i <= limit; ++i) {
-      Frame();
+      Frames(1, kStep);
       if (Time::timeScale == 1.f) return i;
     }
     return -1;
@@ -54,12 +57,12 @@ TEST_F(SlowMotion, HitsInsideAWindowExtendByWholeWindowsFromTheFirstHit) {
   };
   for (auto& k : cases) {
     sm->ResetScene();
-    Frame();
+    Frames(1, kStep);
     sm->_SlowOnHit();
     int frame = 0, normalAt = -1;
     size_t next = 0;
     while (frame < 300 && normalAt < 0) {
-      Frame();
+      Frames(1, kStep);
       ++frame;
       if (next < k.hitFrames.size() && frame == k.hitFrames[next]) {
         if (Time::timeScale == 1.f) break;  // the burst already ended
@@ -83,7 +86,7 @@ TEST_F(SlowMotion, HeldSlowMotionIgnoresHitsAndSetsTheCallersScale) {
   sm->_SlowOnHit();
   EXPECT_EQ(sm->countSlowOnHit, before) << "not counted";
   EXPECT_EQ(Time::timeScale, 0.2f);
-  Frames(100);
+  Frames(100, kStep);
   EXPECT_EQ(Time::timeScale, 0.2f) << "held until released";
   EXPECT_NEAR(Time::fixedDeltaTime, 0.004f, 1e-7f) << "50 physics steps per real second";
 
@@ -105,15 +108,15 @@ TEST_F(SlowMotion, PauseIsLeftAlone) {
   sm->_SlowOnHit();
   EXPECT_EQ(Time::timeScale, 0.f);
   EXPECT_EQ(sm->countSlowOnHit, 0);
-  Frames(3);
+  Frames(3, kStep);
   EXPECT_GT(Time::fixedDeltaTime, 0.f) << "the step is not touched while paused";
   BadLogic::UnPauseGame();
 
   // A burst that ends while paused keeps the pause's time scale.
   sm->_SlowOnHit();
-  Frames(10);
+  Frames(10, kStep);
   BadLogic::PauseGame();
-  Frames(40);
+  Frames(40, kStep);
   EXPECT_EQ(Time::timeScale, 0.f);
   EXPECT_FALSE(sm->slowOnHit);
 }
@@ -126,12 +129,12 @@ TEST_F(SlowMotion, ResetReturnsToNormalTime) {
   EXPECT_FALSE(sm->slowOnHit);
   sm->_SlowOnHit();
   sm->ResetScene();
-  Frames(1);
+  Frames(1, kStep);
   EXPECT_EQ(Time::timeScale, 1.f);
   EXPECT_NEAR(Time::fixedDeltaTime, 0.02f, 1e-7f);
   sm->_SlowOnHit();  // the cancelled window does not block a new one
   EXPECT_TRUE(sm->slowOnHit);
-  Frames(40);
+  Frames(40, kStep);
   EXPECT_EQ(Time::timeScale, 1.f);
 }
 
@@ -140,13 +143,13 @@ TEST_F(SlowMotion, IntroRunsFastThenFreezes) {
   auto* intro = go->AddComponent<SlowMotionIntro>();
   intro->duration = 0.25f;  // 16 frames
   sm->gameObject()->SetActive(false);
-  Frame();
+  Frames(1, kStep);
   EXPECT_EQ(SlowMotionIntro::Instance, intro);
   EXPECT_EQ(Time::timeScale, 2.f);
   intro->startSlow();
-  Frame();
+  Frames(1, kStep);
   EXPECT_EQ(Time::timeScale, 0.001f);
-  Frames(17);
+  Frames(17, kStep);
   EXPECT_EQ(Time::timeScale, 0.002f);
   intro->startSlow();  // locked: nothing
   EXPECT_TRUE(intro->slow);

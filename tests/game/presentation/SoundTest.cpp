@@ -2,14 +2,14 @@
 #include <functional>
 #include <set>
 
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "game/flow/LevelData.h"
 #include "game/presentation/SoundScript.h"
 
 using namespace engine;
 
 namespace {
-class Sound : public PresentationTest {
+class Sound : public SoundRecordingTest {
  protected:
   void Make() {
     root = Spawn("Managers/Sound");
@@ -19,7 +19,7 @@ class Sound : public PresentationTest {
   }
   void TearDown() override {
     if (root) Object::DestroyImmediate(root);
-    PresentationTest::TearDown();
+    SoundRecordingTest::TearDown();
   }
   GameObject* root = nullptr;
   SoundScript* ss = nullptr;
@@ -144,11 +144,11 @@ TEST_F(Sound, MusicFadesInToItsCeilingAndOut) {
   EXPECT_TRUE(sounds[0] == "music_play" || sounds[0] == "music_menu");
   EXPECT_TRUE(bg->isPlaying());
   EXPECT_NEAR(bg->volume, 0.1f, 1e-6f) << "the first step at once";
-  Frame();
+  Frames(1);
   EXPECT_NEAR(bg->volume, 0.2f, 1e-6f);
   float peak = 0;
   for (int i = 0; i < 30; ++i) {
-    Frame();
+    Frames(1);
     peak = std::max(peak, bg->volume);
   }
   EXPECT_LE(peak, 0.2f);
@@ -157,14 +157,14 @@ TEST_F(Sound, MusicFadesInToItsCeilingAndOut) {
 
   ss->PlayMusic(false);
   EXPECT_NEAR(bg->volume, 0.1f, 1e-6f);
-  Frame();
+  Frames(1);
   EXPECT_EQ(bg->volume, 0.f);
   EXPECT_TRUE(bg->isPlaying()) << "the track keeps running silent";
   EXPECT_FALSE(ss->playMusic());
 
   // Starting again while a fade-out runs: the new track fades in alone.
   ss->PlayMusic(true);
-  Frame();
+  Frames(1);
   ss->PlayMusic(false);
   ss->PlayMusic(true);
   Frames(4);

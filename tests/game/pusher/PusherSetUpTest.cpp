@@ -11,7 +11,7 @@
 #include "game/pusher/SimPart.h"
 #include "game/ragdoll/PlayerAngle.h"
 
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 
 using namespace engine;
 

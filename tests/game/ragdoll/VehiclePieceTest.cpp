@@ -10,7 +10,7 @@
 #include "game/ragdoll/CollisionControl.h"
 #include "game/ragdoll/PlayerMovement.h"
 
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 
 using namespace engine;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ScreensFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Events.h"
 #include "game/flow/BadLogic.h"
 #include "engine/core/Object.h"
@@ -24,10 +24,10 @@ using namespace engine;
 
 namespace {
 
-class Flow : public ScreensTest {
+class Flow : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
+    GameTest::SetUp();
     SceneManager::LoadScene(1);
     Frames(1);
     auto* pcm = PlayerControlManager::Instance;
@@ -89,10 +89,10 @@ TEST_F(Flow, FailedAttemptReplaysTheSameMap) {
   EXPECT_EQ(LevelData::CurLevel(), 0);
 }
 
-class ScreenFlow : public ScreensTest {
+class ScreenFlow : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
+    GameTest::SetUp();
     GUIManager::InternetRequest = [this](std::function<void(bool)> done) { pending.push_back(std::move(done)); };
     GUIManager::NotInternetShow = [this] { ++notices; };
     GameObject* go = GameObject::Create("GUI");
@@ -107,7 +107,7 @@ class ScreenFlow : public ScreensTest {
   void TearDown() override {
     GUIManager::InternetRequest = nullptr;
     GUIManager::NotInternetShow = nullptr;
-    ScreensTest::TearDown();
+    GameTest::TearDown();
   }
   GUIManager* gui = nullptr;
   GameObject* rate = nullptr;

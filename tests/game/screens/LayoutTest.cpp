@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScreensFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Input.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
@@ -38,15 +38,15 @@ bool Overlap(const Rect& a, const Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-class Layout : public ScreensTest {
+class Layout : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
+    GameTest::SetUp();
     renderer = Renderer::CreateOffscreen(1920, 1080);
     ASSERT_TRUE(renderer);
   }
   void TearDown() override {
-    ScreensTest::TearDown();
+    GameTest::TearDown();
     renderer.reset();
   }
   // The game scene with the intro skipped, on a level from which the banner shows.

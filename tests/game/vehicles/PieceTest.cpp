@@ -14,12 +14,23 @@
 #include "game/vehicles/Joints.h"
 #include "game/vehicles/Part.h"
 
+#include "GameFixture.h"
+
 using namespace engine;
 
 namespace {
-class PieceTest : public ::testing::Test {
+// Frames of one physics step (0.02 s).
+constexpr double kStep = 0.02;
+
+class PieceTest : public GameTest {
  protected:
   void SetUp() override {
+    GameTest::SetUp();
+    if (HasFatalFailure()) return;
+    Rebuild();
+  }
+  // An empty scene with the small vehicle again.
+  void Rebuild() {
     Engine::Get().Reset();
     Physics::ResetSettings();
     map = GameObject::Create("Map");
@@ -29,10 +40,6 @@ class PieceTest : public ::testing::Test {
     rg = body->AddComponent<Rigidbody>();
     rg->isKinematic = true;
     com = GameObject::Create("CenterOfMass", &body->transform);
-  }
-  void TearDown() override { Engine::Get().Reset(); }
-  static void Frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Get().RunFrame(0.02);
   }
   // A piece at local x under the marker, on a fixed joint (or a hinge) to the body.
   CarPart* Piece(const char* name, float x, bool hinge = false) {
@@ -61,19 +68,19 @@ class PieceTest : public ::testing::Test {
 // motion: pushed, it moves as a free body would.
 TEST_F(PieceTest, PlainBreakFreesThePiece) {
   for (bool hinge : {false, true}) {
-    SetUp();
+    Rebuild();
     CarPart* p = Piece("P", 0.6f, hinge);
-    Frames(2);
+    Frames(2, kStep);
     p->InitVehilce();
     p->Go();
-    Frames(2);
+    Frames(2, kStep);
     p->BreakNomral();
     EXPECT_EQ(p->transform().parent(), &map->transform) << hinge;
     Physics::gravity = Vec3::zero();
-    Frames(1);
+    Frames(1, kStep);
     Vec3 start = p->transform().position();
     p->rg2d->SetVelocity({-10, 0, 0});
-    Frames(25);  // half a second
+    Frames(25, kStep);  // half a second
     EXPECT_NEAR(p->transform().position().x, start.x - 5, 0.3f) << hinge;
     EXPECT_EQ(p->GetComponent<FixedJoint>(), nullptr);
     EXPECT_EQ(p->GetComponent<HingeJoint>(), nullptr);
@@ -90,15 +97,15 @@ TEST_F(PieceTest, FlungPieceHomesUntilItsFirstContact) {
     int dir;
   } cases[] = {{0.6f, 1}, {5, 1}, {-5, -1}};
   for (const Case& k : cases) {
-    SetUp();
+    Rebuild();
     Physics::gravity = Vec3::zero();
     CarPart* p = Piece("P", 0.6f);
     auto* target = GameObject::Create("Target");
     target->transform.SetPosition({k.targetX, 6, 0});
-    Frames(2);
+    Frames(2, kStep);
     p->InitVehilce();
     p->Go();
-    Frames(1);
+    Frames(1, kStep);
     Vec3 at = p->transform().position();
     ASSERT_FLOAT_EQ(at.x, 0.6f);
     p->Break(&target->transform);
@@ -106,11 +113,11 @@ TEST_F(PieceTest, FlungPieceHomesUntilItsFirstContact) {
     EXPECT_TRUE(p->homing());
     EXPECT_FLOAT_EQ(p->rg2d->_force.x, (k.targetX - at.x) * p->power) << k.targetX;
     EXPECT_FLOAT_EQ(p->rg2d->_force.y, (6 + 9.75f - at.y) * p->power) << k.targetX;
-    Frames(1);
+    Frames(1, kStep);
     EXPECT_TRUE(p->homing()) << "nothing touched yet";
   }
   // A wall in the way ends the homing on contact.
-  SetUp();
+  Rebuild();
   Physics::gravity = Vec3::zero();
   CarPart* p = Piece("P", 0.6f);
   auto* target = GameObject::Create("Target");
@@ -118,12 +125,12 @@ TEST_F(PieceTest, FlungPieceHomesUntilItsFirstContact) {
   auto* wall = GameObject::Create("Wall");
   wall->transform.SetPosition({-3, 2.5f, 0});
   wall->AddComponent<BoxCollider>()->size = {0.5f, 20, 1};
-  Frames(2);
+  Frames(2, kStep);
   p->InitVehilce();
   p->Go();
-  Frames(1);
+  Frames(1, kStep);
   p->Break(&target->transform);
-  for (int i = 0; i < 200 && p->homing(); ++i) Frames(1);
+  for (int i = 0; i < 200 && p->homing(); ++i) Frames(1, kStep);
   EXPECT_FALSE(p->homing());
   EXPECT_TRUE(p->collided());
   EXPECT_GT(p->transform().position().x, -3) << "stopped at the wall, not past the target";
@@ -135,15 +142,15 @@ TEST_F(PieceTest, FlungPieceStopsHomingOnceItPassesTheTarget) {
   CarPart* p = Piece("P", 0.6f);
   auto* target = GameObject::Create("Target");
   target->transform.SetPosition({-1, 2.5f, 0});
-  Frames(2);
+  Frames(2, kStep);
   p->InitVehilce();
   p->Go();
-  Frames(1);
+  Frames(1, kStep);
   p->Break(&target->transform);
   ASSERT_EQ(p->dir, -1);
   int frames = 0;
   while (p->homing() && frames < 300) {
-    Frames(1);
+    Frames(1, kStep);
     ++frames;
   }
   EXPECT_FALSE(p->homing());
@@ -159,14 +166,14 @@ TEST_F(PieceTest, ResetRebuildsAMissingJointOnceAndNeverDoublesOne) {
     bool broken;
   } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
   for (const Case& k : cases) {
-    SetUp();
+    Rebuild();
     CarPart* p = Piece("P", 0.6f, k.hinge);
-    Frames(2);
+    Frames(2, kStep);
     p->InitVehilce();
     Vec3 rest = p->transform().localPosition();
     p->Go();
     if (k.broken) p->BreakNomral();
-    Frames(5);
+    Frames(5, kStep);
     auto joints = [&] {
       return p->gameObject()->GetComponents<HingeJoint>().size() + p->gameObject()->GetComponents<FixedJoint>().size();
     };
@@ -175,9 +182,9 @@ TEST_F(PieceTest, ResetRebuildsAMissingJointOnceAndNeverDoublesOne) {
     EXPECT_EQ(p->transform().parent(), &com->transform);
     EXPECT_TRUE(p->rg2d->isKinematic);
     EXPECT_EQ(p->gameObject()->layer, Layers::VehicleHurt);
-    Frames(30);
+    Frames(30, kStep);
     EXPECT_EQ(joints(), k.broken ? 0u : 1u) << "not before a game second";
-    Frames(30);
+    Frames(30, kStep);
     EXPECT_EQ(joints(), 1u) << k.hinge << k.broken;
     EXPECT_EQ(k.hinge ? p->gameObject()->GetComponents<HingeJoint>().size() : p->gameObject()->GetComponents<FixedJoint>().size(),
               1u);
@@ -185,7 +192,7 @@ TEST_F(PieceTest, ResetRebuildsAMissingJointOnceAndNeverDoublesOne) {
     EXPECT_FALSE(p->resetting());
     // A second reset with the joint in place adds nothing.
     p->ResetPart(rg, &com->transform);
-    Frames(70);
+    Frames(70, kStep);
     EXPECT_EQ(joints(), 1u);
   }
 }
@@ -214,22 +221,22 @@ TEST_F(PieceTest, BrokenPanelsAndWheelsDissolveAway) {
     float goneAfter;
   } cases[] = {{false, 14}, {true, 10}};
   for (const Case& k : cases) {
-    SetUp();
+    Rebuild();
     auto* go = GameObject::Create("Piece", &com->transform);
     go->AddComponent<Rigidbody>();
     go->AddComponent<HingeJoint>()->connectedBody = rg->ref<Rigidbody>();
     go->AddComponent<_HingeJoint3D>();
     auto* art = GameObject::Create("Art", &go->transform)->AddComponent<SpriteRenderer>();
     Part* part = k.wheel ? static_cast<Part*>(go->AddComponent<PartWheel>()) : go->AddComponent<PartVehicle>();
-    Frames(2);
+    Frames(2, kStep);
     EXPECT_EQ(go->GetComponent<HingeJoint>()->breakForce, 1000000.f);
     part->Break({0, 0}, {0, 0});
     if (k.wheel) static_cast<PartWheel*>(part)->WaitDestroy();
     EXPECT_TRUE(part->bHit);
-    Frames(static_cast<int>((k.goneAfter - 0.1f) / 0.02f));
+    Frames(static_cast<int>((k.goneAfter - 0.1f) / 0.02f), kStep);
     EXPECT_TRUE(go->activeSelf()) << k.wheel;
     EXPECT_NEAR(art->dissolveAmount, (k.goneAfter - 0.1f) / 20, 0.01f);
-    Frames(10);
+    Frames(10, kStep);
     EXPECT_FALSE(go->activeSelf()) << k.wheel;
   }
 }

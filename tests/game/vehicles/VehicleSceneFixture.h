@@ -17,9 +17,9 @@
 #include "game/vehicles/CarPart.h"
 #include "game/vehicles/VehicleManager.h"
 
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 
-struct SeenEvent {
+struct VehicleEvent {
   std::string type;
   std::string action, by;
   double t = 0;
@@ -33,7 +33,7 @@ class VehicleSceneTest : public GameSceneTest<Base> {
   using GameSceneTest<Base>::Frames;
 
   void OnEvent(std::string_view type, const engine::EventField* f, size_t n) override {
-    SeenEvent e{std::string(type), "", "", engine::Time::unscaledTime};
+    VehicleEvent e{std::string(type), "", "", engine::Time::unscaledTime};
     for (size_t i = 0; i < n; ++i) {
       if (f[i].key == "action") e.action = std::string(f[i].s);
       if (f[i].key == "by") e.by = std::string(f[i].s);
@@ -114,8 +114,8 @@ class VehicleSceneTest : public GameSceneTest<Base> {
     return Seen(type, action);
   }
   bool Seen(const std::string& type, const std::string& action = "") const { return !Of(type, action).empty(); }
-  std::vector<SeenEvent> Of(const std::string& type, const std::string& action = "") const {
-    std::vector<SeenEvent> out;
+  std::vector<VehicleEvent> Of(const std::string& type, const std::string& action = "") const {
+    std::vector<VehicleEvent> out;
     for (auto& e : events)
       if (e.type == type && (action.empty() || e.action == action)) out.push_back(e);
     return out;
@@ -133,6 +133,6 @@ class VehicleSceneTest : public GameSceneTest<Base> {
     Frames(1);
   }
 
-  std::vector<SeenEvent> events;
+  std::vector<VehicleEvent> events;
   int level = 0;
 };

@@ -23,38 +23,30 @@
 #include "game/weapons/ObFollow.h"
 #include "game/weapons/Pools.h"
 
+#include "GameFixture.h"
+
 using namespace engine;
 
 namespace {
 
-class Projectiles : public ::testing::Test {
+class Projectiles : public GameTest {
  protected:
+  void OnEvent(std::string_view type, const EventField* f, size_t n) override {
+    if (type != "hit") return;
+    std::string kind;
+    int part = -2;
+    for (size_t i = 0; i < n; ++i) {
+      if (f[i].key == "kind") kind = std::string(f[i].s);
+      if (f[i].key == "part") part = static_cast<int>(f[i].i);
+    }
+    hits.push_back(kind + ":" + std::to_string(part));
+  }
   void SetUp() override {
-    Engine::Get().Reset();
-    Log::SetQuiet(true);
-    Content::SetRoot(FB_GAME_CONTENT_DIR);
-    _listener = EventLog::AddListener([this](std::string_view type, const EventField* f, size_t n, std::string_view) {
-      if (type != "hit") return;
-      std::string kind;
-      int part = -2;
-      for (size_t i = 0; i < n; ++i) {
-        if (f[i].key == "kind") kind = std::string(f[i].s);
-        if (f[i].key == "part") part = static_cast<int>(f[i].i);
-      }
-      hits.push_back(kind + ":" + std::to_string(part));
-    });
+    GameTest::SetUp();
+    if (HasFatalFailure()) return;
     container = Content::Instantiate(Content::Load("Managers/Bullets"))->GetComponent<BulletContainer>();
     ASSERT_NE(container, nullptr);
     ASSERT_EQ(BulletContainer::Instance, container);
-  }
-  void TearDown() override {
-    EventLog::RemoveListener(_listener);
-    Engine::Get().Reset();
-    BadLogic::playing = false;
-    Log::SetQuiet(false);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Get().RunFrame(1.0 / 60);
   }
   GameObject* Box(const std::string& name, Vec3 pos, Vec3 size, int layer) {
     auto t = Content::Parse(R"({"name": ")" + name + R"(", "components": [{"type": "BoxCollider", "size": [)" +
@@ -288,7 +280,7 @@ TEST_F(Projectiles, ArrowRainMakesAtMostAHundredArrowsUntilItsReset) {
 namespace {
 TEST(WeaponTemplates, EveryShippedTemplateLoads) {
   Engine::Get().Reset();
-  Content::SetRoot(FB_GAME_CONTENT_DIR);
+  Content::SetRoot(FB_CONTENT_DIR);
   for (const char* path : {"Projectiles/Arrow", "Projectiles/RainArrow", "Projectiles/Rocket", "Projectiles/Round",
                            "Projectiles/Shard", "Projectiles/ArrowStuck", "Projectiles/RocketExplosion",
                            "Turrets/Bow", "Turrets/RocketLauncher", "Turrets/GunTurret", "Turrets/BowHead",
@@ -309,7 +301,7 @@ namespace {
 TEST(WeaponTemplates, BadContentFailsToLoadNamingFileObjectAndField) {
   Engine::Get().Reset();
   Log::SetQuiet(true);
-  Content::SetRoot(FB_GAME_CONTENT_DIR);
+  Content::SetRoot(FB_CONTENT_DIR);
   struct Case {
     const char* what;
     const char* json;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Content.h"
 #include "engine/core/Time.h"
 #include "engine/render/SpriteRenderer.h"

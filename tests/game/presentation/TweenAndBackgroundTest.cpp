@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ScreensFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "game/presentation/Fader.h"
@@ -13,7 +13,7 @@ using namespace engine;
 
 namespace {
 
-using Presentation = ScreensTest;
+using Presentation = GameTest;
 
 TEST_F(Presentation, DecorationsGoToTheirRectanglesInGroupsAndTheRestHide) {
   Random::InitState(3);

@@ -12,6 +12,8 @@
 #include "game/flow/Singleton.h"
 #include "game/flow/TaskUtil.h"
 
+#include "GameFixture.h"
+
 using namespace engine;
 
 // At global scope, like the game's classes, so that log lines name it plainly.
@@ -20,26 +22,14 @@ struct Wallet : Singleton<Wallet> {};
 namespace {
 struct Holder : Component {};
 
-class GameTasks : public ::testing::Test {
+class GameTasks : public GameTest {
  protected:
+  GameTasks() { captureLog = true; }
   void SetUp() override {
-    Engine::Get().Reset();
-    BadLogic::UnPauseGame();
-    Log::SetQuiet(true);
-    Log::SetSink([this](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    GameTest::SetUp();
     owner = GameObject::Create("Owner")->AddComponent<Holder>();
   }
-  void TearDown() override {
-    Engine::Get().Reset();
-    Log::SetSink(nullptr);
-    Log::SetQuiet(false);
-    BadLogic::UnPauseGame();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Get().RunFrame(1.0 / 60);
-  }
   Holder* owner = nullptr;
-  std::vector<std::string> lines;
 };
 }  // namespace
 
@@ -89,28 +79,28 @@ TEST_F(GameTasks, SingletonCreatesOnceFindsExistingAndDiesOnDestroy) {
   EXPECT_EQ(w->gameObject()->name, "(singleton) Wallet");
   EXPECT_TRUE(w->gameObject()->IsPersistent());
   EXPECT_EQ(Wallet::Instance(), w);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "[Singleton] An instance of Wallet is needed in the scene, so '(singleton) Wallet' was created "
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "[Singleton] An instance of Wallet is needed in the scene, so '(singleton) Wallet' was created "
                       "with DontDestroyOnLoad.");
   Object::Destroy(w->gameObject());
   Frames(1);
-  lines.clear();
+  log.clear();
   EXPECT_EQ(Wallet::Instance(), nullptr);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "[Singleton] Instance 'Wallet' already destroyed on application quit. Won't create again - "
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "[Singleton] Instance 'Wallet' already destroyed on application quit. Won't create again - "
                       "returning null.");
 
   // One placed in the scene is used, and a second one is reported.
   Wallet::ResetForTests();
-  lines.clear();
+  log.clear();
   GameObject::Create("Bank")->AddComponent<Wallet>();
   EXPECT_EQ(Wallet::Instance()->gameObject()->name, "Bank");
-  EXPECT_EQ(lines.back(), "[Singleton] Using instance already created: Bank");
+  EXPECT_EQ(log.back(), "[Singleton] Using instance already created: Bank");
   Wallet::ResetForTests();
   GameObject::Create("Bank2")->AddComponent<Wallet>();
-  lines.clear();
+  log.clear();
   Wallet::Instance();
-  EXPECT_EQ(lines.back(),
+  EXPECT_EQ(log.back(),
             "[Singleton] Something went really wrong  - there should never be more than 1 singleton! Reopening the "
             "scene might fix it.");
   Engine::Get().Reset();

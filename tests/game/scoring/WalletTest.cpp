@@ -1,7 +1,7 @@
 // The coin wallet and a coin display counting to a new balance.
 #include <string>
 
-#include "ScreensFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Widgets.h"
 #include "game/flow/LevelData.h"
@@ -13,10 +13,10 @@ using namespace engine;
 
 namespace {
 
-class Wallet : public ScreensTest {
+class Wallet : public GameTest {
  protected:
   void SetUp() override {
-    ScreensTest::SetUp();
+    GameTest::SetUp();
     GUIManager::NotEnoughCoinShow = [this](const std::string& cur, const std::string& need, int e) {
       shownCur = cur;
       shownNeed = need;
@@ -27,7 +27,7 @@ class Wallet : public ScreensTest {
   }
   void TearDown() override {
     GUIManager::NotEnoughCoinShow = nullptr;
-    ScreensTest::TearDown();
+    GameTest::TearDown();
   }
   GUIManager* gui = nullptr;
   std::string shownCur, shownNeed;

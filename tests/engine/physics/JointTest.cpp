@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "PhysicsTestUtil.h"
+#include "PhysicsFixture.h"
 
 using namespace engine;
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "PhysicsTestUtil.h"
+#include "PhysicsFixture.h"
 #include "engine/core/Content.h"
 #include "engine/physics/PhysicsDebugDraw.h"
 

@@ -1,5 +1,5 @@
 // Score, stars, coins, the best score and the third-level adjustment, on the real score HUD.
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/TaskUtil.h"
 #include "game/scoring/PanelStar.h"
@@ -8,10 +8,10 @@
 using namespace engine;
 
 namespace {
-class Score : public PresentationTest {
+class Score : public SoundRecordingTest {
  protected:
   void SetUp() override {
-    PresentationTest::SetUp();
+    SoundRecordingTest::SetUp();
     root = Spawn("Managers/Score");
     sm = root->GetComponent<ScoreManager>();
     ASSERT_NE(sm, nullptr);
@@ -23,7 +23,7 @@ class Score : public PresentationTest {
   void TearDown() override {
     BadLogic::playing = false;
     ScoreManager::MaxScoreLevel = nullptr;
-    PresentationTest::TearDown();
+    SoundRecordingTest::TearDown();
   }
   int StarsShown() const {
     int n = 0;
@@ -184,7 +184,7 @@ TEST_F(Score, BestScoreIsStoredTheMomentItIsBeaten) {
 TEST_F(Score, SceneStartLoadsTheLevelAndShowsZero) {
   LevelData::SetCurLevel(1);
   TaskUtil::SetInt("1BESTSCORE", 42);
-  Frame();  // first active
+  Frames(1);  // first active
   EXPECT_EQ(sm->maxScore, 101.f);
   EXPECT_EQ(sm->bestScore(), 42);
   EXPECT_EQ(sm->txtBestScore->text, "42");

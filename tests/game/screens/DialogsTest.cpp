@@ -1,7 +1,7 @@
 // The boot screen, the loading overlay and the dialogs with the shipped content, frame by frame.
 #include <algorithm>
 
-#include "Fixture.h"
+#include "GameFixture.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
 #include "engine/services/AdService.h"

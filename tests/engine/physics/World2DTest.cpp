@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "PhysicsTestUtil.h"
+#include "PhysicsFixture.h"
 
 using namespace engine;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ScreensFixture.h"
+#include "GameFixture.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/render/SpriteRenderer.h"
@@ -25,7 +25,7 @@ namespace {
 
 // Reference scores of the shipped level maps, in level order.
 
-class Progress : public ScreensTest {
+class Progress : public GameTest {
  protected:
   // The game scene's pieces this needs: score keeper, screen flow, maps and level select.
   void Build(std::vector<std::string> maps, std::vector<int> starsNeeded, int buttons) {
@@ -175,7 +175,7 @@ TEST_F(Progress, LevelListJumpsOnlyToUnlockedLevels) {
   EXPECT_EQ(LevelData::GetCountLevel(2), 2);
 }
 
-class Bonus : public ScreensTest {
+class Bonus : public GameTest {
  protected:
   LevelBonusManager* Make() {
     GameObject* go = GameObject::Create("Bonus");
