@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "RenderDemo.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/render/RenderDemo.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 

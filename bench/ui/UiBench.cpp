@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Object.h"
+#include "engine/demo/UIDemo.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
 

@@ -193,7 +193,4 @@ class UI {
   static bool ConsumedThisFrame(int pointerId) { return UISystem::Get().ConsumedThisFrame(pointerId); }
 };
 
-// Builds the widget demo canvas (content/ui/demo.json) under parent; throws ContentError.
-GameObject* BuildUIDemo(Transform* parent = nullptr);
-
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "AllocCounter.h"
+#include "engine/demo/UIDemo.h"
 #include "engine/render/Renderer.h"
 
 using namespace engine;

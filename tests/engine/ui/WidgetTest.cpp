@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/automation/Automation.h"
+#include "engine/demo/UIDemo.h"
 
 using namespace engine;
 using T = PointerEvent::Type;

@@ -1,5 +1,7 @@
 // The widget demo: a canvas with a primary button, radial and horizontal gauges, a switch, a
 // scrolling list and the on-screen stick, wired to a small controller that shows what they do.
+#include "engine/demo/UIDemo.h"
+
 #include <cmath>
 #include <cstdio>
 

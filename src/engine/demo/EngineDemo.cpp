@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Registry.h"
+#include "engine/demo/UIDemo.h"
 #include "engine/render/Lines.h"
 #include "engine/ui/UI.h"
 

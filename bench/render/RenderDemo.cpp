@@ -1,4 +1,4 @@
-#include "engine/render/RenderDemo.h"
+#include "RenderDemo.h"
 
 #include <cmath>
 #include <string>
