@@ -6,6 +6,14 @@ cd "$(dirname "$0")/.."
 preset=${PRESET:-dev}
 ./scripts/setup.sh
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)" 2>&1 | tail -n 1
+log="build/$preset/build.log"
+if ! cmake --build --preset "$preset" -j "$(nproc)" >"$log" 2>&1; then
+  # Show what failed, not only ninja's last line.
+  grep -A 12 '^FAILED' "$log" | head -n 120 || true
+  tail -n 3 "$log"
+  df -h . | tail -n 1
+  exit 1
+fi
+tail -n 1 "$log"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 ctest --preset "$preset"
