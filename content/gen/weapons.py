@@ -26,6 +26,11 @@ PLAYER = SortingLayers.Player
 
 FREEZE_ROTATION_Z = 64
 
+# Turrets and projectiles are drawn at this size, so that they read beside the characters (which
+# stand about four units tall).
+TURRET_SCALE = 1.8
+PROJECTILE_SCALE = 1.8
+
 
 def body(mass, kinematic=False):
     return {"type": "Rigidbody", "mass": mass, "useGravity": False, "isKinematic": kinematic, "drag": 0,
@@ -48,7 +53,7 @@ def arrow(name, object_type):
         {"type": "ArrowScript", "objectType": object_type},
         hit_kind("arrow"),
         sprite("weapons/arrow", FRONT, 4),
-    ], layer=PROJECTILE, active=False)
+    ], layer=PROJECTILE, active=False, scale=[PROJECTILE_SCALE, PROJECTILE_SCALE, 1])
 
 
 def rocket():
@@ -64,7 +69,7 @@ def rocket():
         node("Smoke", [{"type": "TrailRenderer", "time": 0.55, "minVertexDistance": 0.12, "widthMultiplier": 0.34,
                         "widthCurve": [0.5, 1.0, 0.0], "startColor": "#f4f1ecd0", "endColor": "#9aa0a800",
                         "sortingLayerName": FRONT, "sortingOrder": 2}], position=[-0.9, 0, 0]),
-    ], layer=PROJECTILE, active=False)
+    ], layer=PROJECTILE, active=False, scale=[PROJECTILE_SCALE, PROJECTILE_SCALE, 1])
 
 
 def round_():
@@ -77,7 +82,7 @@ def round_():
         hit_kind("bullet"),
     ], [
         node("Look0", [sprite("weapons/round", FRONT, 4)]),
-    ], layer=PROJECTILE, active=False)
+    ], layer=PROJECTILE, active=False, scale=[PROJECTILE_SCALE, PROJECTILE_SCALE, 1])
 
 
 def shard():
@@ -97,10 +102,10 @@ def arrow_stuck():
     return node("ArrowStuck", [
         {"type": "ArrowSprite", "spr": "."},
         sprite("weapons/arrow_stuck", PLAYER, 60),
-    ], active=False)
+    ], active=False, scale=[PROJECTILE_SCALE, PROJECTILE_SCALE, 1])
 
 
-def rocket_explosion(size=0.55):
+def rocket_explosion(size=0.9):
     """A rocket's blast, in the look of the TNT explosions but smaller: a fireball that pops and
     fades through orange to grey smoke, a short flash, sparks. The smoke lives longest; when it has
     gone the explosion hides itself (back to its pool)."""
@@ -169,7 +174,7 @@ def stand(name, art, height):
              scale=[1.3, 0.35, 1])])
 
 
-def turret(name, kind, pos, scale=1.0, on_stand=True, **script):
+def turret(name, kind, pos, scale=TURRET_SCALE, on_stand=True, **script):
     """A level's turret at `pos` (the foot of its stand, or the head itself without one). `script`
     overrides the head's BowScript fields: rangeAttack, countShot, timerShot, force."""
     head_t, stand_t, height = KINDS[kind]

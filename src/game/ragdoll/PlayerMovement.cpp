@@ -19,6 +19,7 @@
 #include "game/presentation/BGInit.h"
 #include "game/ragdoll/PresentationCalls.h"
 #include "game/screens/GUIManager.h"
+#include "game/weapons/ObFollow.h"
 
 using namespace engine;
 
@@ -44,7 +45,8 @@ void PlayerMovement::Awake() {
     if (!p) continue;
     p->movement = this;
     p->bCanCheckBreak = false;
-    p->gameObject()->ReserveChildren(6);  // blood and break bursts ride on the part, its anchor too
+    // Blood and break bursts ride on the part (its anchor too), and the arrows stuck in it.
+    p->gameObject()->ReserveChildren(6 + ArrowSprite::kMaxPerPart);
     p->hitAnimConfig = hitAnimConfig.get();
     if (auto* rb = p->GetComponent<Rigidbody>()) {
       if (i < static_cast<int>(rgsMass.size())) rb->mass = rgsMass[i];

@@ -80,7 +80,8 @@ void ArrowScript::Hit(GameObject* hitObject, Vec3 pos) {
     b->SetVelocity(Vec3::zero());
     b->isKinematic = true;
   }
-  StickSprite(true, hitObject ? &hitObject->transform : nullptr, transform());
+  if (hitObject && ArrowSprite::CountOn(hitObject->transform) < ArrowSprite::kMaxPerPart)
+    StickSprite(true, &hitObject->transform, transform());
   if (OnScreen(pos)) PlayThunk();
 }
 

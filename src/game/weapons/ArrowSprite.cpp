@@ -18,6 +18,13 @@ void ArrowSprite::Bind() {
   if (Transform* p = transform().parent()) _home = Ref<Transform>(p, p->gameObject()->aliveToken());
 }
 
+int ArrowSprite::CountOn(const Transform& part) {
+  int n = 0;
+  for (int i = 0; i < part.childCount(); ++i)
+    if (auto* s = part.GetChild(i)->gameObject()->GetComponent<ArrowSprite>(); s && s->gameObject()->activeSelf()) ++n;
+  return n;
+}
+
 void ArrowSprite::Active(bool b) {
   if (!b) StopAllTasks();
   gameObject()->SetActive(b);

@@ -24,6 +24,12 @@ class ObFollow : public engine::Component {
 
 class ArrowSprite : public ObFollow {
  public:
+  // Arrows that stay stuck in one body part at most; a part full of them takes a hit without a
+  // new one (the parts keep room for this many, so sticking one allocates nothing).
+  static constexpr int kMaxPerPart = 8;
+  // How many stuck arrows ride on `part` now.
+  static int CountOn(const engine::Transform& part);
+
   engine::Ref<engine::SpriteRenderer> spr;
 
   void Active(bool b) override;

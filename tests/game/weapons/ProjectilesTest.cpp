@@ -214,6 +214,14 @@ TEST_F(Projectiles, ArrowHitThatArrivesTwiceIsHandledOnce) {
   arrow->Active(true);
   arrow->Hit(part, {2, 1, 0});
   EXPECT_EQ(container->poolArrowHit->activeCount(), 2);
+  // A part holds so many stuck arrows at most; more still hit, but leave none.
+  for (int i = 0; i < ArrowSprite::kMaxPerPart + 2; ++i) {
+    arrow->Active(false);
+    arrow->Active(true);
+    arrow->Hit(part, {2, 1, 0});
+  }
+  EXPECT_EQ(container->poolArrowHit->activeCount(), ArrowSprite::kMaxPerPart);
+  EXPECT_EQ(hits.size(), static_cast<size_t>(ArrowSprite::kMaxPerPart + 4));
   // The scene reset takes the stuck arrows off the part and hides them.
   container->ResetScene();
   EXPECT_EQ(part->transform.childCount(), 0);
