@@ -2,6 +2,7 @@
 """The committed generated content is current, and the check that says so catches a generated
 file edited by hand and a file that no generator writes any more."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,7 +29,9 @@ try:
     assert run("--tree", d).returncode == 0, "an unchanged copy must pass"
     level = os.path.join(d, "content", "resources", "Maps", "Level3.json")
     text = open(level).read()
-    open(level, "w").write(text.replace('"maxScore": 62', '"maxScore": 99', 1))
+    edited = re.sub(r'"maxScore": \d+', lambda m: '"maxScore": 1' + m.group(0)[12:], text, count=1)
+    assert edited != text, "level 3 has no maxScore to edit"
+    open(level, "w").write(edited)
     shutil.copy(level, os.path.join(d, "content", "resources", "Maps", "Level99.json"))
     r = run("--tree", d)
     assert r.returncode == 1, r.stdout

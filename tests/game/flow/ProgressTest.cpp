@@ -1,10 +1,14 @@
 // Maps and progression: the per-level tables, the reference score, the pass decision, the
 // attempt count with the third-level adjustment, and the bonus maps' turn across restarts.
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GameFixture.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/render/SpriteRenderer.h"
@@ -23,7 +27,19 @@ using namespace engine;
 
 namespace {
 
-// Reference scores of the shipped level maps, in level order.
+// A shipped level map's reference score, read from its file (the level tables set these when the
+// levels are balanced, so the tests read them rather than repeat them).
+float ShippedMaxScore(int map) {
+  const std::string path = std::string(FB_CONTENT_DIR) + "/resources/Maps/Level" + std::to_string(map) + ".json";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const Json root = ParseJsonText(text.str(), path);
+  for (const Json& c : root.at("components"))
+    if (c.value("type", "") == "MapConfigScript") return c.at("maxScore").get<float>();
+  ADD_FAILURE() << path << ": no MapConfigScript";
+  return 0;
+}
 
 class Progress : public GameTest {
  protected:
@@ -58,8 +74,9 @@ class Progress : public GameTest {
 TEST_F(Progress, TablesComeFromTheMapsAndAMissingScoreReadsTen) {
   Build({"Maps/Level0", "Maps/Level1", "Maps/Bonus0"}, {1, 1, 1}, 3);
   EXPECT_EQ(maps_->maxLevel, 3);
-  EXPECT_FLOAT_EQ(maps_->maxScoreLevels[0], 50);
-  EXPECT_FLOAT_EQ(maps_->maxScoreLevels[1], 55);
+  EXPECT_FLOAT_EQ(maps_->maxScoreLevels[0], ShippedMaxScore(0));
+  EXPECT_FLOAT_EQ(maps_->maxScoreLevels[1], ShippedMaxScore(1));
+  EXPECT_GT(ShippedMaxScore(0), 10);
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[2], 10);  // its maxScore is 0
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[3], 0);   // past the maps
   EXPECT_FLOAT_EQ(maps_->maxScoreLevels[299], 0);
@@ -104,9 +121,11 @@ TEST_F(Progress, ReferenceScoreByLevelIndex) {
     float expected;
   };
   // Level i uses map i % 12. Up to index 10 one point is added; then 10 %, 15 %, 20 % (truncated).
-  // Shipped reference scores: map 6 70, 7 72, 8 75, 9 78, 10 80, 11 85.
-  for (Case c : {Case{10, 80 + 1}, Case{11, 85 + 8}, Case{20, 75 + 7}, Case{21, 78 + 11},
-                 Case{30, 70 + 10}, Case{31, 72 + 14}}) {
+  auto m = [](int map) { return ShippedMaxScore(map); };
+  auto part = [](float base, float share) { return std::trunc(base * share); };
+  for (Case c : {Case{10, m(10) + 1}, Case{11, m(11) + part(m(11), 0.1f)}, Case{20, m(8) + part(m(8), 0.1f)},
+                 Case{21, m(9) + part(m(9), 0.15f)}, Case{30, m(6) + part(m(6), 0.15f)},
+                 Case{31, m(7) + part(m(7), 0.2f)}}) {
     score->InitMax(c.level);
     EXPECT_FLOAT_EQ(score->maxScore, c.expected) << "level " << c.level;
   }
@@ -117,12 +136,13 @@ TEST_F(Progress, ThirdLevelsAreHarderAndEasedByEachAttempt) {
   LevelData::SetMaxLevelUnlocked(2);
   level->CheckLevelPlay(2);  // level number 3, the highest unlocked one
   EXPECT_EQ(score->countPlayLevel(), 1);
-  EXPECT_FLOAT_EQ(score->maxScore, 61);  // the map's 60, plus one
-  EXPECT_EQ(score->scoreMore(), 12);    // 20 % of 61
-  EXPECT_EQ(score->scoreBonus(), 3);    // 5 % of 61 for the first attempt
+  const float ref = ShippedMaxScore(2) + 1;  // the map's reference, plus one
+  EXPECT_FLOAT_EQ(score->maxScore, ref);
+  EXPECT_EQ(score->scoreMore(), static_cast<int>(ref * 0.2f));    // 20 %
+  EXPECT_EQ(score->scoreBonus(), static_cast<int>(ref * 0.05f));  // 5 % for the first attempt
   level->CheckLevelPlay(2);
   EXPECT_EQ(score->countPlayLevel(), 2);
-  EXPECT_EQ(score->scoreBonus(), 6);  // 10 %
+  EXPECT_EQ(score->scoreBonus(), static_cast<int>(ref * 0.1f));  // 10 %
   level->CheckLevelPlay(3);           // not the highest unlocked: no count, no skip offer
   EXPECT_FALSE(score->bPlayMaxLevel);
   EXPECT_FALSE(score->bShowSkip);
