@@ -346,7 +346,10 @@ def pusher_template(skin):
             {'type': 'Animator', 'controller': 'Pusher', 'keepAnimatorStateOnDisable': True},
         ],
         'children': [
-            {'name': 'IK'},
+            # The arm rig for the gun: the shoulder the gun aims from, then the two hand targets.
+            {'name': 'IK', 'components': [{'type': 'GunConnectIK'}], 'children': [
+                {'name': 'Shoulder', 'position': [0, R[2][2][1], 0]},
+                {'name': 'Hands', 'children': [{'name': 'HandA'}, {'name': 'HandB'}]}]},
             {'name': 'Shadow', 'position': [0, -STAND_HEIGHT, 0], 'scale': [SCALE, SCALE, 1],
              'components': [sprite('fx/shadow', SortingLayers.Enemy, -2, [1, 1, 1, 0.5])]},
         ] + nodes,

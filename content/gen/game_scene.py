@@ -3,6 +3,7 @@
 its markers and power bar, the play screen's GUI, the power test panel, the hand-placed test
 level, and the controllers of the power bar and the test level's saw."""
 import common
+import guns
 from characters import SCALE, STAND_HEIGHT, player_angle
 from common import Layers, SortingLayers, Tags, call, rect, write_json
 from common import fill as full
@@ -45,10 +46,14 @@ def attempt_controller():
              'listIDPartDamages': [[1, 0, 6, 7], [1, 0], [0, 1], [1, 6], [8, 11, 7], [1, 6, 7]],
              'durationClick': 0.9, 'bSkipCinematic': False,
              'triggerVehicle': 'TriggerVehicle', 'posVehicle': 'PosVehicle', 'posBreakCar': 'PosBreakCar',
-             'vehicleManager': '.', 'windZoneCar': 'WindZoneCar'},
+             'vehicleManager': '.', 'windZoneCar': 'WindZoneCar', 'gunManager': '.'},
             pa,
             {'type': 'Cinematic', 'fSpeeds': [7, 9], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
              'par': 'Smoke', 'bntSkip': None},
+            # The pusher's weapons in shop order; the gun aims from the pivot (placed at the pusher's
+            # shoulder while it fires).
+            {'type': 'GunManager', 'pivotGun': 'PivotGun', 'posGunInPivot': 'PivotGun/PosGun',
+             'weaponsData': guns.WEAPON_LIST},
             # The vehicles in shop order (vehicle number = index + 1) and the height each stands at.
             {'type': 'VehicleManager', 'tGround': 'PosGround', 'fRangesY': [0.55, 0.65, 0.85],
              'vehiclesData': [{'pathName': 'Cart', 'typeUnlock': 'Coin', 'valueToUnlock': 0, 'levelToUnlock': 0},
@@ -72,6 +77,7 @@ def attempt_controller():
             {'name': 'PosGround', 'position': [0, 0, 0]},
             {'name': 'TriggerVehicle', 'active': False, 'tag': Tags.TriggerVehicle, 'position': [11 * SCALE, 2.5 * SCALE, 0],
              'components': [{'type': 'BoxCollider', 'isTrigger': True, 'size': [10 * SCALE, 5 * SCALE, 1]}]},
+            {'name': 'PivotGun', 'children': [{'name': 'PosGun'}]},
             # The strike direction of the ragdoll: up and away from the pusher.
             {'name': 'Pose0', 'position': [0, 0, 0],
              'components': [{'type': 'DirectionAddForce', 'posEnd': 'End', 'power': 6500}],

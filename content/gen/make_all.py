@@ -25,6 +25,7 @@ import demo  # noqa: E402
 import dialogs  # noqa: E402
 import game_scene  # noqa: E402
 import gen_physics_names  # noqa: E402
+import guns  # noqa: E402
 import hazards  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
@@ -33,13 +34,14 @@ import vehicle_levels  # noqa: E402
 import vehicles  # noqa: E402
 import weapons  # noqa: E402
 
-GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, maps, vehicle_levels, screens, dialogs,
+GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, guns, maps, vehicle_levels, screens, dialogs,
               demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.
 OWNED = (["content/resources/Maps", "content/resources/Hazards", "content/resources/Projectiles", "content/resources/Turrets", "content/resources/Backgrounds", "content/resources/Player",
          "content/resources/Sim", "content/animations/demo", "content/art/characters/ragdoll",
-         "content/art/characters/pusher", "content/resources/Vehicles", "content/animations/Vehicles"]
+         "content/art/characters/pusher", "content/resources/Vehicles", "content/animations/Vehicles",
+         "content/resources/Gun", "content/art/guns"]
          + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
          + ["content/art/vehicles/" + m().get("name").lower() for m in vehicles.VEHICLES])
 

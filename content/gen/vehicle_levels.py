@@ -47,11 +47,30 @@ def vehicle_level(name, max_score, world, vname, pieces, kind="Normal", far=FAR,
     return node(name, [cfg], kids)
 
 
+def parked_level(name, max_score, world, vname, pieces, vx, zone, x_end=80):
+    """A normal level with a parked vehicle at vx: once an intact body part has been inside the zone
+    (x0, x1) the vehicle waits for the ragdoll to lie on the ground, then drives at it (to the left)."""
+    lv = maps.Level(max_score, world, 1, pieces)
+    m = maps.level_map(name, int(name[5:]), lv)
+    x0, x1 = zone
+    m["children"].append(node("ParkZone", [{"type": "BoxCollider", "isTrigger": True, "size": [x1 - x0, 24, 1]},
+                                           {"type": "TriggerCheckPlayer"}], position=[(x0 + x1) / 2, 12, 0]))
+    m["children"].append(node("Vehicle", [{"type": "CarControl", "triggerCheckPlayer": "../ParkZone"}],
+                              template="Vehicles/" + vname, position=[vx, 1.4, 0]))
+    return m
+
+
 LEVELS = {
     # 30: the first ride: the cart, a flat run, crate pyramids, a tower and a field of pegs.
     30: vehicle_level("Level30", 90, 0, "Cart",
                       maps.pyramid("P", -34, 0, 4) + [maps.column("Tower", -60, 0, 10)]
                       + maps.pegboard("Peg", -100, 5, 6, 5, 3.2, 3.0) + maps.pyramid("Q", -84, 0, 3)),
+    # 31: a truck parked at the end of a flat run: it drives into the ragdoll where it lies.
+    31: parked_level("Level31", 95, 1, "Truck", maps.flat() + maps.pyramid("P", 24, 0, 3) + [maps.ramp("Ramp", 12, 0, 1.5, 1.5)],
+                     150, (40, 140)),
+    # 32: the first gun ride: the car, then the pusher fires at the flying ragdoll.
+    32: vehicle_level("Level32", 110, 1, "Car", maps.pegboard("Peg", -34, 4, 6, 4, 4.0, 3.6), kind="Gun", far=-42,
+                      roof=20),
 }
 
 

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import guns  # noqa: E402  (the pusher's weapons give the gun round its further looks)
 from common import Layers, SortingLayers, node, sprite, write_json  # noqa: E402
 
 PROJECTILE = Layers.Projectile
@@ -78,11 +79,12 @@ def round_():
         body(0.08),
         {"type": "CapsuleCollider", "radius": 0.06, "height": 0.65, "direction": 0, "center": [-0.25, 0, 0],
          "friction": 0.2},
-        {"type": "GunAmmo", "listAmmo": ["Look0"]},
+        {"type": "GunAmmo", "listAmmo": ["Look%d" % i for i in range(1 + len(guns.ROUND_LOOKS))]},
         hit_kind("bullet"),
     ], [
         node("Look0", [sprite("weapons/round", FRONT, 4)]),
-    ], layer=PROJECTILE, active=False, scale=[PROJECTILE_SCALE, PROJECTILE_SCALE, 1])
+    ] + [node("Look%d" % (i + 1), [sprite(art, FRONT, 4)], active=False) for i, art in enumerate(guns.ROUND_LOOKS)],
+        layer=PROJECTILE, active=False, scale=[PROJECTILE_SCALE, PROJECTILE_SCALE, 1])
 
 
 def shard():

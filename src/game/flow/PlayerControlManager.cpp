@@ -23,6 +23,8 @@
 #include "game/ragdoll/PresentationCalls.h"
 #include "game/screens/GUIManager.h"
 #include "game/vehicles/VehicleManager.h"
+#include "game/weapons/GunConnectIK.h"
+#include "game/weapons/GunManager.h"
 #include "game/weapons/BulletContainer.h"
 
 using namespace engine;
@@ -61,10 +63,13 @@ void PlayerControlManager::Awake() {
   idSim = LevelData::CurSkinSim();
   playerSimulator = skinContainer->CreateSim(idSim);
   if (playerSimulator) playerSimulator->transform().SetPosition(posSim[0]->position());
+  GiveGunMount();
   skinContainer->PreloadPlayer(LevelData::CurSkin());
   // The ragdoll's layer never collides with itself: its parts pass each other, and so do the
   // vehicle pieces that share the layer while it rides.
   Physics::IgnoreLayerCollision(Layers::RagdollPart, Layers::RagdollPart);
+  // Projectiles pass the pusher: its own gun fires from its hands.
+  Physics::IgnoreLayerCollision(Layers::Projectile, Layers::Pusher);
   bool vehicle = modePlay == ModePlay::BreakCar;
   if (auto* l = lineVs.get()) l->SetActive(vehicle);
   if (auto* vm = vehicleManager.get()) vm->VehicleMode(vehicle);
@@ -259,6 +264,13 @@ void PlayerControlManager::CreateSim(int id) {
   if (!playerSimulator) return;
   playerSimulator->transform().SetPosition(posSim[1]->position());
   SetSimAttack(1);
+  GiveGunMount();
+  if (auto* g = gunManager.get()) g->SynData();
+}
+
+void PlayerControlManager::GiveGunMount() {
+  if (auto* g = gunManager.get())
+    g->gunConnectIK = playerSimulator ? playerSimulator->GetComponentInChildren<GunConnectIK>(true) : nullptr;
 }
 
 void PlayerControlManager::DestroySim(int) {
@@ -319,6 +331,7 @@ void PlayerControlManager::ResetScene() {
   bHole = false;  // a hole left open by the last attempt must not block the next one's end
   BadLogic::playing = false;
   if (auto* lb = LevelBonusManager::Instance) lb->ResetScene();
+  if (auto* g = gunManager.get()) g->ResetGun();
   if (auto* ap = attackPusher.get()) ap->ResetAttack();
   ShowBar(false);
   bCarBreakLose = false;
@@ -362,6 +375,7 @@ FB_REGISTER_COMPONENT(PlayerControlManager) {
   t.Field("modeBreakCar", &PlayerControlManager::modeBreakCar);
   t.Field("skinContainer", &PlayerControlManager::skinContainer);
   t.Field("vehicleManager", &PlayerControlManager::vehicleManager);
+  t.Field("gunManager", &PlayerControlManager::gunManager);
   t.Field("cinematic", &PlayerControlManager::cinematic);
   t.Field("newBar", &PlayerControlManager::newBar);
   t.Field("posBar", &PlayerControlManager::posBar);

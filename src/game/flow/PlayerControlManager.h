@@ -21,6 +21,7 @@ class PlayerAngle;
 class PlayerSimulator;
 class PlayerMovement;
 class VehicleManager;
+class GunManager;
 
 class PlayerControlManager : public engine::Component {
  public:
@@ -30,6 +31,7 @@ class PlayerControlManager : public engine::Component {
   BreakCar modeBreakCar = BreakCar::Normal;
   engine::Ref<SkinContainer> skinContainer;
   engine::Ref<VehicleManager> vehicleManager;
+  engine::Ref<GunManager> gunManager;
   engine::Ref<Cinematic> cinematic;
   engine::Ref<NewBar> newBar;
   engine::Ref<engine::GameObject> posBar;
@@ -112,6 +114,8 @@ class PlayerControlManager : public engine::Component {
 
  private:
   void ApplyQuantised(float r);
+  // Hands the weapon mount the current pusher's arm rig.
+  void GiveGunMount();
   void SetSimAttack(int v);
   void SetSimSpeed(float v);
   engine::Task WaitRenewPlayer();

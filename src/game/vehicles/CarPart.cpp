@@ -38,6 +38,15 @@ void Collider2DManager::ChangeLayer(int l) {
 // ------------------------------------------------------------------------------------- piece
 
 void CarPart::Awake() {
+  // A body part that strikes a vehicle piece (the collider it touched, or that collider's piece
+  // above it) stops the piece's vehicle.
+  CollisionControl::onVehiclePartHit = [](GameObject* other, GameObject*& piece) {
+    CarPart* p = other ? other->GetComponentInParent<CarPart>() : nullptr;
+    if (!p) return false;
+    piece = p->gameObject();
+    p->Stop();
+    return true;
+  };
   jointBreak = GetComponent<_Joint>();
   rg2d = GetComponent<Rigidbody>();
   collMan = GetComponent<Collider2DManager>();
