@@ -181,6 +181,7 @@ void PlayerSimulator::ConnectVehicle() {
   if (!pcm->bCarBreakLose) {
     if (_modeBreakCar == BreakCar::Gun) {
       animator->SetTrigger(IdleGun);
+      if (activeGun) activeGun([this] { ActiveItemNormal(); });
     } else {
       OnAnimation(false);
       TaskUtil::Schedule(this, [this] { ActiveItemNormal(); }, 4.f);

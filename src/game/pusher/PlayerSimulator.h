@@ -3,6 +3,7 @@
 // strike when the bar is stopped and hands the strike to the attempt controller at the contact
 // frame. Knocked over, its parts turn physical. Also runs as a looping pose preview.
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
@@ -29,6 +30,10 @@ class PlayerSimulator : public engine::Component {
   static constexpr int AttackHash = engine::AnimatorStringToHash("Attack");
   static constexpr int FSpeed = engine::AnimatorStringToHash("fSpeed");
   static constexpr int IdleGun = engine::AnimatorStringToHash("idlegun");
+
+  // Filled by the weapon mount (GunManager): turn the gun on the ragdoll and fire, then call the
+  // completion after the last volley.
+  static inline std::function<void(std::function<void()>)> activeGun;
 
   void SetPoseStart(PoseStart pose, bool b);
   void ShowPreview();

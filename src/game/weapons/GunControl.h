@@ -38,6 +38,8 @@ class GunControl : public engine::Component {
   engine::Task IeShot(std::function<void()> a);
   // One volley now.
   void Attack();
+  // The volleys per attack of a template's countShot (0 gives 10).
+  static int VolleysOf(int countShot) { return countShot == 0 ? 10 : countShot; }
 
   void Awake() override;
   unsigned frameCalls() const override { return 0; }

@@ -77,7 +77,7 @@ void GunManager::Mount(Transform* parent) {
     return;
   }
   gunControl = g;
-  g->localCountShot = g->countShot == 0 ? 10 : g->countShot;
+  g->localCountShot = GunControl::VolleysOf(g->countShot);
   g->weaponName = name;
   go->transform.SetLocalPosition(Vec3::zero());
   go->transform.SetLocalRotation(Quat::identity());

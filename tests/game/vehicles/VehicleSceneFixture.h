@@ -22,8 +22,10 @@
 struct VehicleEvent {
   std::string type;
   std::string action, by;
-  double t = 0;
-  double ratio = 0;  // of a strike
+  double t = 0;       // real seconds
+  double gameT = 0;   // game seconds
+  double ratio = 0;   // of a strike
+  std::string weapon;
 };
 
 template <class Base = ::testing::Test>
@@ -33,11 +35,15 @@ class VehicleSceneTest : public GameSceneTest<Base> {
   using GameSceneTest<Base>::Frames;
 
   void OnEvent(std::string_view type, const engine::EventField* f, size_t n) override {
-    VehicleEvent e{std::string(type), "", "", engine::Time::unscaledTime};
+    VehicleEvent e;
+    e.type = std::string(type);
+    e.t = engine::Time::unscaledTime;
+    e.gameT = engine::Time::time;
     for (size_t i = 0; i < n; ++i) {
       if (f[i].key == "action") e.action = std::string(f[i].s);
       if (f[i].key == "by") e.by = std::string(f[i].s);
       if (f[i].key == "ratio") e.ratio = f[i].f;
+      if (f[i].key == "weapon") e.weapon = std::string(f[i].s);
     }
     events.push_back(e);
   }

@@ -65,7 +65,7 @@ TEST_F(GunLevel, AFullStrikeFiresThePushersWeaponAtTheRagdoll) {
   while (!Seen("attempt_end") && Time::unscaledTime < 200) {
     Frames(1);
     Object::ForEachObject([&](GameObject* g) {
-      if (auto* r = g->GetComponent<GunAmmo>()) {
+      if (g->GetComponent<GunAmmo>()) {
         for (auto* p : pcm->playerMovement->collisionControls)
           nearest = std::min(nearest, (p->transform().position() - g->transform.position()).magnitude());
       }
@@ -79,4 +79,64 @@ TEST_F(GunLevel, AFullStrikeFiresThePushersWeaponAtTheRagdoll) {
     if (e.by == "pusher") ++shots;
   EXPECT_EQ(shots, gm->gunControl->localCountShot * static_cast<int>(gm->gunControl->posStart.size()));
   EXPECT_FALSE(Of("hit").empty()) << "rounds strike the ragdoll";
+}
+
+// A template with countShot 0 fires 10 volleys per attack, but only after a reset has refilled
+// the count: fired straight after mounting it fires none and calls back on its second frame.
+TEST_F(GunLevel, ATemplateWithNoShotCountFiresTenVolleysOnlyAfterAReset) {
+  EXPECT_EQ(GunControl::VolleysOf(0), 10);
+  EXPECT_EQ(GunControl::VolleysOf(6), 6);
+  GunControl* g = gm->gunControl;
+  g->countShot = 0;  // as such a template arrives
+  g->localCountShot = GunControl::VolleysOf(0);
+  g->timerShot = 0.05f;
+  int called = 0, frames = 0;
+  g->StartTask(g->IeShot([&] { ++called; }));
+  while (!called && frames < 10) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_EQ(called, 1);
+  EXPECT_EQ(frames, 1) << "the callback comes on the task's second frame";
+  EXPECT_FALSE(Seen("shot"));
+  g->ResetGun();
+  EXPECT_EQ(g->countShot, 10);
+  called = 0;
+  g->StartTask(g->IeShot([&] { ++called; }));
+  for (int i = 0; i < 120 && !called; ++i) Frames(1);
+  EXPECT_EQ(called, 1);
+  EXPECT_EQ(static_cast<int>(Of("shot").size()), 10 * static_cast<int>(g->posStart.size()));
+}
+
+// Two barrels: the second round of a volley leaves delayAmmo (0.05) game seconds after the first,
+// along the same aim.
+TEST_F(GunLevel, TwoBarrelsFireOneVolleyAlongOneAimAFractionApart) {
+  LevelData::SetCurWeapon(1);
+  gm->CreateWeapon();
+  GunControl* g = gm->gunControl;
+  ASSERT_EQ(g->posStart.size(), 2u) << g->weaponName;
+  EXPECT_FLOAT_EQ(g->delayAmmo, 0.05f);
+  g->countShot = 1;
+  g->timerShot = 0;
+  std::vector<Vec3> velocities;
+  int seen = 0;
+  g->StartTask(g->IeShot([] {}));
+  for (int i = 0; i < 30 && seen < 2; ++i) {
+    Frames(1);
+    if (static_cast<int>(Of("shot").size()) > seen) {
+      seen = static_cast<int>(Of("shot").size());
+      Object::ForEachObject([&](GameObject* o) {
+        if (auto* r = o->GetComponent<GunAmmo>(); r && o->activeSelf() && velocities.size() < static_cast<size_t>(seen))
+          if (auto* b = r->rg2d.get()) velocities.push_back(b->velocity());
+        return true;
+      }, false);
+    }
+  }
+  auto shots = Of("shot");
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0].weapon, "Shotgun");
+  EXPECT_NEAR(shots[1].gameT - shots[0].gameT, 0.05, 1.0 / 60 + 1e-6);
+  ASSERT_EQ(velocities.size(), 2u);
+  Vec3 a = velocities[0].normalized(), b = velocities[1].normalized();
+  EXPECT_NEAR(a.x * b.x + a.y * b.y, 1.0f, 1e-4f) << "both along the volley's aim";
 }
