@@ -30,11 +30,10 @@ import hazards  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
 import ui_demo  # noqa: E402
-import vehicle_levels  # noqa: E402
 import vehicles  # noqa: E402
 import weapons  # noqa: E402
 
-GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, guns, maps, vehicle_levels, screens, dialogs,
+GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, guns, maps, screens, dialogs,
               demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.

@@ -300,17 +300,105 @@ def hazard_box(pieces):
     return [H.box_volume("HazardBox", LEFT_WALL, -10, X_END, 60)]
 
 
+# ------------------------------------------------------------------ vehicle levels
+
+# A vehicle level runs the other way: the ragdoll rides a vehicle from VEHICLE_START_X at the
+# pusher (who stands at x = -1.45) and the strike throws it up and to the LEFT, much harder than a
+# kick: on open ground the body would climb 75 units and land 340 away. So a vehicle level runs
+# from the pusher to a backstop at V_FAR under a ceiling at V_ROOF, and what the flight should meet
+# stands along VPATH.
+VEHICLE_START_X = 30
+V_FAR = -130
+V_ROOF = 28
+# The root part's flight after the break on open ground, measured in the game (the same for the
+# cart, the car and the truck within a unit); under the ceiling the body runs on below it.
+VPATH = [(3.5, 2.0), (-8.3, 9.7), (-20.9, 18.7), (-33.0, 27.4), (-46.1, 35.7)]
+
+
+def on_vpath(x, dy=0.0, roof=V_ROOF):
+    """The height of the flight after a vehicle breaks at x (below the ceiling), plus dy."""
+    pts = VPATH
+    if x >= pts[0][0]:
+        return pts[0][1] + dy
+    y = pts[-1][1]
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+        if x >= x1:
+            y = y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+            break
+    return round(min(y, roof - 2.5 * K) + dy, 2)
+
+
+def ceiling(name, x0, x1, y):
+    """A roof of slabs from x0 to x1 with its underside at y."""
+    mid = (x0 + x1) / 2
+    kids = [art("p%d" % i, "ground/platform", [x + 1.5 - mid, 0.25, 0], None, SortingLayers.Default, 1)
+            for i, x in enumerate(range(int(x0), int(x1), 3))]
+    return node(name, [box_collider([x1 - x0, 1, 1], [0, 0.25, 0])], kids, layer=Layers.Ground, position=[mid, y, 0])
+
+
+# A gun level is an arena: the backstop much nearer, so the body bounces about within the weapon's
+# reach while the pusher fires.
+G_FAR = -52
+G_ROOF = 20
+
+
+def vehicle_level_map(name, i, lv):
+    far, roof = (G_FAR, G_ROOF) if lv.kind == "Gun" else (V_FAR, V_ROOF)
+    cam = (far + CAM_OFFSET[0], VEHICLE_START_X + CAM_OFFSET[0])
+    view = (cam[0] - HALF_W, cam[1] + HALF_W)
+    kids = [backdrop(lv.world, i, cam),
+            bg_rect("BgArea0", far, 14, 0, roof - 2), bg_rect("BgArea1", far * 0.6, 10, VEHICLE_START_X, roof - 4),
+            bg_rect("BgArea2", far, 4, VEHICLE_START_X, 12),
+            ground("Ground", view[0], view[1], 0),
+            column("Backstop", far - 0.5, 0, int(roof / K) + 2), ceiling("Ceiling", far - 1, 6, roof),
+            column("WallRight", VEHICLE_START_X + 12, 0, 14)]
+    kids += lv.pieces
+    if any(is_hazard(p) for p in lv.pieces):
+        kids.append(H.box_volume("HazardBox", far, -10, VEHICLE_START_X + 12, 60))
+    kids.append(node("Vehicle", template="Vehicles/" + lv.vehicle, position=[VEHICLE_START_X, 1.4 * K, 0]))
+    cfg = {"type": "MapConfigScript", "maxScore": lv.max_score, "modePlay": "BreakCar", "modeBreakCar": lv.kind}
+    return node(name, [cfg], kids)
+
+
+def park_vehicle(lv):
+    """A parked vehicle and its zone: once an intact body part has flown through the zone, the
+    vehicle waits for the ragdoll to lie on the ground, then drives at it."""
+    x0, x1 = 56, lv.park - 8
+    return [node("ParkZone", [{"type": "BoxCollider", "isTrigger": True, "size": [x1 - x0, 44, 1]},
+                              {"type": "TriggerCheckPlayer"}], position=[(x0 + x1) / 2, 22, 0]),
+            node("Vehicle", [{"type": "CarControl", "triggerCheckPlayer": "../ParkZone"}],
+                 template="Vehicles/" + lv.vehicle, position=[lv.park, 1.4 * K, 0])]
+
+
 # ------------------------------------------------------------------ the levels
 
-Level = namedtuple("Level", "max_score world stars_needed pieces")
+# mode: "Normal" (the pusher kicks) or "BreakCar" (the ragdoll rides `vehicle` at the pusher; kind
+# "Gun": the pusher then fires its weapon); a Normal level may park a `vehicle` at x = `park`.
+Level = namedtuple("Level", "max_score world stars_needed pieces mode kind vehicle park",
+                   defaults=("Normal", "Normal", None, None))
+
+
+def _pieces(groups):
+    pieces = []
+    for g in groups:
+        pieces += g if isinstance(g, list) else [g]
+    return pieces
 
 
 def L(max_score, world, stars, *groups):
     """A level row: its pieces are the concatenation of the groups."""
-    pieces = []
-    for g in groups:
-        pieces += g if isinstance(g, list) else [g]
-    return Level(max_score, world, stars, pieces)
+    return Level(max_score, world, stars, _pieces(groups))
+
+
+def V(max_score, world, stars, vehicle, kind, *groups):
+    """A vehicle level row: the ragdoll rides `vehicle` (a Vehicles/ template); kind "Gun" arms the
+    pusher. Its pieces stand along the flight to the left (on_vpath)."""
+    return Level(max_score, world, stars, _pieces(groups), "BreakCar", kind, vehicle)
+
+
+def Parked(max_score, world, stars, vehicle, park, *groups):
+    """A normal level with `vehicle` parked at x = park, facing the pusher."""
+    return Level(max_score, world, stars, _pieces(groups), vehicle=vehicle, park=park)
 
 
 def flat(x0=None, x1=None):
@@ -497,6 +585,95 @@ LEVELS = [
       turret_on("Gun1", "GunTurret", 104, 4), turret_on("Launcher1", "RocketLauncher", 118, 2),
       H.pull_zone("Vortex", 96, 20, 3 * K, 0.4), H.meteor_drop("Meteor1", 90, 40, 22),
       H.saw("SawEnd", 114, 0.6, 12, mount="base"), balloons([(76, 36)], 29)),
+
+    # ---------------------------------------------------------------- vehicles
+    # From 30 on the ragdoll also rides vehicles at the pusher (thrown up and to the left under a
+    # ceiling, the levels' hazards along the way), the pusher fires its gun in the arenas of the gun
+    # levels, and parked vehicles wait at the far end of normal levels to drive into the body.
+    # 30: the first ride: the cart, crates, a tower and studs under the roof.
+    V(130, 0, 1, "Cart", "Normal", pyramid("A", -24, 0, 3), column("Tower", -52, 0, 9),
+      pegboard("Peg", -76, 8, 5, 3, 6, 4.5), pyramid("B", -104, 0, 4)),
+    # 31: a truck parked at the end of the run: it drives into the ragdoll where it lies.
+    Parked(125, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), pyramid("A", 40, 0, 3),
+           platform("Shelf", 70, 13, 9), column("Tower", 104, 0, 5), balloons([(64, 33)], 31)),
+    # 32: the first gun level: the car, an arena of studs the body bounces about in, a vortex that
+    # holds it up while the pusher shoots.
+    V(140, 1, 1, "Car", "Gun", pegboard("Peg", -58, 5, 3, 3, 6.5, 4.4), pyramid("A", -20, 0, 2),
+      H.pull_zone("Vortex1", -38, 12, 4 * K, 0.5)),
+    # 33: saws, bumpers and TNT in a new order: bounced off bumpers between saws onto the crates.
+    L(122, 1, 2, flat(), H.bumper("B1", 24, on_path(P6, 24, 0)), H.saw("Saw1", 42, on_path(P8, 42, -1), 10),
+      H.tnt("Tnt1", 56, 6), H.bumper("B2", 70, on_path(P10, 70, -2)), H.saw("Saw2", 84, on_path(P8, 84, 2), -11),
+      H.tnt("Tnt2", 104, 6, big=False), H.saw("SawEnd", 124, 0.6, 12, mount="base"), balloons([(66, 35)], 33)),
+    # 34: the truck's ride through saws on the climb and bumpers under the roof.
+    V(145, 1, 2, "Truck", "Normal", H.saw("Saw1", -12, on_vpath(-12, 1), -10),
+      H.saw("Saw2", -26, on_vpath(-26, -1), 11, mount="hang", mount_len=6),
+      H.bumper("B1", -44, on_vpath(-44, -2)), H.bumper("B2", -60, on_vpath(-60, -4)),
+      H.saw("SawEnd", -92, 0.6, 12, mount="base"), pyramid("A", -116, 0, 3)),
+    # 35: a gun level for the cart: fans whirl the body round the arena.
+    V(150, 0, 1, "Cart", "Gun", H.fan("Fan1", -26, 9, 8), H.fan("Fan2", -46, 15, -8),
+      pegboard("Peg", -58, 4, 3, 3, 7, 5)),
+    # 36: a car parked behind saws and fans: what the flight leaves of the body, it runs over.
+    Parked(128, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
+           H.saw("Saw1", 52, on_path(P6, 52, 0.5), 10), H.saw("Saw2", 84, on_path(P10, 84, -1), -10, mount="hang",
+                                                                mount_len=10), pyramid("A", 112, 0, 3),
+           balloons([(70, 34)], 36)),
+    # 37: the car under a roof of TNT and sliding blocks.
+    V(155, 2, 2, "Car", "Normal", H.push_block("Block1", (-16, 3 * K), (-16, on_vpath(-16, 3))),
+      H.tnt("Tnt1", -38, 20), H.tnt("Tnt2", -42, 20, big=False), platform("Shelf", -40, 17, 8),
+      H.push_block("Block2", (-58, 8), (-74, 8), 0.3, 0.8), H.tnt("Tnt3", -96, 6), H.tnt("Tnt4", -100, 6, big=False),
+      pyramid("A", -120, 0, 3)),
+    # 38: turrets and wind: a tailwind carries the body past bows and a gun, a headwind stops it.
+    L(126, 2, 1, flat(), H.wind_zone("Tail", 26, 9, 18, 12, (1, 0.2), 1.3, 24), turret("Bow1", "Bow", 50, 0),
+      turret("Gun1", "GunTurret", 82, 0), H.wind_zone("Head", 108, 12, 20, 22, (-1, 0), 1.4, 20),
+      turret("Bow2", "Bow", 120, 0), pyramid("A", 96, 0, 2), balloons([(70, 34)], 38)),
+    # 39: a gun level for the truck: TNT stacked in the arena goes off around the body.
+    V(160, 0, 2, "Truck", "Gun", H.tnt("Tnt1", -28, 6), H.tnt("Tnt2", -44, 6), H.tnt("Tnt3", -54, 6, big=False),
+      H.bumper("B1", -38, 16), pegboard("Peg", -60, 6, 2, 3, 6, 5)),
+    # 40: pull boxes and pull zones drag the body onto saws.
+    L(130, 0, 2, flat(), H.pull_zone("Vortex1", 32, on_path(P6, 32, 1), 3.5 * K, 0.6), H.saw("Saw1", 40, 3, 10, mount="base"),
+      H.pull_box("Pull1", 60, on_path(P8, 60, 0)), H.saw("Saw2", 66, on_path(P8, 66, -3), -11),
+      H.pull_zone("Vortex2", 94, on_path(P10, 94, 0), 4 * K, 0.5), H.saw("Saw3", 100, on_path(P10, 100, -3), 10),
+      H.stop_zone("Net", 126, 0), balloons([(58, 35)], 40)),
+    # 41: the cart through a wind tunnel: a gust along the roof drives the body at a row of saws.
+    V(165, 1, 1, "Cart", "Normal", H.wind_zone("Gust", -40, 22, 24, 8, (-1, 0), 1.6, 28),
+      H.saw("Saw1", -20, on_vpath(-20, 0), 10), H.saw("Saw2", -64, 20, -11, mount="hang", mount_len=6),
+      H.saw("Saw3", -84, 14, 10, mount="hang", mount_len=12), H.fan("Fan1", -104, 6, -8),
+      H.saw("SawEnd", -120, 0.6, 12, mount="base")),
+    # 42: a truck parked past the turrets: shot at in flight, run over where it lands.
+    Parked(132, 1, 2, "Truck", 154, flat(), turret("Bow1", "Bow", 44, 0), turret("Launcher1", "RocketLauncher", 88, 0),
+           H.bumper("B1", 66, on_path(P10, 66, -1)), H.tnt("Tnt1", 110, 6), balloons([(80, 34)], 42)),
+    # 43: a gun level for the car: saws and a vortex that holds the body where the pusher aims.
+    V(170, 2, 2, "Car", "Gun", H.saw("Saw1", -22, on_vpath(-22, -1), 10), H.pull_zone("Vortex1", -44, 12, 4 * K, 0.5),
+      H.saw("Saw2", -54, 4, -11, mount="base"), H.bumper("B1", -34, 20)),
+    # 44: everything of the hazard levels, thicker.
+    L(136, 2, 1, flat(), H.fan("Fan1", 18, on_path(P8, 18, -3), -8), H.saw("Saw1", 30, on_path(P6, 30, 0), 10),
+      H.push_block("Block1", (44, 4), (44, 16), 0.2, 0.6), H.bumper("B1", 56, on_path(P8, 56, 1)),
+      H.tnt("Tnt1", 66, 6), H.pull_box("Pull1", 76, on_path(P10, 76, -3)), turret("Gun1", "GunTurret", 90, 0),
+      H.wind_zone("Lift", 98, 12, 12, 20, (0, 1), 1.0, 16), H.saw("Saw2", 110, on_path(P10, 110, -1), -10),
+      H.tnt("Tnt2", 122, 6, big=False), balloons([(72, 36)], 44)),
+    # 45: the truck through fans and TNT with a pull zone over the landing.
+    V(175, 0, 2, "Truck", "Normal", H.fan("Fan1", -14, on_vpath(-14, 0), 8), H.fan("Fan2", -30, on_vpath(-30, -1), -8),
+      H.tnt("Tnt1", -48, 20), platform("Shelf", -48, 17, 7), H.pull_zone("Vortex1", -80, 10, 4 * K, 0.5),
+      H.tnt("Tnt2", -86, 6), H.tnt("Tnt3", -92, 6, big=False), H.saw("SawEnd", -112, 0.6, 12, mount="base")),
+    # 46: a cart parked at the end of a gauntlet of bumpers and TNT.
+    Parked(138, 0, 1, "Cart", 150, flat(), H.bumper("B1", 28, on_path(P6, 28, 0)), H.bumper("B2", 50, on_path(P8, 50, 0)),
+           H.tnt("Tnt1", 64, 6), H.bumper("B3", 82, on_path(P10, 82, -1)), H.tnt("Tnt2", 100, 6),
+           H.tnt("Tnt3", 104, 6, big=False), balloons([(60, 35)], 46)),
+    # 47: the car down a gauntlet of blades and sliding blocks.
+    V(180, 1, 2, "Car", "Normal", H.saw("Saw1", -10, on_vpath(-10, 0), 10),
+      H.push_block("Block1", (-24, 6), (-24, on_vpath(-24, 2)), 0.2, 0.6),
+      H.saw("Saw2", -36, 22, -11, mount="hang", mount_len=4), H.push_block("Block2", (-50, 20), (-70, 20), 0.3, 0.8),
+      H.saw("Saw3", -78, 12, 10, mount="hang", mount_len=14), H.saw("Saw4", -96, 0.6, 12, mount="base"),
+      H.bumper("B1", -110, 6), H.saw("SawEnd", -122, 0.6, 12, mount="base")),
+    # 48: turrets, wind and saws: the busiest sky of the normal levels.
+    L(140, 1, 2, flat(), turret("Bow1", "Bow", 30, 0), H.wind_zone("Tail", 40, 12, 14, 12, (1, 0.3), 1.2, 22),
+      H.saw("Saw1", 58, on_path(P8, 58, -1), 10), turret("Launcher1", "RocketLauncher", 74, 0),
+      turret("Gun1", "GunTurret", 98, 0), H.saw("Saw2", 90, on_path(P10, 90, -2), -11), turret("Bow2", "Bow", 118, 0),
+      H.tnt("Tnt1", 128, 6), balloons([(64, 36)], 48)),
+    # 49: the last ride: the truck and the pusher's gun in an arena of everything.
+    V(190, 2, 2, "Truck", "Gun", H.saw("Saw1", -18, on_vpath(-18, -1), 10), H.fan("Fan1", -32, 14, -8),
+      H.bumper("B1", -46, 18), H.tnt("Tnt1", -40, 6), H.pull_zone("Vortex1", -52, 10, 3.5 * K, 0.5),
+      H.saw("Saw2", -58, 4, -11, mount="base"), turret("Bow1", "Bow", -28, 0)),
 ]
 
 # Stars each level takes to unlock the next (read by the screens generator for the level list).
@@ -504,6 +681,8 @@ STARS_NEEDED = [lv.stars_needed for lv in LEVELS]
 
 
 def level_map(name, i, lv):
+    if lv.mode == "BreakCar":
+        return vehicle_level_map(name, i, lv)
     kids = [backdrop(lv.world, i),
             bg_rect("BgArea0", -20, 16, X_END * 0.5, 30), bg_rect("BgArea1", X_END * 0.4, 14, X_END + 10, 30),
             bg_rect("BgArea2", -10, 6, X_END, 14),
@@ -512,6 +691,8 @@ def level_map(name, i, lv):
     if any(is_hazard(p) for p in lv.pieces):
         kids += hazard_box(lv.pieces)
     kids.append(column("WallRight", X_END + 0.5, 0, 14))
+    if lv.vehicle:
+        kids += park_vehicle(lv)
     cfg = {"type": "MapConfigScript", "maxScore": lv.max_score, "modePlay": "Normal", "modeBreakCar": "Normal"}
     return node(name, [cfg], kids)
 

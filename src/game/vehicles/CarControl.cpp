@@ -196,8 +196,15 @@ Task CarControl::WaitCar() {
   ReNewPlayer();
   while (!_bCheckReadyDone) co_await NextFrame();
   SetPosVehicle();
+  while (!PlayScreenShown()) co_await NextFrame();
   if (!BadLogic::bShowVehicle)
     if (auto* pcm = Pcm()) pcm->ShowBar(true);
+}
+
+bool CarControl::PlayScreenShown() {
+  auto* g = GUIManager::Instance;
+  GameObject* play = g ? g->uiPlay.get() : nullptr;
+  return !play || play->activeInHierarchy();
 }
 
 void CarControl::ReNewPlayer() {
@@ -228,9 +235,10 @@ Task CarControl::_reNewPlayer() {
     pcm->CreatePlay(LevelData::CurSkin(), 1);
     co_return;
   }
-  // The bar waits until the vehicle stands beside the pusher again: a strike before that would
-  // start the ride from the wrong place or with pieces still being put back.
-  while (!_bParked) co_await NextFrame();
+  // The bar waits until the vehicle stands beside the pusher again (a strike before that would
+  // start the ride from the wrong place or with pieces still being put back) and the strike
+  // control is there to stop it (not during the intro).
+  while (!_bParked || !PlayScreenShown()) co_await NextFrame();
   if (!BadLogic::bShowVehicle) pcm->ShowBar(true);
 }
 

@@ -103,6 +103,8 @@ class CarControl : public engine::Component {
   void SetPosVehicle();
   void _Update(bool b);
   void KeepSeated();
+  // The play screen (with the strike control) is showing.
+  static bool PlayScreenShown();
   void MuteEngine();
   void StopEngine();
   void StartMotors();

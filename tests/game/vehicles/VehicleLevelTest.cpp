@@ -20,13 +20,13 @@
 using namespace engine;
 
 namespace {
-constexpr const char* kFirstRide = "Maps/Level30";
+constexpr int kFirstRide = 30;
 
 class VehicleLevel : public VehicleSceneTest<> {
  protected:
   void SetUp() override {
+    startLevel = kFirstRide;
     VehicleSceneTest<>::SetUp();
-    GoToLevel(kFirstRide);
     UntilReady();
   }
   bool AnyHoming() const {
@@ -101,8 +101,8 @@ struct StrikeCase {
 class VehicleStrike : public VehicleSceneTest<testing::TestWithParam<StrikeCase>> {
  protected:
   void SetUp() override {
+    startLevel = kFirstRide;
     VehicleSceneTest<testing::TestWithParam<StrikeCase>>::SetUp();
-    GoToLevel(kFirstRide);
     UntilReady();
   }
 };
@@ -171,6 +171,20 @@ TEST_F(VehicleLevel, EveryResetPutsTheVehicleBackWithEachPieceRejoinedOnce) {
   }
 }
 
+// Played on from a normal level, the next level's vehicle seats the ragdoll (the level change's
+// reset and new map) and the ride works as on a fresh start.
+class VehicleLevelChange : public VehicleSceneTest<> {};
+
+TEST_F(VehicleLevelChange, AVehicleLevelReachedByPlayingOnSeatsTheRagdollAndBreaks) {
+  GoToLevel("Maps/Level30");
+  if (auto* g = GUIManager::Instance) g->ShowPlay(true);
+  UntilReady();
+  ASSERT_EQ(pcm->playerMovement->transform().parent(), &Car()->transform());
+  Strike(1.0f);
+  ASSERT_TRUE(Until("vehicle", "break"));
+  ASSERT_TRUE(Until("attempt_end"));
+}
+
 // A piece striking the ragdoll stops only a parked vehicle; the ground stop needs a vehicle that
 // drives in a normal level.
 TEST_F(VehicleLevel, APieceStrikeOrTheGroundNeverStopsAVehicleInAVehicleLevel) {
@@ -215,4 +229,46 @@ TEST(VehicleRules, SettleThreshold) {
     float threshold;
   } cases[] = {{true, 0, 0.25f}, {true, 5, 0.25f}, {false, 0.5f, -1}, {false, 1.0f, -1}, {false, 1.01f, 0.5f}};
   for (const Case& k : cases) EXPECT_EQ(CarControl::SettleThreshold(k.grounded, k.timer), k.threshold);
+}
+
+// A normal level with a parked vehicle: it drives only once the flown ragdoll lies on the ground,
+// stops when it strikes it, and is back at its captured pose for the next attempt; a piece strike
+// stops it, the ground stop waits for it to drive.
+class ParkedVehicle : public VehicleSceneTest<> {
+ protected:
+  void SetUp() override {
+    startLevel = 31;
+    VehicleSceneTest<>::SetUp();
+    for (int i = 0; i < 120 && !(Car() && Car()->settled()); ++i) Frames(1);
+  }
+};
+
+TEST_F(ParkedVehicle, DrivesOnlyOnceTheRagdollLiesStillAndStops) {
+  CarControl* car = Car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(car->modePlay(), ModePlay::Normal);
+  Vec3 parked = car->transform().position();
+  car->StopGround();
+  EXPECT_FALSE(car->stopped()) << "no ground stop before it drives";
+  for (int i = 0; i < 600 && !pcm->newBar->IsSwinging(); ++i) Frames(1);
+  Strike(1.0f);
+  bool groundedBeforeRide = false;
+  while (!Seen("vehicle", "ride") && Time::unscaledTime < 60) {
+    Frames(1);
+    if (pcm->bIdleCar) groundedBeforeRide = true;
+  }
+  ASSERT_TRUE(Seen("vehicle", "ride"));
+  EXPECT_TRUE(groundedBeforeRide) << "the ragdoll lay on the ground before the vehicle drove";
+  EXPECT_TRUE(pcm->playerMovement->bDectGround());
+  ASSERT_TRUE(Until("vehicle", "stop"));
+  EXPECT_FALSE(Seen("vehicle", "break"));
+  EXPECT_TRUE(car->stopped());
+  ASSERT_TRUE(Until("attempt_end"));
+  NextAttempt();
+  for (int i = 0; i < 120; ++i) Frames(1);
+  EXPECT_NEAR((car->transform().position() - parked).magnitude(), 0, 0.02f);
+  EXPECT_FALSE(car->stopped());
+  // A piece that strikes the ragdoll stops a parked vehicle.
+  car->carParts[0]->Stop();
+  EXPECT_TRUE(car->stopped());
 }

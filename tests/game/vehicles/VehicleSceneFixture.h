@@ -13,6 +13,7 @@
 #include "game/flow/NewBar.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/scoring/ScoreManager.h"
+#include "game/screens/GUIManager.h"
 #include "game/vehicles/CarControl.h"
 #include "game/vehicles/CarPart.h"
 #include "game/vehicles/VehicleManager.h"
@@ -48,7 +49,17 @@ class VehicleSceneTest : public GameSceneTest<Base> {
     events.push_back(e);
   }
 
-  // Moves to the map (a level index of the list, or a map appended to it for the test).
+  // The level the scene starts on (set before SetUp), as a save that reached it has it.
+  int startLevel = -1;
+  void BeforeScene() override {
+    if (startLevel < 0) return;
+    LevelData::SetCurLevel(startLevel);
+    LevelData::SetMaxLevelUnlocked(startLevel);
+    level = startLevel;
+  }
+
+  // Moves to the map (a level index of the list, or a map appended to it for the test) the way
+  // the screen flow changes levels.
   void GoToLevel(const std::string& map) {
     auto* mm = MapManager::Instance;
     ASSERT_NE(mm, nullptr);
@@ -136,6 +147,7 @@ class VehicleSceneTest : public GameSceneTest<Base> {
     if (auto* sm = ScoreManager::Instance) sm->ResetScore();
     pcm->ResetScene();
     if (auto* mm = MapManager::Instance) mm->ResetMap();
+    if (auto* g = GUIManager::Instance) g->ShowPlay(true);
     Frames(1);
   }
 

@@ -21,13 +21,13 @@
 using namespace engine;
 
 namespace {
-constexpr const char* kGunRide = "Maps/Level32";
+constexpr int kGunRide = 35;
 
 class GunLevel : public VehicleSceneTest<> {
  protected:
   void SetUp() override {
+    startLevel = kGunRide;
     VehicleSceneTest<>::SetUp();
-    GoToLevel(kGunRide);
     UntilReady();
     gm = pcm->gunManager.get();
     ASSERT_NE(gm, nullptr);
