@@ -41,7 +41,7 @@ def pistol():
     ammo.poly([(-0.3, 0), (0, 0.05), (0, -0.05)], "#ffe066", stroke=False, opacity=0.8)
     ammo.rect(-0.02, -0.06, 0.1, 0.06, "#e0a526", 0.05, sw=0.025)
     return {"name": "Pistol", "art": g, "flash": flash, "ammo": ammo, "barrels": [(1.0, 0.06)],
-            "connectA": (0.5, -0.05), "connectB": (0.38, -0.12), "timerShot": 0.45, "force": 55, "countShot": 10,
+            "connectA": (0.5, -0.05), "connectB": (0.38, -0.12), "timerShot": 0.45, "force": 55, "countShot": 15,
             "sound": {"note": "Hand cannon: a sharp crack with a short metallic ring.", "seed": 211, "peak": -2,
                       "layers": [
                           {"wave": "noise", "gain": 1.0, "env": {"attack": 0.0002, "decay": 0.05},
@@ -71,7 +71,7 @@ def shotgun():
     for x, y in ((0, 0), (-0.06, 0.05), (-0.07, -0.05)):
         ammo.circle(x, y, 0.04, "#ff9f1c", sw=0.02)
     return {"name": "Shotgun", "art": g, "flash": flash, "ammo": ammo, "barrels": [(1.3, 0.09), (1.3, 0.005)],
-            "connectA": (0.6, -0.06), "connectB": (0.3, -0.16), "timerShot": 0.7, "force": 50, "countShot": 7,
+            "connectA": (0.6, -0.06), "connectB": (0.3, -0.16), "timerShot": 0.7, "force": 50, "countShot": 10,
             "delayAmmo": 0.05,
             "sound": {"note": "Double barrel: a deep boom with a rolling low end and a shell clack.", "seed": 223,
                       "peak": -1,
@@ -103,7 +103,7 @@ def blaster():
     ammo.rect(-0.3, -0.04, 0.08, 0.04, cyan, 0.04, stroke=False, opacity=0.7)
     ammo.rect(-0.1, -0.055, 0.1, 0.055, "#e8fdff", 0.05, sw=0.02)
     return {"name": "Blaster", "art": g, "flash": flash, "ammo": ammo, "barrels": [(1.06, 0.06)],
-            "connectA": (0.6, -0.06), "connectB": (0.37, -0.12), "timerShot": 0.2, "force": 60, "countShot": 22,
+            "connectA": (0.6, -0.06), "connectB": (0.37, -0.12), "timerShot": 0.2, "force": 60, "countShot": 32,
             "sound": {"note": "Ray gun: a bright zap falling in pitch, with a buzzing tail.", "seed": 227, "peak": -4,
                       "layers": [
                           {"wave": "square", "duty": 0.3, "freq": [[0, 1900], [0.12, 260]], "gain": 0.6,

@@ -83,24 +83,12 @@ void GunManager::Mount(Transform* parent) {
   go->transform.SetLocalRotation(Quat::identity());
 }
 
-void GunManager::Face(bool towardTarget) {
-  auto* pcm = PlayerControlManager::Instance;
-  PlayerSimulator* ps = pcm ? pcm->playerSimulator : nullptr;
-  if (!ps) return;
-  bool behind = false;
-  if (towardTarget)
-    if (Transform* t = _target.get()) behind = t->position().x < ps->transform().position().x;
-  // The pusher turns round to fire at a body that flew over its head.
-  ps->transform().SetRotation(Quat::Euler(0, behind ? 180.f : 0.f, 0));
-}
-
 void GunManager::ResetGun() {
   if (gunConnectIK) {
     gunConnectIK->transform().SetRotation(Quat::identity());
     gunConnectIK->bHold = false;
   }
   _bUpdate = false;
-  Face(false);
   ReadMode();
   if (!_bModeGun) {
     if (gunControl) gunControl->gameObject()->SetActive(false);
@@ -137,7 +125,6 @@ void GunManager::ActiveGun(std::function<void()> action) {
   g.SetLocalRotation(Quat::identity());
   g.SetLocalPosition(Vec3::zero());
   if (gunConnectIK) gunConnectIK->bHold = true;
-  Face(true);
   Update();
 }
 

@@ -43,7 +43,6 @@ class GunManager : public engine::Component {
   // The first gun level ever played unlocks and selects the list's first weapon, once.
   void GrantFirstWeapon();
   void Mount(engine::Transform* parent);
-  void Face(bool towardTarget);
   engine::Ref<engine::Transform> _target;
   bool _bUpdate = false;
   bool _bModeGun = true;
