@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60). Each starts from its
 # committed seed corpus (fuzz/corpus/<kind>), the regression inputs of faults found before
-# (fuzz/regressions/<kind>) and the shipped content of its kind, with its dictionary
+# (fuzz/regressions/<kind>) and the shipped content of its kind (the run-code decoder: its seeds
+# alone), with its dictionary
 # (fuzz/dict/; the content one gains every registered type and field name). Fails on any crash,
 # hang or uncaught exception, and keeps what it found in build/fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets="content script asset"
+targets="content script asset runcode"
 ./scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" $(for t in $targets; do printf -- '--target %s_fuzz ' "$t"; done) 2>&1 | tail -n 1
@@ -33,6 +34,7 @@ FB_FUZZ_WRITE_DICT="$work/names.dict" "$bin/content_fuzz" -runs=0 "$work/content
 cat "$work/names.dict" >>"$work/content.dict"
 cat fuzz/dict/json.dict fuzz/dict/asset.dict >"$work/asset.dict"
 cp fuzz/dict/script.dict "$work/script.dict"
+cp fuzz/dict/runcode.dict "$work/runcode.dict"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 for t in $targets; do

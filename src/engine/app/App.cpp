@@ -220,7 +220,7 @@ int PrepareScript(Run& run) {
       std::fprintf(stderr, "flingbody: cannot read script %s: %s\n", opt.script.c_str(), why.c_str());
       return 2;
     }
-  } else if (run.headless) {
+  } else if (run.headless && opt.replay.empty()) {
     bool ok = false;
     if (opt.scene.empty()) scriptText = ReadText((Content::Root() / "demo" / "headless.script").string(), ok);
     if (!ok) scriptText = "wait 2\n";
@@ -369,6 +369,13 @@ int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>&
   WireModules(run);
   run.hooksRan = true;
   for (auto& h : hooks) h(ctx);
+  if (!opt.replay.empty()) {
+    std::string why = "this program has no replays";
+    if (!run.config.replay || !run.config.replay(opt.replay, ctx, why)) {
+      std::fprintf(stderr, "flingbody: --replay %s: %s\n", opt.replay.c_str(), why.c_str());
+      return 2;
+    }
+  }
   if (!LoadFirstScene(run)) return 1;
   return -1;
 }

@@ -24,6 +24,10 @@ struct AppContext {
 struct AppConfig {
   // Event types a headless demo run prints as they happen, besides "scene" (the app's own).
   std::vector<std::string> reportedEvents;
+  // --replay CODE, called once the content is loaded and before the first scene: true when the
+  // game has armed the replay, false with the refusal's message (exit 2, nothing played). Unset:
+  // the program refuses every code.
+  std::function<bool(const std::string& code, const AppContext& context, std::string& error)> replay;
 };
 
 class App {

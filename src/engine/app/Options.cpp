@@ -9,7 +9,8 @@ namespace engine {
 
 const char* UsageText() {
   return "usage: flingbody [--headless] [--save-dir DIR] [--script FILE] [--events FILE] [--frame-time SECONDS]\n"
-         "                 [--seed N] [--max-frames N] [--store-set KEY=VALUE]... [--store-dump] [--help] [--version]\n"
+         "                 [--seed N] [--max-frames N] [--replay CODE] [--store-set KEY=VALUE]... [--store-dump]\n"
+         "                 [--help] [--version]\n"
          "\n"
          "  --headless            no window: off-screen rendering, silent audio\n"
          "  --save-dir DIR        where the saved game lives (default: the per-user data directory)\n"
@@ -18,6 +19,7 @@ const char* UsageText() {
          "  --frame-time SECONDS  advance the clock by exactly this much each frame, 0.001..1 (default 1/60 headless)\n"
          "  --seed N              seed the game's randomness\n"
          "  --max-frames N        stop after N frames\n"
+         "  --replay CODE         play the attempt a run code describes (headless: exit when it ends)\n"
          "  --store-set KEY=VALUE write a stored value and exit (int, decimal with a point: float, else text)\n"
          "  --store-dump          print every stored value as one JSON object and exit\n"
          "  --scene NAME          start in the named scene (for example: demo)\n"
@@ -90,6 +92,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (!need(i, "--script", o.script)) return false;
     } else if (a == "--events") {
       if (!need(i, "--events", o.events)) return false;
+    } else if (a == "--replay") {
+      if (!need(i, "--replay", o.replay)) return false;
     } else if (a == "--scene") {
       if (!need(i, "--scene", o.scene)) return false;
     } else if (a == "--frame-time") {

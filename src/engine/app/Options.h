@@ -1,7 +1,8 @@
 #pragma once
 // The game's command line:
 //   flingbody [--headless] [--save-dir DIR] [--script FILE] [--events FILE] [--frame-time SECONDS]
-//             [--seed N] [--max-frames N] [--store-set KEY=VALUE]... [--store-dump] [--help] [--version]
+//             [--seed N] [--max-frames N] [--replay CODE] [--store-set KEY=VALUE]... [--store-dump]
+//             [--help] [--version]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::string scene;  // --scene NAME: start in a named scene (demo and tools)
+  std::string replay;  // --replay CODE: play the attempt a run code describes
 };
 
 // Parses argv; on a usage error returns false with a message.

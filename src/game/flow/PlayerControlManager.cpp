@@ -14,6 +14,7 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/NewBar.h"
 #include "game/flow/PhysicsNames.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/CollisionControl.h"
@@ -48,6 +49,7 @@ void PlayerControlManager::ApplyQuantised(float r) {
 // ------------------------------------------------------------------------------------- set-up
 
 void PlayerControlManager::Awake() {
+  RunRecorder::OnAttemptReset();
   LoadNewMode();
   bPlayerCreated = false;
   Time::targetFrameRate = 60;
@@ -110,6 +112,7 @@ void PlayerControlManager::SetSimSpeed(float v) {
 // ------------------------------------------------------------------------------------- the bar
 
 void PlayerControlManager::OnStartPress() {
+  RunRecorder::OnBarStart();
   newBar->Show(true, LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick);
   SetSimAttack(1);
 }
@@ -127,9 +130,15 @@ void PlayerControlManager::ResetBar() {
 // ------------------------------------------------------------------------------------- the strike
 
 void PlayerControlManager::OnFinishPress() {
+  // A replay strikes by itself, at the frame its code gives.
+  if (RunReplay::active()) return;
+  Strike(newBar->GetRatio());
+}
+
+bool PlayerControlManager::Strike(float barRatio) {
   // Only a swinging bar takes a tap: a second tap during the flight does nothing.
   NewBar* bar = newBar.get();
-  if (BadLogic::playing || !bar->IsSwinging()) return;
+  if (BadLogic::playing || !bar->IsSwinging()) return false;
   if (auto* gate = AllInOne::Instance) gate->PostEventCustom("Playlevel" + std::to_string(LevelData::CurLevel()));
   Presentation::MusicOn(false);
   Presentation::Click();
@@ -141,7 +150,8 @@ void PlayerControlManager::OnFinishPress() {
     Presentation::CameraStart();
     if (gui) gui->OnFinishPress();
     bar->Show(false, 0);
-    ApplyQuantised(bar->GetRatio());
+    ApplyQuantised(barRatio);
+    RunRecorder::OnStrike(*this);
     ShowBar(false);
     SetSimSpeed(ratio + 0.5f);
     if (auto* tv = triggerVehicle.get()) tv->SetActive(false);
@@ -159,7 +169,8 @@ void PlayerControlManager::OnFinishPress() {
     }
   } else {
     bar->Show(false, 0);
-    ApplyQuantised(bar->GetRatio());
+    ApplyQuantised(barRatio);
+    RunRecorder::OnStrike(*this);
     EventLog::Emit("strike", {{"ratio", static_cast<double>(ratio)}, {"lose", bCarBreakLose}});
     if (auto* tv = triggerVehicle.get()) tv->SetActive(true);
     if (auto* l = lineVs.get()) l->SetActive(false);
@@ -170,6 +181,7 @@ void PlayerControlManager::OnFinishPress() {
   TaskUtil::Schedule(this, [] {
     if (auto* g = GUIManager::Instance) g->CheckInterNet();
   }, 10.f);
+  return true;
 }
 
 void PlayerControlManager::CallAdForce(int id) {
@@ -325,6 +337,7 @@ void PlayerControlManager::FixOnSkip() {
 // ------------------------------------------------------------------------------------- reset
 
 void PlayerControlManager::ResetScene() {
+  RunRecorder::OnAttemptReset();
   countCancel = 0;
   _strikeRealTime = -1;
   bUntilSim = false;

@@ -76,6 +76,9 @@ class PlayerControlManager : public engine::Component {
 
   void OnStartPress();
   void OnFinishPress();
+  // The strike with the bar read at barRatio (the tap's reading, or a replay's power). False
+  // when the bar was not swinging.
+  bool Strike(float barRatio);
   void ShowBar(bool b);
   void ResetBar();
   void ResetScene();

@@ -37,4 +37,10 @@ class TaskUtil {
   static std::string GetString(std::string_view key);
   static std::string GetString(std::string_view key, std::string_view def);
   static void SetString(std::string_view key, std::string_view value);
+
+  // A scratch copy of the stored values (a replay): reads see the store under the writes made
+  // since BeginScratch, and those writes stay in memory; EndScratch drops them.
+  static void BeginScratch();
+  static void EndScratch();
+  static bool scratch();
 };

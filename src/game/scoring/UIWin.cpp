@@ -10,6 +10,7 @@
 #include "game/ads/AllInOne.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 #include "game/presentation/CameraControl.h"
 #include "game/presentation/SoundScript.h"
@@ -89,7 +90,8 @@ void UIWin::OnEnable() {
   SetExitShown(false);
   // Nothing earned, nothing to multiply: no video is offered for +0.
   ShowVideoOffer(coins > 0);
-  EventLog::Emit("result", {{"level", level}, {"score", score}, {"stars", stars}, {"coins", coins}, {"passed", passed}});
+  EventLog::Emit("result", {{"level", level}, {"score", score}, {"stars", stars}, {"coins", coins}, {"passed", passed},
+                            {"code", RunRecorder::Code()}});
 }
 
 void UIWin::ShowVideoOffer(bool on) {

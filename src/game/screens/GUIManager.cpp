@@ -8,6 +8,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/presentation/FireworkScript.h"
 #include "game/ragdoll/PresentationCalls.h"
@@ -144,7 +145,8 @@ void GUIManager::OnEndGame() {
   EventLog::Emit("attempt_end", {{"level", LevelData::CurLevel()},
                                  {"score", Presentation::CurrentScore()},
                                  {"stars", Presentation::CurrentStars()},
-                                 {"flight", std::round(flight * 100.0) / 100.0}});
+                                 {"flight", std::round(flight * 100.0) / 100.0},
+                                 {"code", RunRecorder::Code()}});
   ShowPlaying(false);
   ShowWin(true);
 }

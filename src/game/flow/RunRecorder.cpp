@@ -1,0 +1,303 @@
+#include "game/flow/RunRecorder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "engine/app/App.h"
+#include "engine/core/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Events.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/PlayerControlManager.h"
+#include "game/flow/TaskUtil.h"
+#include "game/pusher/PlayerSimulator.h"
+#include "game/scoring/ScoreManager.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kGameScene = 1;  // build index of the game scene
+
+struct State {
+  // The attempt being recorded.
+  bool begun = false;  // the bar has started since the last reset
+  bool struck = false;
+  uint32_t frame = 0;
+  RunCode record;
+  bool overflow = false;  // more inputs than a code holds
+  std::string code;
+  // The replay.
+  bool replay = false;
+  bool quitAtEnd = false;
+  bool replayStruck = false;
+  size_t nextInput = 0;
+  RunCode replayCode;
+  std::string replayText;
+  bool slow = false;
+  bool endPending = false;  // the replay's result screen has opened
+  int listener = 0;
+  std::function<void(int)> handlers[3];
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+// Counts the attempt's frames and, in a replay, strikes and feeds the inputs at theirs. It runs in
+// the input phase just before the widgets, where a tap on the strike button is handled.
+class RunClock : public EngineSystem {
+ public:
+  int order() const override { return 1099; }
+  void OnFrameBegin() override {
+    State& s = S();
+    if (s.endPending) {
+      s.endPending = false;
+      EventLog::Emit("replay", {{"action", "end"}, {"code", s.replayText}});
+      if (s.quitAtEnd) Engine::Get().Quit(0);
+    }
+    if (!s.begun) return;
+    if (Time::timeScale > 0) ++s.frame;
+    if (!s.replay) return;
+    const RunCode& c = s.replayCode;
+    if (!s.replayStruck && s.frame >= c.strikeFrame) {
+      s.replayStruck = true;
+      auto* pcm = PlayerControlManager::Instance;
+      if (!pcm || !pcm->Strike(RunCodePower(c.powerStep))) {
+        std::fprintf(stderr, "flingbody: the replay could not strike at frame %u: the bar was not swinging\n",
+                     static_cast<unsigned>(c.strikeFrame));
+        EventLog::Emit("replay", {{"action", "refused"}, {"code", s.replayText}});
+        Engine::Get().Quit(1);
+        return;
+      }
+    }
+    while (s.nextInput < c.inputs.size() && c.inputs[s.nextInput].frame <= s.frame) {
+      const RunInput& in = c.inputs[s.nextInput++];
+      if (auto& h = s.handlers[static_cast<int>(in.kind)]) h(in.value);
+    }
+  }
+};
+
+void EnsureClock() {
+  static RunClock clock;
+  static bool added = false;
+  if (!added) {
+    Engine::Get().AddSystem(&clock);
+    added = true;
+  }
+}
+
+uint64_t Fnv(uint64_t h, const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(p[i]);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The number of entries of a list field of the first component of a type, searched through the
+// game scene and every template its nodes come from.
+int ListLength(const Json& node, const std::string& type, const char* field, int depth = 0) {
+  if (depth > 16 || !node.is_object()) return -1;
+  if (auto c = node.find("components"); c != node.end() && c->is_array())
+    for (const Json& comp : *c)
+      if (comp.is_object() && comp.value("type", std::string()) == type) {
+        auto f = comp.find(field);
+        if (f != comp.end() && f->is_array()) return static_cast<int>(f->size());
+      }
+  if (auto t = node.find("template"); t != node.end() && t->is_string())
+    if (const Template* tp = Content::TryLoad(t->get<std::string>()))
+      if (int n = ListLength(tp->root(), type, field, depth + 1); n >= 0) return n;
+  for (const char* kids : {"children", "objects"})
+    if (auto k = node.find(kids); k != node.end() && k->is_array())
+      for (const Json& ch : *k)
+        if (int n = ListLength(ch, type, field, depth + 1); n >= 0) return n;
+  return -1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------- recording
+
+void RunRecorder::OnAttemptReset() {
+  State& s = S();
+  s.begun = false;
+  s.struck = false;
+  s.frame = 0;
+  s.code.clear();
+  s.record = RunCode{};
+  s.overflow = false;
+  s.replayStruck = false;
+  s.nextInput = 0;
+}
+
+void RunRecorder::OnBarStart() {
+  State& s = S();
+  if (s.begun) return;
+  EnsureClock();
+  s.begun = true;
+  s.frame = 0;
+  uint32_t seed = s.replay ? s.replayCode.seed : Random::Stream().NextU32() & RunCode::kSeedMask;
+  Random::InitState(seed);
+  s.record.seed = seed;
+  if (s.replay) {
+    auto* pcm = PlayerControlManager::Instance;
+    if (pcm && pcm->playerSimulator && static_cast<int>(pcm->playerSimulator->poseStart) != s.replayCode.pose)
+      pcm->playerSimulator->SetPoseStart(static_cast<PoseStart>(s.replayCode.pose), false);
+  }
+}
+
+void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
+  State& s = S();
+  if (!s.begun || s.struck) return;
+  s.struck = true;
+  RunCode& c = s.record;
+  c.contentVersion = RunReplay::ContentVersion();
+  c.level = LevelData::CurLevel();
+  c.skin = pcm.idPlayer;
+  c.skinSim = pcm.idSim;
+  c.pose = pcm.playerSimulator ? static_cast<int>(pcm.playerSimulator->poseStart) : 0;
+  c.vehicle = LevelData::CurVehicle();
+  c.weapon = LevelData::CurWeapon();
+  // Attempts are counted (and the bonus of every third level given) only on the highest unlocked
+  // level; 0 stands for an attempt on a level below it.
+  auto* sm = ScoreManager::Instance;
+  c.attemptOnLevel = sm && sm->bPlayMaxLevel ? std::min(31, std::max(1, LevelData::GetCountLevel(c.level))) : 0;
+  c.slowBar = false;
+  c.powerStep = RunCodePowerStep(pcm.ratio);
+  c.strikeFrame = s.frame;
+  s.code = EncodeRunCode(c);
+  if (s.code.empty()) Log::Warning("run code: this attempt does not fit a code");
+}
+
+void RunRecorder::Input(RunInput::Kind kind, int value) {
+  State& s = S();
+  if (!s.struck || s.replay || s.overflow) return;
+  if (s.record.inputs.size() >= static_cast<size_t>(RunCode::kMaxInputs)) {
+    s.overflow = true;
+    s.code.clear();
+    Log::Warning("run code: more inputs than a code holds; this attempt gets no code");
+    return;
+  }
+  s.record.inputs.push_back({kind, s.frame, value});
+  s.code = EncodeRunCode(s.record);
+}
+
+const std::string& RunRecorder::Code() { return S().code; }
+const RunCode& RunRecorder::Record() { return S().record; }
+uint32_t RunRecorder::Frame() { return S().frame; }
+
+// ------------------------------------------------------------------------------------- replay
+
+uint32_t RunReplay::ContentVersion() {
+  static uint32_t version = [] {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const char* dir : {"scenes", "resources", "animations", "sounds"}) {
+      fs::path root = Content::Root() / dir;
+      for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    uint64_t h = Fnv(14695981039346656037ull, kVersion, std::char_traits<char>::length(kVersion));
+    std::vector<char> buf(1 << 16);
+    for (const fs::path& f : files) {
+      std::string rel = fs::relative(f, Content::Root(), ec).generic_string();
+      h = Fnv(h, rel.data(), rel.size() + 1);
+      std::ifstream in(f, std::ios::binary);
+      while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        h = Fnv(h, buf.data(), static_cast<size_t>(in.gcount()));
+      }
+    }
+    return static_cast<uint32_t>((h ^ (h >> 20) ^ (h >> 40)) & RunCode::kVersionMask);
+  }();
+  return version;
+}
+
+RunCodeLimits RunReplay::Limits() {
+  RunCodeLimits l;
+  l.contentVersion = ContentVersion();
+  try {
+    const auto& scenes = Content::Scenes();
+    if (kGameScene < static_cast<int>(scenes.size())) {
+      const SceneEntry& e = scenes[static_cast<size_t>(kGameScene)];
+      Json scene = Content::ReadJsonFile(Content::Root() / e.file, e.file);
+      l.levelCount = std::max(0, ListLength(scene, "MapManager", "Maps"));
+      int skins = ListLength(scene, "SkinContainer", "idPefs");
+      int sims = ListLength(scene, "SkinContainer", "idSimPef");
+      if (skins >= 0) l.skinCount = skins;
+      if (sims >= 0) l.skinSimCount = sims;
+    }
+  } catch (const ContentError& e) {
+    Log::Warning(std::string("run code: ") + e.what());
+  }
+  return l;
+}
+
+RunCodeDecoded RunReplay::Check(std::string_view text) { return DecodeRunCode(text, Limits()); }
+
+bool RunReplay::Start(const std::string& text, bool quitAtEnd, std::string& error) {
+  RunCodeDecoded d = Check(text);
+  if (!d.ok()) {
+    error = d.message;
+    EventLog::Emit("replay", {{"action", "refused"}, {"code", text}});
+    return false;
+  }
+  Arm(d.code, text, quitAtEnd);
+  return true;
+}
+
+void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd) {
+  State& s = S();
+  EnsureClock();
+  s.replay = true;
+  s.quitAtEnd = quitAtEnd;
+  s.replayCode = code;
+  s.replayText = text;
+  s.replayStruck = false;
+  s.nextInput = 0;
+  // The saved game stays as it is: the replay plays on a scratch copy of it.
+  TaskUtil::BeginScratch();
+  LevelData::SetCurLevel(code.level);
+  const int levels = Limits().levelCount;
+  LevelData::SetMaxLevelUnlocked(code.attemptOnLevel > 0 || code.level + 1 >= levels ? code.level : code.level + 1);
+  LevelData::SetCurSkin(code.skin);
+  LevelData::SetCurSkinSim(code.skinSim);
+  LevelData::SetCurVehicle(code.vehicle);
+  LevelData::SetCurWeapon(code.weapon);
+  LevelData::SetCountLevel(code.level, std::max(0, code.attemptOnLevel - 1));
+  LevelData::SetRateUSNow(true);
+  EventLog::Emit("replay", {{"action", "start"}, {"code", text}});
+  if (!s.listener)
+    s.listener = EventLog::AddListener([](std::string_view type, const EventField*, size_t, std::string_view) {
+      if (S().replay && type == "result") S().endPending = true;
+    });
+}
+
+void RunReplay::Leave() {
+  State& s = S();
+  if (!s.replay) return;
+  s.replay = false;
+  s.slow = false;
+  TaskUtil::EndScratch();
+  RunRecorder::OnAttemptReset();
+  SceneManager::LoadSceneAsync(kGameScene);
+}
+
+bool RunReplay::active() { return S().replay; }
+const RunCode& RunReplay::code() { return S().replayCode; }
+const std::string& RunReplay::text() { return S().replayText; }
+void RunReplay::SetSlow(bool slow) { S().slow = slow; }
+bool RunReplay::slow() { return S().slow; }
+
+void RunReplay::SetInputHandler(RunInput::Kind kind, std::function<void(int)> handler) {
+  S().handlers[static_cast<int>(kind)] = std::move(handler);
+}
