@@ -135,6 +135,7 @@ def gui():
         'components': [{'type': 'GUIManager', 'uiHome': '/Screens/Canvas/Home', 'uiPlay': 'Canvas/Play', 'uiPlaying': 'Canvas/Playing',
                         'uiWin': '/Screens/Canvas/Win', 'uiLevel': '/Screens/Canvas/Levels',
                         'fireWork': '/EffectManager/Firework', 'txtCountdown': 'Canvas/Countdown/Number', '_panelCountDown': 'Canvas/Countdown',
+                        'uiItemManager': '/Items',
                         'lineUI': 'Lines', 'lines': [],
                         'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll']}],
         'children': [
@@ -159,9 +160,14 @@ def gui():
                 skip_button(),
                 {'name': 'Playing', 'active': False, 'components': [full()]},
                 # Up and right of the centre, where the camera keeps the resting body clear of it.
+                # Its cancel control starts the countdown over (time to pick an item), while fewer
+                # than three items were used in the attempt.
                 {'name': 'Countdown', 'active': False, 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [440, -200], [260, 260]),
-                                                                     {'type': 'Image', 'sprite': 'ui/round_button', 'color': '#2a2438cc'}],
-                 'children': [{'name': 'Number', 'components': [full(), text('3', 200, '#ffd23f', 10)]}]},
+                                                                     {'type': 'Image', 'sprite': 'ui/round_button', 'color': '#2a2438cc'},
+                                                                     {'type': 'PanelCountDown', 'btnCancel': 'btnCancel'}],
+                 'children': [{'name': 'Number', 'components': [full(), text('3', 200, '#ffd23f', 10)]},
+                              button('btnCancel', rect([0.5, 1], [0.5, 1], [0.5, 0], [0, 20], [250, 110]), 'WAIT!',
+                                     call('..', 'PanelCountDown', 'ClickCancel'), color='#3d9be9', label_size=56)]},
             ]},
         ],
     }
@@ -323,6 +329,9 @@ def game_scene():
         # which gives way once a level map is built).
         {'template': 'Managers/Screens'},
         {'name': 'Map', 'template': 'Maps/TestLevel'},
+        # The item bar (before the attempt controller, whose pusher tells it which ultimate
+        # character to load, and before the GUI, whose screens switch its looks).
+        {'template': 'Managers/Items'},
         {'template': 'Player/AttemptController',
          'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'}]},
         gui(),

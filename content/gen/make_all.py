@@ -27,6 +27,7 @@ import game_scene  # noqa: E402
 import gen_physics_names  # noqa: E402
 import guns  # noqa: E402
 import hazards  # noqa: E402
+import items  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
 import ui_demo  # noqa: E402
@@ -34,11 +35,12 @@ import vehicles  # noqa: E402
 import weapons  # noqa: E402
 
 GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, guns, maps, screens, dialogs,
-              demo, ui_demo]
+              items, demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.
 OWNED = (["content/resources/Maps", "content/resources/Hazards", "content/resources/Projectiles", "content/resources/Turrets", "content/resources/Backgrounds", "content/resources/Player",
-         "content/resources/Sim", "content/animations/demo", "content/art/characters/ragdoll",
+         "content/resources/Sim", "content/resources/USim", "content/art/items", "content/animations/Items",
+         "content/animations/demo", "content/art/characters/ragdoll",
          "content/art/characters/pusher", "content/resources/Vehicles", "content/animations/Vehicles",
          "content/resources/Gun", "content/art/guns"]
          + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]

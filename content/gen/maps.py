@@ -722,10 +722,41 @@ BONUS = [
 ]
 
 
+# The ultimate attack's arena: a closed hall of crates at dusk, wider and taller than the widest
+# view, so that a body the giant throws at full speed bounces about in sight. It is placed so that
+# its PosStart lands on the flying body, wherever that is: its backdrop is fixed to it (no layer
+# slides with the camera) and reaches past any view from inside.
+ULT_W, ULT_H = 100, 48
+
+
 def ultimate_map():
+    half = ULT_W / 2
+    rnd = random.Random(7)
+    bg = SortingLayers.Background
+    sky_w, sky_h = ULT_W + 2 * HALF_W + 20, ULT_H + 2 * HALF_H + 20
+    back = [art("Sky", "bg/sky_dusk", [0, ULT_H / 2, 20], [round(sky_w / 1.6, 2), round(sky_h / 0.9, 2), 1], bg, -10)]
+    for i, x in enumerate(range(int(-half - HALF_W), int(half + HALF_W), 10)):
+        back.append(art("Far%d" % i, "bg/hill_far_dusk", [x + rnd.uniform(-2, 2), -0.5, 15], [1.8, 2.2, 1], bg, -8))
+    for i, x in enumerate(range(int(-half - HALF_W), int(half + HALF_W), 12)):
+        back.append(art("Near%d" % i, "bg/hill_dusk", [x + rnd.uniform(-2, 2), -0.6, 12], [2.2, 2.0, 1], bg, -6))
+    for i in range(10):
+        sc = round(rnd.uniform(1.6, 3.2) * K, 2)
+        back.append(art("Cloud%d" % i, "bg/cloud", [round(rnd.uniform(-half, half), 2), round(rnd.uniform(14, ULT_H - 4), 2), 10],
+                        [sc, sc, 1], bg, -5, [1, 0.92, 0.95, 0.8]))
+    rows = int(round(ULT_H / K))
+    ceiling = node("Ceiling", [box_collider([ULT_W + 2 * K, K, 1], [0, K / 2, 0], 0.5)],
+                   [art("c%d" % i, "obstacles/crate", [round(-half - K / 2 + (i + 0.5) * K, 3), K / 2, 0], [K, K, 1],
+                        SortingLayers.Default, 1) for i in range(int(ULT_W / K) + 2)],
+                   layer=Layers.Ground, position=[0, rows * K, 0])
+    backing = node("Bounds", [box_collider([8, ULT_H + 30, 1], [-half - 4 - K, ULT_H / 2, 0]),
+                              box_collider([8, ULT_H + 30, 1], [half + 4 + K, ULT_H / 2, 0]),
+                              box_collider([ULT_W + 30, 8, 1], [0, rows * K + K + 4, 0])], layer=Layers.Ground)
     return node("Ultimate", [{"type": "MapConfigScript", "maxScore": 0, "posStart": "PosStart"}], [
-        bg_rect("BgArea0", -40, 12, 40, 26), ground("Arena", -40, 40, 0, 4), column("WallL", -40.5, 0, 20),
-        column("WallR", 40.5, 0, 20), node("PosStart", position=[-20, 6, 0])])
+        node("Backdrop", children=back),
+        bg_rect("BgArea0", -half, 14, half, ULT_H - 6), bg_rect("BgArea1", -half, 4, half, 12),
+        ground("Arena", -half - HALF_W - 10, half + HALF_W + 10, 0),
+        column("WallL", -half - K / 2, 0, rows), column("WallR", half + K / 2, 0, rows), ceiling, backing,
+        node("PosStart", position=[-half + 30, 12, 0])])
 
 
 def decorations():

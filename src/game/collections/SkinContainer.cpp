@@ -55,6 +55,7 @@ PlayerSimulator* SkinContainer::CreateSim(int id) {
     Log::Warning("SkinContainer: pusher skin id " + std::to_string(id) + " is not in the table; using skin 0");
     id = 0;
   }
+  if (onChangeSimSkin) onChangeSimSkin(id);
   return CreateFrom<PlayerSimulator>(SimPath(id), "PlayerSimulator", id);
 }
 

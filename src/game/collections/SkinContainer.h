@@ -1,6 +1,7 @@
 #pragma once
 // The character factory: template tables of the ragdoll outfits and the pusher skins, and the
 // calls that instantiate them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class SkinContainer : public engine::Component {
   std::vector<std::string> idSimPef;
   std::string pathPlayer;
   std::string pathSim;
+  // Told the pusher skin id before each pusher is made (the item bar loads that skin's ultimate
+  // character).
+  static inline std::function<void(int)> onChangeSimSkin;
 
   // The resource path of a ragdoll / pusher skin id (plain concatenation); empty for a bad id.
   std::string PlayerPath(int id) const;

@@ -107,6 +107,8 @@ void LevelBonusManager::ShowDone() {
 Task LevelBonusManager::AutoContinue() {
   co_await WaitRealSeconds(0.1f);
   ClickContinue();
+  co_await WaitRealSeconds(10.f);
+  if (UnblockItems) UnblockItems();
 }
 
 void LevelBonusManager::ClickContinue() {

@@ -22,6 +22,9 @@ class LevelBonusManager : public engine::Component {
   engine::Ref<BlackHoleControl> blackHoleControl;
   engine::Ref<engine::GameObject> tUI;
   int idMapHole = 0;
+  // Unblocks the fan and ultimate items 10 s after the ragdoll went on into the bonus map: filled
+  // by the item bar.
+  static inline std::function<void()> UnblockItems;
 
   void Show(std::function<void()> a, bool bVideo);
   void ClickContinue();

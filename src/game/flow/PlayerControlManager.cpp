@@ -159,6 +159,7 @@ bool PlayerControlManager::Strike(float barRatio) {
     EventLog::Emit("strike", {{"ratio", static_cast<double>(ratio)}, {"lose", bPusherLose}});
     if (bPusherLose) {
       if (gui) gui->ShowPlaying(false);
+      if (blockItems) blockItems();
       if (playerMovement) playerMovement->bDamage = false;
       if (playerSimulator) playerSimulator->ReadyLose();
       if (auto* ap = attackPusher.get(); ap && playerMovement && playerMovement->collisionControls[5])
@@ -177,6 +178,7 @@ bool PlayerControlManager::Strike(float barRatio) {
     ShowBar(false);
     if (OnStartModeCarBreak) OnStartModeCarBreak();
     if (gui) gui->OnFinishPress();
+    if (blockItems) blockItems();
   }
   TaskUtil::Schedule(this, [] {
     if (auto* g = GUIManager::Instance) g->CheckInterNet();

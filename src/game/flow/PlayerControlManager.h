@@ -66,6 +66,9 @@ class PlayerControlManager : public engine::Component {
   std::function<void()> OnStartModeCarBreak;
   std::function<void()> CarBreakRenewPlayer;
   std::function<void()> OnCarBreakHuman;
+  // Blocks the hole, fan and ultimate items for the rest of the attempt's phase: filled by the
+  // item bar.
+  static inline std::function<void()> blockItems;
 
   // Per-level play modes, filled by the maps when they exist; the current level's entry is read
   // by LoadNewMode (an absent table reads Normal).

@@ -198,6 +198,7 @@ void PlayerSimulator::ConnectVehicle() {
 
 void PlayerSimulator::ActiveItemNormal() {
   if (_modeBreakCar == BreakCar::Gun) gameObject()->SetActive(false);
+  if (unblockItems) unblockItems();
 }
 
 void PlayerSimulator::AddForceLose() {

@@ -34,6 +34,9 @@ class PlayerSimulator : public engine::Component {
   // Filled by the weapon mount (GunManager): turn the gun on the ragdoll and fire, then call the
   // completion after the last volley.
   static inline std::function<void(std::function<void()>)> activeGun;
+  // Unblocks the hole and ultimate items once the vehicle run's strike has done its work: filled
+  // by the item bar.
+  static inline std::function<void()> unblockItems;
 
   void SetPoseStart(PoseStart pose, bool b);
   void ShowPreview();

@@ -1,6 +1,8 @@
 #pragma once
 // One body part of the pusher: kinematic and animated while the pusher stands, physical when it
-// is knocked over; while detecting, a touch of the ragdoll tells the pusher.
+// is knocked over; while detecting, a touch of the ragdoll tells the pusher. The ultimate
+// character is made of the same parts in weapon mode.
+#include <functional>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -26,6 +28,11 @@ class SimPart : public engine::Component {
   std::vector<engine::Collider*> colls;
   bool bDectCollision = false;
   bool bUntilMode = false;
+  // Weapon mode: raised on every contact with the ragdoll (the ultimate character fills it).
+  std::function<void()> AttackUntilTarget;
+  // Weapon mode: the push on the ragdoll points away from here (the weapon's own centre; the part
+  // itself when not set).
+  engine::Transform* weaponCentre = nullptr;
 
   // Looks up the part's body, joint, colliders and sprites (once; set-up calls it too).
   void Bind();
@@ -36,6 +43,9 @@ class SimPart : public engine::Component {
   void UntilMode(bool b, int idLayer);
   void ShowHit(bool b);
   void ApplySorting();
+  // The force of a weapon-mode part's push on a ragdoll body along d (unit).
+  static float UntilPush(const engine::Rigidbody& body, engine::Vec2 d);
+  static void PushBody(engine::Rigidbody& body, engine::Vec2 d);
 
   void Awake() override;
   void OnCollisionEnter(const engine::Collision& c) override;

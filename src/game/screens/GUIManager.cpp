@@ -53,6 +53,7 @@ void GUIManager::ShowPlay(bool b) {
 }
 
 void GUIManager::ShowPlaying(bool b) {
+  if (ItemPlayMode) ItemPlayMode(b);
   if (auto* p = uiPlaying.get()) p->SetActive(b);
   EmitScreen("playing", b);
   if (!b) SetLines(true);

@@ -44,6 +44,8 @@ class GUIManager : public engine::Component {
   static inline std::function<void(const std::string&, const std::string&, int)> NotEnoughCoinShow;
   static inline std::function<void()> NotAdsShow, NotInternetShow;
   static inline std::function<void(bool)> BannerShow;
+  // The item bar's looks for play (true) or for the home screen: filled by the item bar.
+  static inline std::function<void(bool)> ItemPlayMode;
   // Sends the internet check's request; calls back with true when it failed.
   static inline std::function<void(std::function<void(bool)>)> InternetRequest;
 

@@ -1,7 +1,9 @@
 #include "game/screens/PanelCountDown.h"
 
 #include "engine/core/Registry.h"
+#include "game/flow/BadLogic.h"
 #include "game/flow/PlayerControlManager.h"
+#include "game/screens/GUIManager.h"
 
 using namespace engine;
 
@@ -12,4 +14,14 @@ void PanelCountDown::OnEnable() {
   b->SetActive(pcm && pcm->countCancel < 3);
 }
 
-FB_REGISTER_COMPONENT(PanelCountDown) { t.Field("btnCancel", &PanelCountDown::btnCancel); }
+void PanelCountDown::ClickCancel() {
+  auto* pcm = PlayerControlManager::Instance;
+  if (!pcm || !BadLogic::playing || pcm->countCancel >= 3) return;
+  pcm->Outcheck();
+  if (auto* g = GUIManager::Instance) g->disable_txtCountdown();
+}
+
+FB_REGISTER_COMPONENT(PanelCountDown) {
+  t.Field("btnCancel", &PanelCountDown::btnCancel);
+  t.Operation("ClickCancel", &PanelCountDown::ClickCancel);
+}
