@@ -6,6 +6,7 @@ animation controllers and the ragdoll's tuning tables (PlayerAngle, used by game
 """
 import math, re
 
+import skins
 from common import Layers, SortingLayers, read_text, sprite, write_json, write_text
 
 ART = 'content/art/'
@@ -128,13 +129,49 @@ def pusher_recolor(skin):
         return re.sub(r'#[0-9a-fA-F]{6}', lambda m: table.get(m.group(0).lower(), m.group(0)), body)
     return rc
 
+def pusher_skin_svg(skin, part):
+    """Pusher skin `skin`'s drawing of a part: (width, height, pivot, body)."""
+    return skins.pusher_part(skin, part, *part_svg('pusher', part, pusher_recolor(PUSHER_SKINS[skin])))
+
 def make_pusher_skins():
-    for i, skin in enumerate(PUSHER_SKINS):
-        rc = pusher_recolor(skin)
+    for i in range(len(PUSHER_SKINS)):
         for part in PARTS:
-            w, h, p, body = part_svg('pusher', part, rc)
+            w, h, p, body = pusher_skin_svg(i, part)
             name = 'forearm' if part == 'lower_arm' else part
             write_text(OUT_ART + 'pusher%d/' % i + name + '.svg', svg(w, h, p, body))
+
+# Ragdoll outfits: outfit 0 is the base art itself; the others are drawn from it.
+N_OUTFITS = len(skins.OUTFITS)
+
+def ragdoll_outfit_svg(outfit, part):
+    return skins.outfit_part(outfit, part, *part_svg('ragdoll', part))
+
+def ragdoll_art_prefix(outfit):
+    return 'ragdoll/' if outfit == 0 else 'characters/ragdoll%d/' % outfit
+
+def make_ragdoll_outfits():
+    for i in range(1, N_OUTFITS):
+        for part in PARTS:
+            w, h, p, body = ragdoll_outfit_svg(i, part)
+            name = 'forearm' if part == 'lower_arm' else part
+            write_text(OUT_ART + 'ragdoll%d/' % i + name + '.svg', svg(w, h, p, body))
+
+def make_portraits():
+    """The shop buttons' pictures: content/art/characters/portraits/{ragdoll,pusher}<id>.svg."""
+    for i in range(N_OUTFITS):
+        head = ragdoll_outfit_svg(i, 'head') if i else skins.dress_head(*_head_parts('ragdoll'))
+        w, h, p, body = skins.portrait(head, ragdoll_outfit_svg(i, 'torso'))
+        write_text(OUT_ART + 'portraits/ragdoll%d.svg' % i, svg(w, h, p, body))
+    for i in range(len(PUSHER_SKINS)):
+        head = pusher_skin_svg(i, 'head')
+        if head[0] < 60:
+            head = skins.dress_head(head[0], head[1], head[3], None, None)
+        w, h, p, body = skins.portrait(head, pusher_skin_svg(i, 'torso'))
+        write_text(OUT_ART + 'portraits/pusher%d.svg' % i, svg(w, h, p, body))
+
+def _head_parts(char):
+    w, h, p, body = part_svg(char, 'head')
+    return w, h, body, None, None
 
 # ----------------------------------------------------------------------------- rigs
 
@@ -287,7 +324,7 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
         else:
             comps.append({'type': 'SimPart', 'id': i})
         spr = sprite_name(prefix, art)
-        if ragdoll and art == 'lower_arm':
+        if ragdoll and art == 'lower_arm' and prefix == 'ragdoll/':
             spr = 'characters/ragdoll/forearm'
         flash = ('characters/ragdoll/' if ragdoll else 'characters/pusher/') + 'flash_' + art
         draw = SortingLayers.Player if ragdoll else SortingLayers.Enemy
@@ -315,7 +352,7 @@ def part_nodes(kind, R, prefix, layer, ragdoll):
 
 def ragdoll_template(skin):
     R = rig('ragdoll')
-    nodes = part_nodes('ragdoll', R, 'ragdoll/', Layers.RagdollPart, True)
+    nodes = part_nodes('ragdoll', R, ragdoll_art_prefix(skin), Layers.RagdollPart, True)
     root = {
         'name': 'Ragdoll%d' % skin, 'layer': Layers.RagdollPart,
         'components': [
@@ -334,6 +371,45 @@ def ragdoll_template(skin):
         ] + nodes,
     }
     return root
+
+def outfit_preview_template(outfit):
+    """The ragdoll shop's walking model of an outfit: the outfit's art on the figure's parts, with
+    no bodies, joints or colliders, so it never reaches the physics, the camera or the score."""
+    R = rig('ragdoll')
+    pose = fk(R, {})
+    prefix = ragdoll_art_prefix(outfit)
+    nodes = []
+    for i in range(14):
+        name, parent, off, art, artoff, col = R[i]
+        x, y, r = pose[i]
+        spr = sprite_name(prefix, art)
+        if art == 'lower_arm' and prefix == 'ragdoll/':
+            spr = 'characters/ragdoll/forearm'
+        nodes.append({'name': name, 'position': [x, y, 0], 'rotation': r, 'children': [
+            {'name': 'Art', 'position': [artoff[0], artoff[1], 0], 'scale': [SCALE, SCALE, 1],
+             'components': [sprite(spr, SortingLayers.Player, ORDER[i])]}]})
+    return {
+        'name': 'Ragdoll%dWalk' % outfit,
+        'components': [{'type': 'Animator', 'controller': 'SkinPreview'}],
+        'children': [{'name': 'Shadow', 'position': [0, -STAND_HEIGHT, 0], 'scale': [SCALE, SCALE, 1],
+                      'components': [sprite('fx/shadow', SortingLayers.Player, -2, [1, 1, 1, 0.5])]}] + nodes,
+    }
+
+def skin_preview_controller():
+    """The walking model's moves: stand, walk in (fRun), then a cheer on the trigger Preview."""
+    clips = pusher_controller()['clips']
+    return {
+        'parameters': [{'name': 'fRun', 'type': 'float', 'default': 0}, {'name': 'Preview', 'type': 'trigger'}],
+        'clips': {'Stand': clips['Stand'], 'Walk': clips['Walk'], 'Cheer': clips['VehicleCheer']},
+        'layers': [{'name': 'Base', 'defaultState': 'Stand', 'states': [
+            {'name': 'Stand', 'clip': 'Stand', 'transitions': [
+                {'to': 'Walk', 'conditions': [{'parameter': 'fRun', 'mode': 'Greater', 'threshold': 0.5}], 'duration': 0.15},
+                {'to': 'Cheer', 'conditions': [{'parameter': 'Preview'}], 'duration': 0.2}]},
+            {'name': 'Walk', 'clip': 'Walk', 'transitions': [
+                {'to': 'Stand', 'conditions': [{'parameter': 'fRun', 'mode': 'Less', 'threshold': 0.5}], 'duration': 0.2}]},
+            {'name': 'Cheer', 'clip': 'Cheer', 'transitions': [
+                {'to': 'Walk', 'conditions': [{'parameter': 'fRun', 'mode': 'Greater', 'threshold': 0.5}], 'duration': 0.15}]}]}],
+    }
 
 def pusher_template(skin):
     R = rig('pusher')
@@ -549,7 +625,12 @@ def generate():
     make_overlays('ragdoll', 'ragdoll')
     make_overlays('pusher', 'pusher')
     make_pusher_skins()
-    write_json(RES + 'Player/Ragdoll0.json', ragdoll_template(0))
+    make_ragdoll_outfits()
+    make_portraits()
+    for i in range(N_OUTFITS):
+        write_json(RES + 'Player/Ragdoll%d.json' % i, ragdoll_template(i))
+        write_json(RES + 'Player/Ragdoll%dWalk.json' % i, outfit_preview_template(i))
+    write_json(ANIM + 'SkinPreview.controller.json', skin_preview_controller())
     for i in range(len(PUSHER_SKINS)):
         write_json(RES + 'Sim/Pusher%d.json' % i, pusher_template(i))
     write_json(ANIM + 'Ragdoll.controller.json', ragdoll_controller())

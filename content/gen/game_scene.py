@@ -4,7 +4,8 @@ its markers and power bar, the play screen's GUI, the power test panel, the hand
 level, and the controllers of the power bar and the test level's saw."""
 import common
 import guns
-from characters import SCALE, STAND_HEIGHT, player_angle
+import shops
+from characters import N_OUTFITS, SCALE, STAND_HEIGHT, player_angle
 from common import Layers, SortingLayers, Tags, call, rect, write_json
 from common import fill as full
 
@@ -59,11 +60,17 @@ def attempt_controller():
              'vehiclesData': [{'pathName': 'Cart', 'typeUnlock': 'Coin', 'valueToUnlock': 0, 'levelToUnlock': 0},
                               {'pathName': 'Car', 'typeUnlock': 'Coin', 'valueToUnlock': 600, 'levelToUnlock': 32},
                               {'pathName': 'Truck', 'typeUnlock': 'Video', 'valueToUnlock': 0, 'levelToUnlock': 36}]},
-            {'type': 'SkinContainer', 'idPefs': ['Ragdoll0'],
+            {'type': 'SkinContainer', 'idPefs': ['Ragdoll%d' % i for i in range(N_OUTFITS)],
              'idSimPef': ['Pusher0', 'Pusher1', 'Pusher2', 'Pusher3', 'Pusher4', 'Pusher5', 'Pusher6'],
-             'pathPlayer': 'Player/', 'pathSim': 'Sim/'},
+             'pathPlayer': 'Player/', 'pathSim': 'Sim/',
+             'idPefsPreview': ['Ragdoll%dWalk' % i for i in range(N_OUTFITS)],
+             'valueUnlocks': shops.rules(shops.OUTFIT_RULES), 'ValueUnlocksSim': shops.rules(shops.PUSHER_RULES),
+             'rewardSkins': shops.REWARDS, 'poseDatas': shops.POSES,
+             'tCamera': 'PreviewStage', 'fSpeed': 4.5,
+             'tPosPreviews': ['PreviewStage/Walk0', 'PreviewStage/Walk1', 'PreviewStage/Walk2', 'PreviewStage/Walk3']},
         ],
         'children': [
+            preview_stage(),
             # The intro walks them in from either side of the rest view.
             {'name': 'PosSim0', 'position': [-17, STAND_Y, 0]},
             {'name': 'PosSim1', 'position': [SIM_X, STAND_Y, 0]},
@@ -109,6 +116,34 @@ def attempt_controller():
         ],
     }
 
+# The shops' preview stage: a little lawn far below the levels, seen by its own camera through the
+# hole a shop screen leaves on its left. Pusher skins walk in from the left to the centre, outfits
+# (turned round) from the right.
+STAGE_POS = (0, -600)
+STAGE_HALF_HEIGHT = 5.2
+STAGE_CAMERA_Y = 2.5  # the lawn a quarter up the stage, the price control over the soil
+
+def preview_stage():
+    x, y = STAGE_POS
+    grass = [{'name': 'g%d' % i, 'position': [i + 0.5, -0.5, 0], 'components': [sprite('ground/grass_tile', 0)]}
+             for i in range(-8, 8)]
+    dirt = [{'name': 'd%d' % i, 'position': [i + 2, -3, 0], 'scale': [4, 4, 1], 'components': [sprite('ground/dirt_tile', 0)]}
+            for i in range(-8, 8, 4)]
+    return {'name': 'PreviewStage', 'active': False, 'position': [x, y, 0], 'children': [
+        {'name': 'StageCamera', 'position': [0, STAGE_CAMERA_Y, -10],
+         'components': [{'type': 'Camera', 'orthographicSize': STAGE_HALF_HEIGHT, 'rect': shops.stage_viewport(),
+                         'depth': 5, 'backgroundColor': '#bfe3f5'}]},
+        {'name': 'Hills', 'position': [0, 0.2, 5], 'scale': [0.8, 0.8, 1],
+         'components': [sprite('bg/hill_far', -8, SortingLayers.Background)]},
+        {'name': 'Cloud', 'position': [-1.5, 6.2, 4], 'scale': [0.7, 0.7, 1],
+         'components': [sprite('bg/cloud', -4, SortingLayers.Background, [1, 1, 1, 0.9])]},
+        {'name': 'Lawn', 'children': grass + dirt},
+        {'name': 'Walk0', 'position': [0, STAND_Y, 0]},
+        {'name': 'Walk1', 'position': [-5, STAND_Y, 0]},
+        {'name': 'Walk2', 'position': [5, STAND_Y, 0]},
+        {'name': 'Walk3', 'position': [0, STAND_Y, 0]},
+    ]}
+
 def bar_controller():
     return {
         'parameters': [{'name': 'fSpeed', 'type': 'float', 'default': 1}],
@@ -128,6 +163,11 @@ def button(name, r, label, call, sprite_name='ui/button', color='#ffffff', label
                                          {'type': 'Button', 'onClick': [call]}],
             'children': [{'name': 'Label', 'components': [full(), text(label, label_size, label_color)]}]}
 
+# The home screen's skin buttons from the characters' strike markers: beside the heads, out of the
+# power gauge's span above and between them.
+SKIN_BUTTON_SIM = (-3.0, 0.6, 0)
+SKIN_BUTTON_PLAYER = (3.0, 0.6, 0)
+
 def gui():
     return {
         'name': 'GUI',
@@ -136,12 +176,20 @@ def gui():
                         'uiWin': '/Screens/Canvas/Win', 'uiLevel': '/Screens/Canvas/Levels',
                         'fireWork': '/EffectManager/Firework', 'txtCountdown': 'Canvas/Countdown/Number', '_panelCountDown': 'Canvas/Countdown',
                         'uiItemManager': '/Items',
-                        'lineUI': 'Lines', 'lines': [],
-                        'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll']}],
+                        'lineUI': 'Lines', 'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll'],
+                        'btnSinPlayer': '/Shops/Canvas/btnSinPlayer', 'btnSkinSim': '/Shops/Canvas/btnSkinSim',
+                        'offsetButtonSim': list(SKIN_BUTTON_SIM), 'offsetButtonPlayer': list(SKIN_BUTTON_PLAYER),
+                        'uiSkin': '/Shops/Canvas/Skin', 'uiSkinSim': '/Shops/Canvas/SkinSim',
+                        'loadSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'SyncData')],
+                        'onShowSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'OnShow')],
+                        'loadSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'SyncData')],
+                        'onShowSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'OnShow')]}],
         'children': [
-            {'name': 'Lines', 'active': True, 'children': [
-                {'name': 'StartPusher', 'position': [SIM_X, STAND_Y + 2.6, 0]},
-                {'name': 'StartRagdoll', 'position': [PLAYER_X, STAND_Y + 2.6, 0]},
+            {'name': 'Lines', 'active': True, 'components': [{'type': 'LineUI', 'linesUI': ['ToPusher', 'ToRagdoll']}],
+             'children': [
+                # At the inner edges of the skin buttons.
+                {'name': 'StartPusher', 'position': [SIM_X + SKIN_BUTTON_SIM[0] + 1.5, STAND_Y + SKIN_BUTTON_SIM[1], 0]},
+                {'name': 'StartRagdoll', 'position': [PLAYER_X + SKIN_BUTTON_PLAYER[0] - 1.5, STAND_Y + SKIN_BUTTON_PLAYER[1], 0]},
                 {'name': 'ToPusher', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
                                                      'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]},
                 {'name': 'ToRagdoll', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
@@ -335,6 +383,7 @@ def game_scene():
         {'template': 'Player/AttemptController',
          'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'}]},
         gui(),
+        {'template': 'Managers/Shops'},
         {'template': 'Player/UITest'},
     ]}
 

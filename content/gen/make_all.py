@@ -30,11 +30,12 @@ import hazards  # noqa: E402
 import items  # noqa: E402
 import maps  # noqa: E402
 import screens  # noqa: E402
+import shops  # noqa: E402
 import ui_demo  # noqa: E402
 import vehicles  # noqa: E402
 import weapons  # noqa: E402
 
-GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, guns, maps, screens, dialogs,
+GENERATORS = [gen_physics_names, characters, game_scene, hazards, weapons, vehicles, guns, maps, screens, shops, dialogs,
               items, demo, ui_demo]
 
 # Folders whose every .json and .svg is generated: a file there that no generator wrote is stale.
@@ -44,6 +45,8 @@ OWNED = (["content/resources/Maps", "content/resources/Hazards", "content/resour
          "content/art/characters/pusher", "content/resources/Vehicles", "content/animations/Vehicles",
          "content/resources/Gun", "content/art/guns"]
          + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
+         + ["content/art/characters/ragdoll%d" % i for i in range(1, characters.N_OUTFITS)]
+         + ["content/art/characters/portraits"]
          + ["content/art/vehicles/" + m().get("name").lower() for m in vehicles.VEHICLES])
 
 

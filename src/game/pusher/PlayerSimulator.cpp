@@ -47,7 +47,8 @@ void PlayerSimulator::OnAnimation(bool b) {
 void PlayerSimulator::_Start() {
   OnAnimation(true);
   auto* pcm = PlayerControlManager::Instance;
-  _modePlay = pcm ? pcm->modePlay : ModePlay::Normal;
+  // A shop's preview always shows its strike pose, in vehicle levels too.
+  _modePlay = pcm && !bPreview ? pcm->modePlay : ModePlay::Normal;
   if (_modePlay == ModePlay::BreakCar) {
     if (animator->layerCount() > 5) animator->SetLayerWeight(5, 1);
     _modeBreakCar = pcm ? pcm->modeBreakCar : BreakCar::Normal;
@@ -58,7 +59,7 @@ void PlayerSimulator::_Start() {
     int n = static_cast<int>(poseStart);
     LevelData::SetFlag(StoreKeys::PoseUnlocked(PoseStartName(poseStart), n), true);
   }
-  if (pcm) pcm->Flip(true);
+  if (pcm && !bPreview) pcm->Flip(true);
 }
 
 void PlayerSimulator::Sync() {

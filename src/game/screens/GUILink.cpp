@@ -22,6 +22,22 @@ void GUILink::ShowLoading() {
   if (auto* g = GUIManager::Instance) g->ShowLoading();
 }
 
+void GUILink::ShowSkin(int b) {
+  if (auto* g = GUIManager::Instance) g->ShowSkin(b != 0);
+}
+void GUILink::ShowSkinSim(int b) {
+  if (auto* g = GUIManager::Instance) g->ShowSkinSim(b != 0);
+}
+void GUILink::ShowWeapon(int b) {
+  if (auto* g = GUIManager::Instance) g->ShowWeapon(b != 0);
+}
+void GUILink::ShowPoseSim(int b) {
+  if (auto* g = GUIManager::Instance) g->ShowPoseSim(b != 0);
+}
+void GUILink::ShowVehicle(int b) {
+  if (auto* g = GUIManager::Instance) g->ShowVehicle(b != 0);
+}
+
 FB_REGISTER_COMPONENT(GUILink) {
   t.Operation("ShowLevels", &GUILink::ShowLevels);
   t.Operation("ShowSetting", &GUILink::ShowSetting);
@@ -29,4 +45,9 @@ FB_REGISTER_COMPONENT(GUILink) {
   t.Operation("EndWin", &GUILink::EndWin);
   t.Operation("Flip", &GUILink::Flip);
   t.Operation("ShowLoading", &GUILink::ShowLoading);
+  t.Operation("ShowSkin", &GUILink::ShowSkin);
+  t.Operation("ShowSkinSim", &GUILink::ShowSkinSim);
+  t.Operation("ShowWeapon", &GUILink::ShowWeapon);
+  t.Operation("ShowPoseSim", &GUILink::ShowPoseSim);
+  t.Operation("ShowVehicle", &GUILink::ShowVehicle);
 }

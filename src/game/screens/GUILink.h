@@ -11,5 +11,10 @@ class GUILink : public engine::Component {
   void EndWin();
   void Flip();
   void ShowLoading();
+  void ShowSkin(int b);
+  void ShowSkinSim(int b);
+  void ShowWeapon(int b);
+  void ShowPoseSim(int b);
+  void ShowVehicle(int b);
   unsigned frameCalls() const override { return 0; }
 };

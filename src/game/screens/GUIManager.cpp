@@ -4,8 +4,8 @@
 
 #include "engine/core/Events.h"
 #include "engine/core/Time.h"
-#include "engine/render/Lines.h"
 #include "engine/ui/Widgets.h"
+#include "game/collections/LineUI.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/RunRecorder.h"
@@ -45,7 +45,7 @@ void GUIManager::ShowPlay(bool b) {
   if (!b) return;
   for (size_t i = 0; i < _listNewLevel.size(); ++i)
     if (_listNewLevel[i]) _listNewLevel[i]();
-  if (auto* l = lineUI.get()) l->SetActive(true);
+  if (auto* l = lineUI.get()) l->gameObject()->SetActive(true);
   auto* pcm = PlayerControlManager::Instance;
   if (pcm && pcm->modePlay == ModePlay::Normal) pcm->OnStartPress();
   if (BannerShow) BannerShow(true);
@@ -65,27 +65,25 @@ void GUIManager::ShowWin(bool b) {
 }
 
 void GUIManager::SetLines(bool on) {
-  for (auto& l : lines)
-    if (auto* r = l.get()) r->gameObject()->SetActive(on);
+  if (auto* l = lineUI.get())
+    for (int i = 0; i < 2; ++i) l->OffLine(i, on);
 }
 
 void GUIManager::OffLine() {
-  if (auto* l = lineUI.get()) l->SetActive(false);
+  if (auto* l = lineUI.get()) l->gameObject()->SetActive(false);
 }
 
 void GUIManager::SetPosButton(Vec3 posSim, Vec3 posPlayer) {
-  if (auto* s = btnSkinSim.get()) s->transform.SetPosition(posSim + Vec3{0, 3, 0});
-  if (auto* s = btnSinPlayer.get()) s->transform.SetPosition(posPlayer + Vec3{0, 3, 0});
+  if (auto* s = btnSkinSim.get()) s->transform.SetPosition(posSim + offsetButtonSim);
+  if (auto* s = btnSinPlayer.get()) s->transform.SetPosition(posPlayer + offsetButtonPlayer);
 }
 
 void GUIManager::SyncLine(int i, Vec3 pos) {
-  if (i >= static_cast<int>(lines.size()) || i >= static_cast<int>(posStartLine.size())) return;
-  auto* r = lines[i].get();
-  auto* s = posStartLine[i].get();
-  if (!r || !s) return;
-  if (r->positions.size() != 2) r->SetPositionCount(2);
-  r->SetPosition(0, s->position());
-  r->SetPosition(1, pos);
+  auto* l = lineUI.get();
+  if (!l || i >= static_cast<int>(posStartLine.size())) return;
+  auto* s = posStartLine[static_cast<size_t>(i)].get();
+  if (!s) return;
+  l->ShowLineSkinSim(i, s->position(), pos);
 }
 
 void GUIManager::SyncLineSim(Vec3 pos) { SyncLine(0, pos); }
@@ -160,7 +158,8 @@ FB_REGISTER_COMPONENT(GUIManager) {
   t.Field("btnSinPlayer", &GUIManager::btnSinPlayer);
   t.Field("btnSkinSim", &GUIManager::btnSkinSim);
   t.Field("lineUI", &GUIManager::lineUI);
-  t.Field("lines", &GUIManager::lines);
+  t.Field("offsetButtonSim", &GUIManager::offsetButtonSim);
+  t.Field("offsetButtonPlayer", &GUIManager::offsetButtonPlayer);
   t.Field("posStartLine", &GUIManager::posStartLine);
   t.Field("txtCountdown", &GUIManager::txtCountdown);
   t.Field("_panelCountDown", &GUIManager::_panelCountDown);
@@ -189,6 +188,11 @@ FB_REGISTER_COMPONENT(GUIManager) {
   t.Operation("ShowLoading", &GUIManager::ShowLoading);
   t.Operation("ShowLevels", &GUIManager::ShowLevelsI);
   t.Operation("ShowSetting", &GUIManager::ShowSettingI);
+  t.Operation("ShowSkin", &GUIManager::ShowSkinI);
+  t.Operation("ShowSkinSim", &GUIManager::ShowSkinSimI);
+  t.Operation("ShowWeapon", &GUIManager::ShowWeaponI);
+  t.Operation("ShowPoseSim", &GUIManager::ShowPoseSimI);
+  t.Operation("ShowVehicle", &GUIManager::ShowVehicleI);
   t.Operation("Flip", &GUIManager::Flip);
   t.Operation("OnEndGame", &GUIManager::OnEndGame);
   t.Operation("OffLine", &GUIManager::OffLine);

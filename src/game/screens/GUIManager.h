@@ -13,9 +13,9 @@
 
 namespace engine {
 class Text;
-class LineRenderer;
 }  // namespace engine
 class FireworkScript;
+class LineUI;
 
 class GUIManager : public engine::Component {
  public:
@@ -23,10 +23,12 @@ class GUIManager : public engine::Component {
 
   engine::Ref<engine::GameObject> uiHome, uiPlay, uiPlaying, uiWin;
   engine::Ref<engine::GameObject> btnSinPlayer, btnSkinSim;
-  // The guide lines object and its two lines (0: to the pusher, 1: to the ragdoll).
-  engine::Ref<engine::GameObject> lineUI;
-  std::vector<engine::Ref<engine::LineRenderer>> lines;
+  // The guide lines (0: to the pusher, 1: to the ragdoll) and where each starts.
+  engine::Ref<LineUI> lineUI;
   std::vector<engine::Ref<engine::Transform>> posStartLine;
+  // Where the two skin buttons stand from the characters' strike markers: beside the heads, clear
+  // of the power gauge that sits between and above them.
+  engine::Vec3 offsetButtonSim{0, 3, 0}, offsetButtonPlayer{0, 3, 0};
   engine::Ref<engine::Text> txtCountdown;
   engine::Ref<engine::GameObject> _panelCountDown;
   bool bLoadNewLevel = false;
@@ -66,6 +68,11 @@ class GUIManager : public engine::Component {
   // Content wiring of the bool screen switches (argument 1 shows, 0 hides).
   void ShowLevelsI(int b) { ShowLevels(b != 0); }
   void ShowSettingI(int b) { ShowSetting(b != 0); }
+  void ShowSkinI(int b) { ShowSkin(b != 0); }
+  void ShowSkinSimI(int b) { ShowSkinSim(b != 0); }
+  void ShowWeaponI(int b) { ShowWeapon(b != 0); }
+  void ShowPoseSimI(int b) { ShowPoseSim(b != 0); }
+  void ShowVehicleI(int b) { ShowVehicle(b != 0); }
 
   void ShowHome(bool b);
   void ShowPlay(bool b);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Events.h"
+#include "game/collections/LineUI.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/MapManager.h"
@@ -68,7 +69,7 @@ void GUIManager::ShowShop(bool b, engine::UIEvent<>& load, Ref<GameObject>& scre
       s->PopShow();
     }
   } else {
-    if (auto* l = lineUI.get()) l->SetActive(true);
+    if (auto* l = lineUI.get()) l->gameObject()->SetActive(true);
     ShowHome(true);
     if (auto* s = Sound()) s->ClickBack();
   }

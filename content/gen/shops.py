@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""Managers/Shops.json: the collections' screens of the game scene. The two skin shops (the
+ragdoll's outfits and the pusher's skins) with their lists, price panel and the preview stage's
+frame, the home screen's two skin buttons that stand beside the characters, and the new-skin
+offer. The unlock tables live on the attempt controller's SkinContainer (game_scene.py); the
+prices and names come from the table here, so the buttons' tags always match the rules.
+
+Also the small icons the shops use (padlock, video, tick) under content/art/ui."""
+import common
+from common import BANNER_STRIP, at, call, fill, node, rect
+
+OUT = "content/resources/Managers/Shops.json"
+ROOT = "/Shops"
+
+INK = "#2a2438"
+WHITE = "#ffffff"
+GOLD = "#ffd23f"
+PAPER = "#fff6e8"
+BLUE = "#3d9be9"
+ORANGE = "#ff8c42"
+GREEN = "#3fbf6b"
+RED = "#e94f4f"
+GREY = "#8d8a99"
+BACKDROP = "#1b1626d0"
+
+# ----------------------------------------------------------------------------- the tables
+
+# Ragdoll outfits by skin id: (how it is bought, coin price or video count, highest unlocked level
+# it needs (0-based), name). Names are the looks of content/gen/skins.py.
+OUTFIT_RULES = [
+    ("Coin", 0, 0, "Buddy"),
+    ("Coin", 30, 2, "Farmer"),
+    ("Video", 1, 4, "Chef"),
+    ("Coin", 60, 7, "Pirate"),
+    ("Coin", 100, 11, "Astronaut"),
+    ("Video", 1, 14, "Clown"),
+    ("Coin", 160, 19, "Knight"),
+    ("Coin", 220, 25, "Zombie"),
+]
+# Pusher skins by skin id; the worn skin of a fresh install is 6 (Kicker), the shop's first button.
+PUSHER_RULES = [
+    ("Coin", 25, 1, "Rookie"),
+    ("Coin", 50, 5, "Shadow"),
+    ("Video", 1, 8, "Punk"),
+    ("Coin", 90, 10, "Disco"),
+    ("Coin", 140, 16, "Builder"),
+    ("Coin", 200, 22, "Viking"),
+    ("Coin", 0, 0, "Kicker"),
+]
+PUSHER_ORDER = [6, 0, 1, 2, 3, 4, 5]  # the pusher shop's buttons: the default look first
+OUTFIT_ORDER = list(range(len(OUTFIT_RULES)))
+# A free skin for one video when the current level is levelReward + 3 (once per level).
+REWARDS = [
+    {"levelReward": 2, "bPusher": True, "curIDReal": 2},
+    {"levelReward": 9, "bPusher": False, "curIDReal": 5},
+    {"levelReward": 17, "bPusher": True, "curIDReal": 4},
+]
+
+# The pose shop's table: the pusher's five strike poses (the first is every pusher's own).
+POSES = [
+    {"poseStart": "KickA", "typeUnlock": "Coin", "valueToUnlock": 0, "levelNeedUnlock": 0},
+    {"poseStart": "BoxingA", "typeUnlock": "Coin", "valueToUnlock": 40, "levelNeedUnlock": 3},
+    {"poseStart": "KickB", "typeUnlock": "Coin", "valueToUnlock": 80, "levelNeedUnlock": 9},
+    {"poseStart": "BoxingB", "typeUnlock": "Video", "valueToUnlock": 1, "levelNeedUnlock": 13},
+    {"poseStart": "KickC", "typeUnlock": "Coin", "valueToUnlock": 150, "levelNeedUnlock": 18},
+]
+
+
+def rules(table):
+    return [{"typeUnlock": t, "valueToUnlock": v, "levelNeedUnlock": lv, "nameDisplay": n} for t, v, lv, n in table]
+
+
+# ----------------------------------------------------------------------------- the preview stage
+
+# Where the stage's camera shows on the canvas (pixels, y down): the left part of a shop screen.
+STAGE = (60, BANNER_STRIP + 40, 640, 1080 - BANNER_STRIP - 40 - 50)  # x, y, width, height
+
+
+def stage_viewport():
+    """The stage camera's viewport rectangle [x, y, width, height] (0..1, y up)."""
+    x, y, w, h = STAGE
+    return [round(x / 1920, 5), round((1080 - y - h) / 1080, 5), round(w / 1920, 5), round(h / 1080, 5)]
+
+
+# ----------------------------------------------------------------------------- pieces
+
+def text(t, size, color=WHITE, outline=5, **extra):
+    return common.text(t, size, color, outline=outline, shadowOffset=[0, 4], **extra)
+
+
+def image(art=None, color=None, raycast=False, sliced=False, aspect=False):
+    return common.image(art, color, raycastTarget=raycast, imageType="Sliced" if sliced else None,
+                        preserveAspect=True if aspect else None)
+
+
+def button(name, pos, size, color, label, on_click, anchor=(0.5, 0.5), label_size=64, extra=None, active=None):
+    kids = [node("Label", [fill(), text(label, label_size)])] + (extra or [])
+    return node(name, [at(pos, size, anchor), image("ui/button", color, raycast=True, sliced=True),
+                       {"type": "Button", "onClick": [on_click]}], kids, active=active)
+
+
+def round_close(on_click, pos=(-24, 24)):
+    return node("btnClose", [at(list(pos), [150, 150], (1, 0), (0.5, 0.5)), image("ui/round_button", RED, raycast=True),
+                             {"type": "Button", "onClick": [on_click]}], [node("Label", [fill(), text("X", 76)])])
+
+
+# What a screen showing the stage puts away while it is up: everything drawn beneath the stage's
+# hole (the stage camera draws under every canvas).
+COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim"]
+
+
+def cover():
+    return {"type": "ShopCover", "hide": COVERED}
+
+
+def coin_display(pos):
+    return node("Coins", [at(pos, [300, 96], (0, 1), (0, 1)), image("ui/panel", "#00000066", sliced=True),
+                          {"type": "UpdateCoin", "textCoin": "Amount", "Type": "Coin"}], [
+        node("Icon", [at([14, 0], [76, 76], (0, 0.5)), image("ui/coin", aspect=True)]),
+        node("Amount", [rect([0, 0], [1, 1], [0.5, 0.5], [46, 0], [-110, 0]), text("0", 60, GOLD, 5)])])
+
+
+def dim_around(x, y, w, h):
+    """Dims and blocks the screen everywhere but the stage's hole (the stage camera shows there)."""
+    def r(name, pos, size):
+        return node(name, [at(pos, size, (0, 0), (0, 0)), image(None, BACKDROP, raycast=True)])
+    return [r("DimTop", [0, 0], [1920, y]), r("DimBottom", [0, y + h], [1920, 1080 - y - h]),
+            r("DimLeft", [0, y], [x, h]), r("DimRight", [x + w, y], [1920 - x - w, h])]
+
+
+def stage_frame(x, y, w, h):
+    """A rounded ink border around the stage's hole, and the hole itself taking touches."""
+    t = 10
+    bars = [node("Top", [at([x - t, y - t], [w + 2 * t, t], (0, 0), (0, 0)), image(None, INK)]),
+            node("Bottom", [at([x - t, y + h], [w + 2 * t, t], (0, 0), (0, 0)), image(None, INK)]),
+            node("Left", [at([x - t, y], [t, h], (0, 0), (0, 0)), image(None, INK)]),
+            node("Right", [at([x + w, y], [t, h], (0, 0), (0, 0)), image(None, INK)])]
+    hole = node("Hole", [at([x, y], [w, h], (0, 0), (0, 0)), image(None, "#00000000", raycast=True)])
+    return [hole] + bars
+
+
+def price_tag(kind, value):
+    """A button's price: a coin with the price, or a video icon."""
+    if kind == "Coin":
+        return [node("Coin", [at([-52, 0], [54, 54]), image("ui/coin", aspect=True)]),
+                node("Price", [at([28, 0], [130, 60]), text(str(value), 48, GOLD, 5)])]
+    return [node("Video", [at([-46, 0], [62, 46]), image("ui/video", aspect=True)]),
+            node("Price", [at([28, 0], [130, 60]), text("FREE", 40, WHITE, 5)])]
+
+
+def skin_button(cls, skin_id, i, rule, cols):
+    kind, value, level, name = rule
+    col, row = i % cols, i // cols
+    pos = [130 + col * 250, 150 + row * 300]
+    art = "characters/portraits/%s%d" % ("ragdoll" if cls == "Player" else "pusher", skin_id)
+    looks = [
+        node("Picture", [at([0, -22], [170, 200]), image(art, aspect=True)]),
+        node("Name", [at([0, 96], [220, 50]), text(name, 38, INK, 0)]),
+        # Buyable, not owned: the price along the bottom.
+        node("panelCanUnlock", [at([0, 150], [220, 74], (0.5, 0)), image("ui/button", INK + "e6", sliced=True)],
+             price_tag(kind, value), active=False),
+        # Locked by level: greyed over, a padlock and the level that unlocks it.
+        node("panelLock", [fill(), image("ui/button", "#5c5866d9", sliced=True)], [
+            node("Padlock", [at([0, -40], [90, 100]), image("ui/padlock", aspect=True)]),
+            node("Level", [at([0, 50], [220, 60]), text("LEVEL %d" % (level + 1), 44, WHITE, 5)])], active=False),
+        # Worn: a thick orange border and a tick.
+        node("panelSelect", [fill(-4), dict(image("ui/frame", ORANGE, sliced=True), border=10)], [
+            node("Tick", [at([-4, 4], [76, 76], (1, 0), (1, 0)), image("ui/tick", aspect=True)])], active=False),
+    ]
+    return node("Skin%d" % skin_id, [at(pos, [230, 280], (0, 0), (0.5, 0.5)),
+                                      image("ui/button", PAPER, raycast=True, sliced=True),
+                                      {"type": "Button", "onClick": [call(".", "ButtonSkin", "Click")]},
+                                      {"type": "ButtonSkin", "id": skin_id, "tLock": "panelLock", "tCurrent": "panelSelect",
+                                       "tCanUnlock": "panelCanUnlock"}], looks)
+
+
+def skin_shop(cls):
+    """One skin shop screen: the stage on the left (its name above, its price or wear control
+    below), the list of skins on the right."""
+    player = cls == "Player"
+    title = "OUTFITS" if player else "PUSHERS"
+    order, table = (OUTFIT_ORDER, OUTFIT_RULES) if player else (PUSHER_ORDER, PUSHER_RULES)
+    manager = ROOT + ("/SkinPlayer" if player else "/SkinSim")
+    x, y, w, h = STAGE
+    cols = 4
+    rows = (len(order) + cols - 1) // cols
+    grid = node("Grid", [rect([0, 0], [1, 0], [0.5, 0], [0, 0], [0, rows * 300])],
+                [skin_button(cls, sid, i, table[sid], cols) for i, sid in enumerate(order)])
+    lst = node("List", [at([0, 60], [1000, 600]), {"type": "ScrollRect", "content": "Viewport/Grid", "viewport": "Viewport",
+                                                   "horizontal": False, "vertical": True, "movementType": "Elastic"}],
+               [node("Viewport", [fill(), {"type": "RectMask"}], [grid])])
+    panel = node("Panel", [at([x + w + 40, y], [1920 - x - w - 40 - 40, h], (0, 0), (0, 0)),
+                           image("ui/panel", INK + "f0", raycast=True, sliced=True)], [
+        node("Title", [at([0, -300], [700, 120]), text(title, 96, WHITE, 8)]),
+        coin_display([40, -24]),
+        node("Hint", [at([160, 366], [640, 60]), text("Tap a look to try it on", 40, "#cfc8e6", 0)]),
+        lst, round_close(call(manager, "SkinManager", "ClickExit"))])
+    # Over the stage: the name on top; at the bottom one of buy for coins, watch a video, the
+    # level lock or wear.
+    bottom = y + h - 110
+    cx = x + w / 2
+
+    def piece(name, children, color, on_click=None):
+        comps = [at([cx, bottom], [420, 170], (0, 0), (0.5, 0.5)), image("ui/button", color, raycast=on_click is not None, sliced=True)]
+        if on_click:
+            comps.append({"type": "Button", "onClick": [on_click]})
+        return node(name, comps, children, active=False)
+
+    coin = piece("Coin", [node("Icon", [at([-110, 0], [84, 84]), image("ui/coin", aspect=True)]),
+                          node("Text", [at([50, 0], [240, 110]), text("-0", 80, WHITE, 6)])], GREEN,
+                 call(manager, "SkinManager", "ClickUnlock"))
+    video = piece("Video", [node("Icon", [at([-110, 0], [100, 74]), image("ui/video", aspect=True)]),
+                            node("Text", [at([50, 0], [240, 110]), text("x1", 80, WHITE, 6)])], ORANGE,
+                  call(manager, "SkinManager", "ClickUnlock"))
+    lock = piece("Lock", [node("Icon", [at([-130, 0], [80, 92]), image("ui/padlock", aspect=True)]),
+                          node("Text", [at([40, 0], [300, 100]), text("LEVEL 1", 64, WHITE, 6)])], GREY)
+    choose = piece("Choose", [node("Label", [fill(), text("WEAR", 80, WHITE, 6)])], BLUE,
+                   call(manager, "SkinManager", "ClickChoose"))
+    name = node("Name", [at([cx, y + 60], [600, 100], (0, 0), (0.5, 0.5)), text("", 80, WHITE, 8)])
+    preview = node("Preview", [fill(), {"type": "PanelPreview", "rects": ["Coin", "Video", "Lock", "Choose"], "textName": "Name",
+                                        "textLevel": "Lock/Text", "textCoin": "Coin/Text", "textVideo": "Video/Text"}],
+                   [name, coin, video, lock, choose])
+    kids = dim_around(x, y, w, h) + stage_frame(x, y, w, h) + [panel, preview]
+    return node("Skin" if player else "SkinSim", [fill(), cover()], kids, active=False)
+
+
+def skin_buttons():
+    """The home screen's buttons beside the two characters (placed on them by the screen flow)."""
+    def b(name, art, caption, op):
+        return node(name, [at([0, 0], [150, 150]), {"type": "WorldAnchor"}, image("ui/round_button", PAPER, raycast=True),
+                           {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", op, 1)]}], [
+            node("Picture", [at([0, -8], [96, 120]), image(art, aspect=True)]),
+            node("Caption", [at([0, 70], [200, 50]), text(caption, 36, WHITE, 5)])])
+    return [b("btnSkinSim", "characters/portraits/pusher6", "SKINS", "ShowSkinSim"),
+            b("btnSinPlayer", "characters/portraits/ragdoll0", "OUTFITS", "ShowSkin")]
+
+
+def new_skin():
+    """The offer of a free skin for one video: the stage shows it walking in on the left."""
+    x, y, w, h = STAGE
+    panel = node("Panel", [at([x + w + 120, y + 120], [1000, h - 240], (0, 0), (0, 0)),
+                           image("ui/panel", PAPER, raycast=True, sliced=True)], [
+        node("Title", [at([0, -220], [900, 130]), text("New Pusher", 100, GOLD, 10)]),
+        node("Body", [at([0, -80], [900, 100]), text("Watch one video and it is yours!", 52, INK, 0)]),
+        node("btnClick", [at([0, 110], [560, 190]), image("ui/button", GREEN, raycast=True, sliced=True),
+                          {"type": "Button", "onClick": [call("../..", "UINewSkin", "ClickUnlick")]}], [
+            node("Icon", [at([-180, 0], [110, 82]), image("ui/video", aspect=True)]),
+            node("Label", [at([50, 0], [360, 120]), text("GET IT", 84, WHITE, 7)])]),
+        round_close(call("../..", "UINewSkin", "ClickExit"))])
+    ui = {"type": "UINewSkin", "btnExit": "Panel/btnClose", "btnClick": "Panel/btnClick", "title": "Panel/Title"}
+    return node("NewSkin", [fill(), ui, cover()], dim_around(x, y, w, h) + stage_frame(x, y, w, h) + [panel], active=False)
+
+
+# ----------------------------------------------------------------------------- icons
+
+ICONS = {
+    "padlock": (80, 92, '<path d="M20 40 L20 26 Q20 8 40 8 Q60 8 60 26 L60 40" fill="none" stroke="%s" stroke-width="14"/>'
+                        '<path d="M20 40 L20 26 Q20 8 40 8 Q60 8 60 26 L60 40" fill="none" stroke="#c9cbd6" stroke-width="7"/>'
+                        '<rect x="6" y="38" width="68" height="50" rx="10" fill="#ffd23f" stroke="%s" stroke-width="5"/>'
+                        '<circle cx="40" cy="58" r="7" fill="%s"/><rect x="37" y="60" width="6" height="16" rx="3" fill="%s"/>'
+                        % (INK, INK, INK, INK)),
+    "video": (100, 74, '<rect x="4" y="10" width="64" height="54" rx="10" fill="#ffffff" stroke="%s" stroke-width="5"/>'
+                       '<path d="M68 30 L94 14 L94 60 L68 44 Z" fill="#ffffff" stroke="%s" stroke-width="5" stroke-linejoin="round"/>'
+                       '<path d="M28 24 L48 37 L28 50 Z" fill="%s"/>' % (INK, INK, ORANGE)),
+    "tick": (76, 76, '<circle cx="38" cy="38" r="34" fill="%s" stroke="%s" stroke-width="5"/>'
+                     '<path d="M20 39 L33 52 L57 25" fill="none" stroke="#ffffff" stroke-width="9" stroke-linecap="round" stroke-linejoin="round"/>'
+                     % (GREEN, INK)),
+    # A sliced border: the centre stays empty.
+    "frame": (60, 60, '<rect x="5" y="5" width="50" height="50" rx="16" fill="none" stroke="#ffffff" stroke-width="10"/>'),
+}
+
+
+def write_icons():
+    for name, (w, h, body) in ICONS.items():
+        common.write_text("content/art/ui/%s.svg" % name,
+                          '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s\n</svg>\n'
+                          % (w, h, w, h, body))
+
+
+def generate():
+    write_icons()
+    root = node("Shops", [{"type": "GUILink"}], [
+        node("SkinPlayer", [{"type": "SkinManager", "classSkin": "Player", "root": ROOT + "/Canvas/Skin/Panel/List/Viewport/Grid",
+                             "_panelPreview": ROOT + "/Canvas/Skin/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
+        node("SkinSim", [{"type": "SkinManager", "classSkin": "Sim", "root": ROOT + "/Canvas/SkinSim/Panel/List/Viewport/Grid",
+                          "_panelPreview": ROOT + "/Canvas/SkinSim/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
+        node("Canvas", [{"type": "Canvas", "sortingOrder": 8}],
+             skin_buttons() + [skin_shop("Player"), skin_shop("Sim"), new_skin()]),
+    ])
+    common.write_json(OUT, root)
+
+
+if __name__ == "__main__":
+    generate()

@@ -1,0 +1,122 @@
+// The skins in the real game scene: characters made in the worn skins at the start, and the
+// shops' rules (what is owned, locked, bought) on the shipped tables.
+#include <string>
+
+#include "engine/core/Object.h"
+#include "game/collections/ButtonSkin.h"
+#include "game/collections/PanelPreview.h"
+#include "game/collections/SkinContainer.h"
+#include "game/collections/SkinManager.h"
+#include "GameSceneFixture.h"
+#include "game/flow/LevelData.h"
+#include "game/pusher/PlayerSimulator.h"
+#include "game/scoring/CoinManager.h"
+#include "engine/ui/Widgets.h"
+#include "game/flow/TaskUtil.h"
+
+using namespace engine;
+
+namespace {
+class WornAtStart : public GameSceneTest<> {
+ protected:
+  void OnEvent(std::string_view, const EventField*, size_t) override {}
+  void BeforeScene() override {
+    LevelData::SetCurSkin(3);
+    LevelData::SetCurSkinSim(2);
+  }
+};
+
+class Shops : public GameSceneTest<> {
+ protected:
+  // The wallet outlives scenes: a fresh one for each test.
+  void BeforeScene() override {
+    CoinManager::ResetForTests();
+    CoinManager::applicationIsQuitting = false;
+  }
+  void OnEvent(std::string_view type, const EventField* f, size_t n) override {
+    if (type != "shop") return;
+    for (size_t i = 0; i < n; ++i)
+      if (f[i].key == "action") shopActions.emplace_back(f[i].s);
+  }
+  SkinManager* Shop(ClassSkin c) {
+    for (SkinManager* m : Object::FindObjectsOfType<SkinManager>(true))
+      if (m->classSkin == c) return m;
+    return nullptr;
+  }
+  int IndexOf(SkinManager* m, int id) {
+    for (size_t i = 0; i < m->btns.size(); ++i)
+      if (m->btns[i]->id == id) return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<std::string> shopActions;
+};
+}  // namespace
+
+TEST_F(WornAtStart, TheCharactersAreMadeInTheStoredSkins) {
+  EXPECT_EQ(pcm->playerMovement->gameObject()->name.rfind("Ragdoll3", 0), 0u) << pcm->playerMovement->gameObject()->name;
+  ASSERT_NE(pcm->playerSimulator, nullptr);
+  EXPECT_EQ(pcm->playerSimulator->gameObject()->name.rfind("Pusher2", 0), 0u) << pcm->playerSimulator->gameObject()->name;
+}
+
+TEST_F(Shops, AFreshInstallOwnsTheFirstButtonOfEachShopOnly) {
+  for (ClassSkin c : {ClassSkin::Player, ClassSkin::Sim}) {
+    SkinManager* m = Shop(c);
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(m->btns.size(), 7u);
+    for (size_t i = 0; i < m->btns.size(); ++i)
+      EXPECT_EQ(m->bUnlocks[i], i == 0) << ClassSkinName(c) << " button " << i;
+    // The first button is the worn skin of a fresh install.
+    int worn = c == ClassSkin::Player ? LevelData::CurSkin() : LevelData::CurSkinSim();
+    EXPECT_EQ(m->btns[0]->id, worn);
+  }
+}
+
+TEST_F(Shops, ALevelLockNamesTheLevelAndLiftsWhenItIsReached) {
+  SkinManager* m = Shop(ClassSkin::Player);
+  const auto& table = pcm->skinContainer->valueUnlocks;
+  int id = 3, need = table[3].levelNeedUnlock;
+  ASSERT_GT(need, 0);
+  int index = IndexOf(m, id);
+  LevelData::SetMaxLevelUnlocked(need - 1);
+  m->SyncData();
+  m->CallBack(id, index);
+  PanelPreview* p = m->_panelPreview.get();
+  EXPECT_TRUE(p->shown(2));
+  EXPECT_FALSE(p->shown(0) || p->shown(1) || p->shown(3));
+  EXPECT_EQ(p->textLevel->text, "LEVEL " + std::to_string(need + 1));
+  EXPECT_TRUE(m->btns[index]->tLock->activeSelf());
+  // A stored owned key does not make a locked skin owned.
+  TaskUtil::SetInt(StoreKeys::SkinUnlock("Player", id), 1);
+  m->SyncData();
+  EXPECT_FALSE(m->bUnlocks[index]);
+  LevelData::SetMaxLevelUnlocked(need);
+  m->SyncData();
+  EXPECT_TRUE(m->bUnlocks[index]);
+  EXPECT_FALSE(m->btns[index]->tLock->activeSelf());
+}
+
+TEST_F(Shops, ExactCoinsBuyAndWearAndASecondTapDoesNothing) {
+  SkinManager* m = Shop(ClassSkin::Sim);
+  const auto& table = pcm->skinContainer->ValueUnlocksSim;
+  int id = 0;
+  ASSERT_EQ(table[id].typeUnlock, TypeUnlock::Coin);
+  LevelData::SetMaxLevelUnlocked(table[id].levelNeedUnlock);
+  CoinManager::Instance()->PurchaseCoin(table[id].valueToUnlock - CoinManager::Instance()->coin());
+  m->SyncData();
+  int index = IndexOf(m, id);
+  m->CallBack(id, index);
+  size_t seen = shopActions.size();
+  m->CallBack(id, index);
+  EXPECT_EQ(shopActions.size(), seen) << "a second tap on the selected skin";
+  m->ClickUnlock();
+  Frames(2);
+  EXPECT_EQ(CoinManager::Instance()->coin(), 0);
+  EXPECT_EQ(LevelData::CurSkinSim(), id);
+  ASSERT_NE(pcm->playerSimulator, nullptr);
+  EXPECT_EQ(pcm->playerSimulator->gameObject()->name.rfind("Pusher0", 0), 0u);
+  // Closed and opened again, the skin last selected still takes no second tap.
+  seen = shopActions.size();
+  m->OnShow();
+  m->CallBack(id, index);
+  EXPECT_EQ(shopActions.size(), seen);
+}
