@@ -151,23 +151,25 @@ def price_tag(kind, value):
 def skin_button(cls, skin_id, i, rule, cols):
     kind, value, level, name = rule
     col, row = i % cols, i // cols
-    pos = [130 + col * 250, 150 + row * 300]
+    pos = [130 + col * 250, 140 + row * 280]
     art = "characters/portraits/%s%d" % ("ragdoll" if cls == "Player" else "pusher", skin_id)
     looks = [
-        node("Picture", [at([0, -22], [170, 200]), image(art, aspect=True)]),
-        node("Name", [at([0, 96], [220, 50]), text(name, 38, INK, 0)]),
+        node("Picture", [at([0, -30], [170, 190]), image(art, aspect=True)]),
+        node("Name", [at([0, 80], [220, 50]), text(name, 38, INK, 0)]),
         # Buyable, not owned: the price along the bottom.
-        node("panelCanUnlock", [at([0, 150], [220, 74], (0.5, 0)), image("ui/button", INK + "e6", sliced=True)],
+        node("panelCanUnlock", [at([0, 130], [220, 74], (0.5, 0)), image("ui/button", INK + "e6", sliced=True)],
              price_tag(kind, value), active=False),
         # Locked by level: greyed over, a padlock and the level that unlocks it.
         node("panelLock", [fill(), image("ui/button", "#5c5866d9", sliced=True)], [
             node("Padlock", [at([0, -40], [90, 100]), image("ui/padlock", aspect=True)]),
             node("Level", [at([0, 50], [220, 60]), text("LEVEL %d" % (level + 1), 44, WHITE, 5)])], active=False),
-        # Worn: a thick orange border and a tick.
-        node("panelSelect", [fill(-4), dict(image("ui/frame", ORANGE, sliced=True), border=10)], [
-            node("Tick", [at([-4, 4], [76, 76], (1, 0), (1, 0)), image("ui/tick", aspect=True)])], active=False),
+        # Worn: a tick in the corner and the word along the bottom.
+        node("panelSelect", [fill()], [
+            node("Ribbon", [at([0, 130], [220, 74], (0.5, 0)), image("ui/button", ORANGE, sliced=True)], [
+                node("Label", [fill(), text("WORN", 44, WHITE, 5)])]),
+            node("Tick", [at([6, -6], [76, 76], (1, 0), (1, 0)), image("ui/tick", aspect=True)])], active=False),
     ]
-    return node("Skin%d" % skin_id, [at(pos, [230, 280], (0, 0), (0.5, 0.5)),
+    return node("Skin%d" % skin_id, [at(pos, [230, 260], (0, 0), (0.5, 0.5)),
                                       image("ui/button", PAPER, raycast=True, sliced=True),
                                       {"type": "Button", "onClick": [call(".", "ButtonSkin", "Click")]},
                                       {"type": "ButtonSkin", "id": skin_id, "tLock": "panelLock", "tCurrent": "panelSelect",
@@ -184,14 +186,14 @@ def skin_shop(cls):
     x, y, w, h = STAGE
     cols = 4
     rows = (len(order) + cols - 1) // cols
-    grid = node("Grid", [rect([0, 0], [1, 0], [0.5, 0], [0, 0], [0, rows * 300])],
+    grid = node("Grid", [rect([0, 0], [1, 0], [0.5, 0], [0, 0], [0, rows * 280])],
                 [skin_button(cls, sid, i, table[sid], cols) for i, sid in enumerate(order)])
-    lst = node("List", [at([0, 60], [1000, 600]), {"type": "ScrollRect", "content": "Viewport/Grid", "viewport": "Viewport",
+    lst = node("List", [at([0, 20], [1000, 570]), {"type": "ScrollRect", "content": "Viewport/Grid", "viewport": "Viewport",
                                                    "horizontal": False, "vertical": True, "movementType": "Elastic"}],
                [node("Viewport", [fill(), {"type": "RectMask"}], [grid])])
     panel = node("Panel", [at([x + w + 40, y], [1920 - x - w - 40 - 40, h], (0, 0), (0, 0)),
                            image("ui/panel", INK + "f0", raycast=True, sliced=True)], [
-        node("Title", [at([0, -300], [700, 120]), text(title, 96, WHITE, 8)]),
+        node("Title", [at([0, -335], [700, 120]), text(title, 96, WHITE, 8)]),
         coin_display([40, -24]),
         node("Hint", [at([160, 366], [640, 60]), text("Tap a look to try it on", 40, "#cfc8e6", 0)]),
         lst, round_close(call(manager, "SkinManager", "ClickExit"))])
@@ -235,20 +237,27 @@ def skin_buttons():
             b("btnSinPlayer", "characters/portraits/ragdoll0", "OUTFITS", "ShowSkin")]
 
 
+# The offer comes as the play screen shows: it leaves the strike control and the bar free (a kick
+# closes it), and puts away only what lies under the stage's hole.
+OFFER_COVERED = ["/Screens/Canvas/Home", "/ScoreCanvas/HUD", "/GUI/Canvas/Play/GaugeLabels", "/GUI/Canvas/Play/FirstHint",
+                 ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim"]
+
+
 def new_skin():
     """The offer of a free skin for one video: the stage shows it walking in on the left."""
     x, y, w, h = STAGE
-    panel = node("Panel", [at([x + w + 120, y + 120], [1000, h - 240], (0, 0), (0, 0)),
+    panel = node("Panel", [at([x + w + 60, y + 110], [700, 470], (0, 0), (0, 0)),
                            image("ui/panel", PAPER, raycast=True, sliced=True)], [
-        node("Title", [at([0, -220], [900, 130]), text("New Pusher", 100, GOLD, 10)]),
-        node("Body", [at([0, -80], [900, 100]), text("Watch one video and it is yours!", 52, INK, 0)]),
-        node("btnClick", [at([0, 110], [560, 190]), image("ui/button", GREEN, raycast=True, sliced=True),
+        node("Title", [at([0, -160], [640, 110]), text("New Pusher", 84, GOLD, 9)]),
+        node("Body", [at([0, -60], [640, 80]), text("Watch one video and it is yours!", 40, INK, 0)]),
+        node("btnClick", [at([0, 90], [480, 170]), image("ui/button", GREEN, raycast=True, sliced=True),
                           {"type": "Button", "onClick": [call("../..", "UINewSkin", "ClickUnlick")]}], [
-            node("Icon", [at([-180, 0], [110, 82]), image("ui/video", aspect=True)]),
-            node("Label", [at([50, 0], [360, 120]), text("GET IT", 84, WHITE, 7)])]),
+            node("Icon", [at([-150, 0], [100, 74]), image("ui/video", aspect=True)]),
+            node("Label", [at([50, 0], [300, 110]), text("GET IT", 76, WHITE, 7)])]),
         round_close(call("../..", "UINewSkin", "ClickExit"))])
     ui = {"type": "UINewSkin", "btnExit": "Panel/btnClose", "btnClick": "Panel/btnClick", "title": "Panel/Title"}
-    return node("NewSkin", [fill(), ui, cover()], dim_around(x, y, w, h) + stage_frame(x, y, w, h) + [panel], active=False)
+    return node("NewSkin", [fill(), ui, {"type": "ShopCover", "hide": OFFER_COVERED}], stage_frame(x, y, w, h) + [panel],
+                active=False)
 
 
 # ----------------------------------------------------------------------------- icons
@@ -265,8 +274,6 @@ ICONS = {
     "tick": (76, 76, '<circle cx="38" cy="38" r="34" fill="%s" stroke="%s" stroke-width="5"/>'
                      '<path d="M20 39 L33 52 L57 25" fill="none" stroke="#ffffff" stroke-width="9" stroke-linecap="round" stroke-linejoin="round"/>'
                      % (GREEN, INK)),
-    # A sliced border: the centre stays empty.
-    "frame": (60, 60, '<rect x="5" y="5" width="50" height="50" rx="16" fill="none" stroke="#ffffff" stroke-width="10"/>'),
 }
 
 

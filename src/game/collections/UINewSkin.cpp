@@ -4,6 +4,7 @@
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AllInOne.h"
+#include "game/flow/BadLogic.h"
 #include "game/flow/TaskUtil.h"
 
 using namespace engine;
@@ -56,6 +57,10 @@ void UINewSkin::ClickUnlick() {
     gate->ShowVideoReward(done, true);
   else
     done(false);
+}
+
+void UINewSkin::Update() {
+  if (BadLogic::playing) ClickExit();
 }
 
 void UINewSkin::ClickExit() {

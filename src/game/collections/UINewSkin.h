@@ -1,6 +1,7 @@
 #pragma once
 // The new-skin offer: a free pusher skin or outfit for one rewarded video. Its close control
-// shows only 2 s after it opens.
+// shows only 2 s after it opens. It comes as the play screen shows and leaves the strike free: a
+// strike closes it as its close control does.
 #include <functional>
 
 #include "engine/core/Object.h"
@@ -26,7 +27,8 @@ class UINewSkin : public engine::Component {
   bool exitShown() const;
   bool watchUsable() const;
 
-  unsigned frameCalls() const override { return 0; }
+  void Update() override;
+  unsigned frameCalls() const override { return kUpdate; }
 
  private:
   void SetWatchUsable(bool b);

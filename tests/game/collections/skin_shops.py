@@ -7,7 +7,8 @@
 3. Short of coins, the not-enough-coins dialog opens; its video (the advert stand-in) pays the
    shortfall, after which the same purchase goes through and leaves 0.
 4. The new-skin offer comes when the current level is its reward level + 3, once: its close
-   control takes no tap for 2 s; a second visit to that level offers nothing.
+   control takes no tap for 2 s; it leaves the strike free and a strike closes it; a second visit
+   to that level offers nothing.
 """
 import json
 import os
@@ -98,6 +99,10 @@ assert of(ev, "screen", name="new_skin", active=False)
 # The close control does not take a tap before 2 s have passed.
 _, ev, _ = run("tap NewSkin/Panel/btnClose\n", ["CurrentLevel=%d" % at, "CurrentMaxLevelUnlock=%d" % at], expect=4,
                start=OFFER)
+# It leaves the strike free, and a strike closes it.
+_, ev, _ = run("wait-bar 0.95\ntap btnStrike\nwait 0.5\n", ["CurrentLevel=%d" % at, "CurrentMaxLevelUnlock=%d" % at],
+               start=OFFER)
+assert of(ev, "strike") and of(ev, "screen", name="new_skin", active=False), "the offer stood in the strike's way"
 # Used up: the same save at the same level offers nothing.
 _, ev, _ = run("wait 3\n", save=save)
 assert not of(ev, "screen", name="new_skin"), "offered twice"
