@@ -7,7 +7,7 @@
 #include "game/collections/PanelPreview.h"
 #include "game/collections/SkinContainer.h"
 #include "game/collections/SkinManager.h"
-#include "GameSceneFixture.h"
+#include "GameFixture.h"
 #include "game/flow/LevelData.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/scoring/CoinManager.h"
@@ -28,11 +28,6 @@ class WornAtStart : public GameSceneTest<> {
 
 class Shops : public GameSceneTest<> {
  protected:
-  // The wallet outlives scenes: a fresh one for each test.
-  void BeforeScene() override {
-    CoinManager::ResetForTests();
-    CoinManager::applicationIsQuitting = false;
-  }
   void OnEvent(std::string_view type, const EventField* f, size_t n) override {
     if (type != "shop") return;
     for (size_t i = 0; i < n; ++i)

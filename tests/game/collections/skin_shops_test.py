@@ -18,8 +18,8 @@ import tempfile
 
 GAME = sys.argv[1]
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-HERE = os.path.dirname(os.path.abspath(__file__))
-SCENE = json.load(open(os.path.join(HERE, "../../../content/resources/Player/AttemptController.json")))
+CONTENT = sys.argv[2]
+SCENE = json.load(open(os.path.join(CONTENT, "resources/Player/AttemptController.json")))
 SKINS = [c for c in SCENE["components"] if c["type"] == "SkinContainer"][0]
 OUTFITS, PUSHERS = SKINS["valueUnlocks"], SKINS["ValueUnlocksSim"]
 FAST_ADS = {"adSeconds": 1, "loadSeconds": 0.2, "rewardedCloseAfter": 0}
