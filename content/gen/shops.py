@@ -106,7 +106,8 @@ def round_close(on_click, pos=(-24, 24)):
 
 # What a screen showing the stage puts away while it is up: everything drawn beneath the stage's
 # hole (the stage camera draws under every canvas).
-COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim"]
+COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", "/Items/Canvas/Bar", ROOT + "/Canvas/btnSinPlayer",
+           ROOT + "/Canvas/btnSkinSim"]
 
 
 def cover():
@@ -240,6 +241,7 @@ def skin_buttons():
 # The offer comes as the play screen shows: it leaves the strike control and the bar free (a kick
 # closes it), and puts away only what lies under the stage's hole.
 OFFER_COVERED = ["/Screens/Canvas/Home", "/ScoreCanvas/HUD", "/GUI/Canvas/Play/GaugeLabels", "/GUI/Canvas/Play/FirstHint",
+                 "/Items/Canvas/Bar",
                  ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim"]
 
 
