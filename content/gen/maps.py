@@ -447,23 +447,23 @@ def over(power, x, gap=0.6):
 LEVELS = [
     # ---------------------------------------------------------------- levels without hazards
     # 0: three crate stacks, one in the way of each strike, and a shelf the full strike clips.
-    L(86, 0, 1, flat(), stack("A", 37, under(P6, 39)), tower("Tower", 66, under(P8, 66)), shelf("Shelf", 48, under(P10, 48, 0.8)),
+    L(96, 0, 1, flat(), stack("A", 37, under(P6, 39)), tower("Tower", 66, under(P8, 66)), shelf("Shelf", 48, under(P10, 48, 0.8)),
       stack("B", 104, under(P10, 106)), balloons([(60, 30)])),
     # 1: a ramp, a crate wall, a floating shelf and a far tower.
-    L(92, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
+    L(101, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
       tower("Tower", 30 + 8, under(P10, 38, -2)), stack("P", 58, 4), tower("Far", 96, under(P10, 96)),
       balloons([(45, 28), (84, 33)], 1)),
     # 2: a pit with a lower floor, a tower behind it, a second pit further on.
-    L(69, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
+    L(72, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
       tower("Tower", 50, under(P6, 44, -1)), shelf("Lip", 70, under(P8, 70), 8), ground("Pit2", 88, 110, -7, 7),
       ground_from(110), shelf("Roof", 26, over(P10, 26) + 0.5 * K, 10), stack("Q", 17, under(P6, 21)), stack("P", 114, 5),
       balloons([(70, 31)], 2)),
     # 3: steps up and floating platforms at three heights, crates at the far end.
-    L(67, 0, 1, flat(), [column("Step%d" % i, 20 + i * K, 0, 1 + i) for i in range(4)],
+    L(64, 0, 1, flat(), [column("Step%d" % i, 20 + i * K, 0, 1 + i) for i in range(4)],
       shelf("Plat1", 30, under(P6, 30), 7), shelf("Plat2", 52, under(P8, 52), 7), shelf("Plat3", 70, under(P10, 70), 7),
       shelf("Plat4", 96, 12, 8), stack("P", 118, 5), balloons([(66, 32)], 3)),
     # 4: a bump and two fields of studs.
-    L(81, 1, 2, flat(), ramp("BumpUp", 16, 0, 3, 3), ramp("BumpDown", 16 + 3.84, 0, 3, 3, flip=True),
+    L(75, 1, 2, flat(), ramp("BumpUp", 16, 0, 3, 3), ramp("BumpDown", 16 + 3.84, 0, 3, 3, flip=True),
       pegboard("Peg", 28, under(P6, 28, 4), 4, 2, 5, 4), pegboard("Peg2", 50, under(P8, 50, 2), 3, 2, 6, 4.5),
       pegboard("Peg3", 74, under(P10, 74, 3), 3, 2, 6, 4.5), balloons([(58, 32)], 4)),
     # 5: a low roof to bounce under, then a high one.
@@ -471,18 +471,18 @@ LEVELS = [
       stack("P", 50, 4), [shelf("High%d" % i, 40 + i * 9, under(P10, 40 + i * 9, 0.2 + (i % 2)), 8) for i in range(4)],
       stack("Q", 96, 4), balloons([(40, 30), (100, 31)], 5)),
     # 6: two pits with crate stacks between and after them.
-    L(82, 1, 2, ground_to(18), ground("Pit1", 18, 30, -5, 5), ground("Mid", 30, 50, 0),
+    L(71, 1, 2, ground_to(18), ground("Pit1", 18, 30, -5, 5), ground("Mid", 30, 50, 0),
       ground("Pit2", 50, 64, -7, 7), ground_from(64), stack("A", 34, under(P6, 38)), tower("Post", 60, under(P8, 60)),
       stack("B", 74, 6), shelf("Ledge", 34, under(P10, 34), 8), tower("Far", 100, 9), balloons([(86, 30)], 6)),
     # 7: a high tower with a ledge, a sunken floor behind it, crates far down.
-    L(92, 1, 2, ground_to(34), tower("Tower", 34.5, under(P6, 30, -3)), ground_from(36, -3, "Low"),
+    L(88, 1, 2, ground_to(34), tower("Tower", 34.5, under(P6, 30, -3)), ground_from(36, -3, "Low"),
       shelf("Ledge", 24, under(P8, 24), 7), shelf("Perch", 58, under(P10, 58), 8), stack("P", 64, 3, -3),
       tower("Far", 96, under(P10, 96), -3), balloons([(44, 32), (90, 30)], 7)),
     # 8: a tall field of studs across the whole flight.
     L(46, 2, 1, flat(), pegboard("Peg", 18, 4, 5, 4, 5.5, 4.2), pegboard("PegHigh", 44, under(P10, 44, 2), 4, 2, 7, 5),
       pegboard("PegFar", 86, 3, 4, 3, 6, 4), balloons([(72, 33)], 8)),
     # 9: stairs down into a valley, a post in it, a rise at the end.
-    L(75, 2, 2, ground_to(16), [ground("Stair%d" % i, 16 + i * 6, 22 + i * 6, -1.5 * (i + 1)) for i in range(5)],
+    L(78, 2, 2, ground_to(16), [ground("Stair%d" % i, 16 + i * 6, 22 + i * 6, -1.5 * (i + 1)) for i in range(5)],
       ground("Valley", 46, 96, -7.5, 6), ground_from(96, -2, "Rise"), tower("Post", 58, under(P8, 58), -7.5),
       shelf("Bridge", 40, under(P10, 40), 10), shelf("Sill", 30, under(P6, 30), 6), stack("P", 104, 4, -2),
       balloons([(66, 30)], 9)),
@@ -491,62 +491,62 @@ LEVELS = [
       shelf("High3", 78, 17, 7), tower("Wall", 44, under(P6, 44, -3)), stack("P", 70, under(P8, 72)),
       balloons([(66, 34)], 10)),
     # 11: everything at once.
-    L(60, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
+    L(80, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
       tower("Tower", 40, under(P6, 36, -1)), pegboard("Peg", 52, under(P8, 52, 3), 3, 2, 6, 4.5),
       shelf("Roof", 62, under(P10, 62), 10), stack("P", 100, 5), balloons([(72, 34)], 11)),
 
     # ---------------------------------------------------------------- one hazard at a time
     # 12: saws. One on a striped arm where the weak strike comes down, one hanging in the way of
     # the middle strike, one on a tall arm in the full strike's way, one sunk where it lands.
-    L(79, 0, 1, flat(), H.saw("SawLow", 34, under(P6, 34, 1), 9, mount="pole"),
+    L(81, 0, 1, flat(), H.saw("SawLow", 34, under(P6, 34, 1), 9, mount="pole"),
       H.saw("SawMid", 52, over(P8, 52, 1), -10, mount="hang", mount_len=14),
       H.saw("SawHigh", 72, under(P10, 72, 1.5), 10, mount="pole"),
       H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
     # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight.
-    L(60, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
+    L(74, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
       H.fan("FanMid", 46, under(P8, 46, 1.5), 8), H.fan("FanHigh", 60, under(P10, 60, 2), -8),
       stack("P", 112, 3), balloons([(70, 34)], 13)),
     # 14: saws and fans together: a fan throws the body at a saw.
-    L(64, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
+    L(76, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
       H.saw("Saw2", 44, over(P8, 44, 1), -10, mount="hang", mount_len=10),
       H.fan("Fan2", 62, under(P8, 62, 1), 7), H.saw("Saw3", 84, under(P10, 84, 1), 11),
       H.saw("SawEnd", 110, 0.6, 12, mount="base"), balloons([(64, 34)], 14)),
     # 15: pusher blocks sliding across each strike's path.
-    L(212, 1, 1, flat(), H.push_block("Block1", (34, 1.2 * K), (34, 5.5), 0.2, 0.8),
+    L(190, 1, 1, flat(), H.push_block("Block1", (34, 1.2 * K), (34, 5.5), 0.2, 0.8),
       H.push_block("Block2", (36, under(P8, 36, 1)), (56, under(P8, 56, 1)), 0.1, 1.0),
       H.push_block("Block3", (46, 24), (66, 24), 0.1, 1.2), H.push_block("Block4", (92, 3), (92, 20), 0.3, 1.4),
       stack("P", 114, 5), balloons([(72, 33)], 15)),
     # 16: bumpers, bright and bouncy, in a loose arch over the flight.
-    L(72, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
+    L(71, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
       H.bumper("B3", 42, over(P6, 42, 1)), H.bumper("B4", 50, under(P10, 50, 1.5)),
       H.bumper("B5", 70, over(P8, 70, 2)), H.bumper("B6", 92, under(P10, 92, 0)),
       H.bumper("B7", 116, 3), balloons([(58, 34)], 16)),
     # 17: blocks, bumpers and saws: bounced from a bumper into a sliding block's path and a saw.
-    L(137, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
+    L(151, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
       H.push_block("Block1", (34, 1.2 * K), (34, 14), 0.2, 0.8), H.saw("Saw1", 44, under(P6, 44, -2), 10),
       H.bumper("B2", 56, under(P10, 56, 1.5)), H.push_block("Block2", (66, 22), (86, 22), 0.3, 1.0),
       H.saw("Saw2", 78, under(P10, 78, 1.5), -11), H.saw("SawEnd", 108, 0.6, 12, mount="base"),
       balloons([(70, 34)], 17)),
     # 18: pull boxes: a touch pulls the body in against them.
-    L(83, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
+    L(76, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
       H.pull_box("Pull3", 62, under(P10, 62, 1.2)), H.pull_box("Pull4", 100, 2 * K), tower("Post", 78, 4),
       balloons([(48, 33)], 18)),
     # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
-    L(83, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
+    L(92, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
       H.wind_zone("Lift", 62, 12, 14, 22, (0, 1), 1.2, 18), shelf("Lid", 62, 26, 12), stack("R", 70, under(P8, 72, -2)), tower("Back", 84, 9),
       H.wind_zone("Head", 96, 14, 22, 26, (-1, 0), 1.4, 20), stack("Q", 108, 5), balloons([(80, 33)], 19)),
     # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
-    L(64, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
+    L(80, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
       H.fan("Fan2", 44, under(P10, 44, 2), 9), H.wind_zone("Gust", 62, 9, 18, 14, (1, 0.5), 1.4, 24),
       H.wind_zone("Down", 86, 16, 14, 24, (0, -1), 1.5, 20), H.pull_box("Pull2", 86, 2 * K),
       H.pull_zone("Vortex", 72, 20, 4 * K, 0.5), H.pull_box("Pull3", 72, 20), balloons([(64, 35)], 20)),
     # 21: TNT: crates that go off when struck hard.
-    L(100, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 1.6 * K), 7),
+    L(101, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 1.6 * K), 7),
       H.tnt("Tnt3", 52, under(P8, 52, 1.6 * K) + 2), stack("S", 66, under(P8, 68)), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7),
       H.tnt("Tnt4", 64, under(P10, 64, 2.2 * K) + 2),
       H.tnt("Tnt5", 96, 6), H.tnt("Tnt6", 100, 6, big=False), H.tnt("Tnt7", 118, 6), balloons([(76, 34)], 21)),
     # 22: TNT with saws and bumpers: a bumper throws the body back onto the crates.
-    L(98, 0, 2, flat(), H.bumper("B1", 30, under(P6, 30, 1)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 43, 6),
+    L(101, 0, 2, flat(), H.bumper("B1", 30, under(P6, 30, 1)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 43, 6),
       H.saw("Saw1", 48, under(P8, 48, 1), 10), shelf("Shelf", 56, under(P10, 56, 2.2 * K), 7),
       H.tnt("Tnt3", 56, under(P10, 56, 2.2 * K) + 2),
       H.tnt("Tnt4", 70, 6, big=False), H.bumper("B2", 76, under(P10, 76, 1.5)), H.saw("Saw2", 96, under(P10, 96, 1), -11),
@@ -554,31 +554,31 @@ LEVELS = [
     # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun), on towers near the
     # flights but out of reach of the ragdoll walking in (tests/game/weapons/turret_reach.py); 24
     # has TNT so the blasts meet the rockets.
-    L(56, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
+    L(73, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
       stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), shelf("Shelf", 36, under(P10, 36), 7),
       balloons([(62, 34)], 23)),
-    L(116, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
+    L(114, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
       H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 61, 6, big=False), H.tnt("Tnt3", 112, 6), shelf("Shelf", 46, under(P10, 46), 7),
       balloons([(78, 34)], 24)),
-    L(76, 1, 1, flat(), turret_on("Gun1", "GunTurret", 48, 6), turret_on("Gun2", "GunTurret", 72, 10),
+    L(75, 1, 1, flat(), turret_on("Gun1", "GunTurret", 48, 6), turret_on("Gun2", "GunTurret", 72, 10),
       shelf("Shelf", 60, under(P10, 60, 0.4), 8), stack("P", 40, under(P6, 40, 0)), balloons([(70, 33)], 25)),
     # 26: meteors fall where the flight passes.
-    L(52, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
+    L(58, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
       H.meteor_drop("Meteor2", 62, 40, 26, (-5, -6)), H.meteor_drop("Meteor3", 104, 40, 20), stack("P", 38, under(P6, 40)),
       tower("Post", 60, under(P8, 60)), shelf("Shelf", 44, under(P10, 44), 7), balloons([(64, 36)], 26)),
     # 27: pull zones swirl the body toward their centres; meteors and pull boxes join them.
-    L(81, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 26, on_path(P6, 26), 3.5 * K, 0.6),
+    L(91, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 26, on_path(P6, 26), 3.5 * K, 0.6),
       tower("Post0", 40, under(P6, 40, -1)),
       H.pull_zone("Vortex2", 46, on_path(P8, 46), 4 * K, 0.5), H.pull_box("Pull1", 46, on_path(P8, 46)),
       H.pull_zone("Vortex3", 66, on_path(P10, 66), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
       H.stop_zone("Net", 124, 0), balloons([(48, 35)], 27)),
     # 28: turrets, TNT and wind together.
-    L(194, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
+    L(222, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
       H.tnt("Tnt1", 52, 6), turret_on("Launcher1", "RocketLauncher", 70, 8), H.push_block("Block1", (56, 25), (76, 25), 0.4),
       turret_on("Gun1", "GunTurret", 96, 4), H.tnt("Tnt2", 110, 6, big=False), H.pull_zone("Vortex", 84, 16, 3 * K, 0.4),
       balloons([(60, 35)], 28)),
     # 29: everything at once.
-    L(54, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
+    L(69, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
       H.saw("Saw1", 32, under(P6, 32, 0.5), 10), H.bumper("B1", 42, under(P8, 42, 1)),
       H.push_block("Block1", (54, 4), (54, 20), 0.2, 0.6), H.pull_box("Pull1", 64, under(P10, 64, 1.2)),
       H.wind_zone("Lift", 80, 12, 12, 20, (0, 1), 1.0, 16), turret_on("Bow1", "Bow", 66, 6), H.tnt("Tnt1", 92, 6),

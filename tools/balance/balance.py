@@ -2,8 +2,8 @@
 """Level balance: plays every level headless many times through the real game and says how hard
 its reference score makes it.
 
-Each level is struck at the powers 0.6, 0.8 and 1.0, each at several moments of the power bar (two
-windows of the bar's value, each met early and late in its swing) and with several seeds, every
+Each level is struck at the powers 0.6, 0.8 and 1.0, each at several moments (two windows of the
+bar's value, each met after six different waits; the seed, default one, moves only scenery), every
 attempt a separate run of the game binary in a fresh save (the level played as the highest
 unlocked one, as a player meets it first). The runs go in parallel, one process per core.
 
@@ -17,7 +17,7 @@ not earn two stars, and nine full strikes in ten still earn one. Flags: "no star
 strike earns a star, "all 3" when every strike earns three stars, "kick" when the weak-strike
 rule raised the proposal, "cap" when the one-star rule lowered it below the three-star target.
 
-  tools/balance/balance.py [--game build/dev/bin/flingbody] [--levels 0-29] [--seeds 1,2,3]
+  tools/balance/balance.py [--game build/dev/bin/flingbody] [--levels 0-29] [--seeds 1]
                            [--jobs N] [--json out.json]
 
 The star rule is the score manager's (reference = base adjusted by level, every third level
@@ -41,10 +41,13 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 CONTENT = os.path.join(ROOT, "content")
 
 POWERS = [0.6, 0.8, 1.0]
-# Two windows of the bar's value per power, each met once soon after the bar starts and once after
-# a wait (another part of its swing): the strike lands at different moments of the level.
+# Two windows of the bar's value per power, each met at several moments of the level (the first
+# pass of the needle after a wait from the bar's start): the strike lands at different moments of the level's turning
+# saws, sliding blocks, turrets and idle animations. The bar's value is quantised, so a strike in
+# either full window is the same full strike; what a player's timing changes is the moment, and
+# that is what these waits sample.
 WINDOWS = {0.6: [(0.45, 0.52), (0.53, 0.6)], 0.8: [(0.62, 0.7), (0.72, 0.8)], 1.0: [(0.82, 0.9), (0.92, 1.0)]}
-PRE_WAITS = [0.0, 0.9]
+PRE_WAITS = [0.0, 0.4, 0.8, 1.2, 1.6, 2.0]
 
 
 # ------------------------------------------------------------------ the game's star rule
@@ -162,8 +165,8 @@ def run_one(game, level, power, window, pre_wait, seed):
                        stderr=subprocess.DEVNULL, timeout=60, check=True)
         script = os.path.join(d, "strike.script")
         with open(script, "w") as f:
-            if pre_wait > 0:
-                f.write("wait %g\n" % pre_wait)
+            if pre_wait > 0:  # counted from the bar's start: the intro takes its own time
+                f.write("wait-bar 0\nwait %g\n" % pre_wait)
             f.write("wait-bar %g %g\ntap btnStrike\nwait-event attempt_end\n" % window)
         events = os.path.join(d, "events.jsonl")
         p = subprocess.run([game, "--headless", "--save-dir", save, "--script", script, "--events", events,
@@ -233,7 +236,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--game", default=os.path.join(ROOT, "build", "dev", "bin", "flingbody"))
     ap.add_argument("--levels", default=None, help="e.g. 0-29 or 3,5,7 (default: every level map)")
-    ap.add_argument("--seeds", default="1,2,3")
+    # The flight is deterministic: the seed moves only scenery (clouds, decorations), so one seed is
+    # the default; more seeds repeat runs.
+    ap.add_argument("--seeds", default="1")
     ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1))
     ap.add_argument("--json", default=None, help="also write every run and the table here")
     a = ap.parse_args()
