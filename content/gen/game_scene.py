@@ -183,7 +183,8 @@ def gui():
                         'loadSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'SyncData')],
                         'onShowSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'OnShow')],
                         'loadSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'SyncData')],
-                        'onShowSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'OnShow')]}],
+                        'onShowSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'OnShow')],
+                        'uiPoseSim': '/Shops/Canvas/PoseSim', 'loadPoseSim': [call('/Shops/Poses', 'PoseSimManager', 'LoadPose')]}],
         'children': [
             {'name': 'Lines', 'active': True, 'components': [{'type': 'LineUI', 'linesUI': ['ToPusher', 'ToRagdoll']}],
              'children': [

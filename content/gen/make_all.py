@@ -46,7 +46,7 @@ OWNED = (["content/resources/Maps", "content/resources/Hazards", "content/resour
          "content/resources/Gun", "content/art/guns"]
          + ["content/art/characters/pusher%d" % i for i in range(len(characters.PUSHER_SKINS))]
          + ["content/art/characters/ragdoll%d" % i for i in range(1, characters.N_OUTFITS)]
-         + ["content/art/characters/portraits"]
+         + ["content/art/characters/portraits", "content/art/poses"]
          + ["content/art/vehicles/" + m().get("name").lower() for m in vehicles.VEHICLES])
 
 

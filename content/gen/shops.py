@@ -106,8 +106,8 @@ def round_close(on_click, pos=(-24, 24)):
 
 # What a screen showing the stage puts away while it is up: everything drawn beneath the stage's
 # hole (the stage camera draws under every canvas).
-COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", "/Items/Canvas/Bar", ROOT + "/Canvas/btnSinPlayer",
-           ROOT + "/Canvas/btnSkinSim"]
+HOME_BUTTONS = [ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim", ROOT + "/Canvas/btnPoseSim"]
+COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", "/Items/Canvas/Bar"] + HOME_BUTTONS
 
 
 def cover():
@@ -241,8 +241,7 @@ def skin_buttons():
 # The offer comes as the play screen shows: it leaves the strike control and the bar free (a kick
 # closes it), and puts away only what lies under the stage's hole.
 OFFER_COVERED = ["/Screens/Canvas/Home", "/ScoreCanvas/HUD", "/GUI/Canvas/Play/GaugeLabels", "/GUI/Canvas/Play/FirstHint",
-                 "/Items/Canvas/Bar",
-                 ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim"]
+                 "/Items/Canvas/Bar"] + HOME_BUTTONS
 
 
 def new_skin():
@@ -260,6 +259,110 @@ def new_skin():
     ui = {"type": "UINewSkin", "btnExit": "Panel/btnClose", "btnClick": "Panel/btnClick", "title": "Panel/Title"}
     return node("NewSkin", [fill(), ui, {"type": "ShopCover", "hide": OFFER_COVERED}], stage_frame(x, y, w, h) + [panel],
                 active=False)
+
+
+# ----------------------------------------------------------------------------- the pose shop
+
+POSE_NAMES = {"KickA": "Front Kick", "BoxingA": "Jab", "KickB": "High Kick", "BoxingB": "Uppercut", "KickC": "Low Kick"}
+
+
+def pose_svg(pose_name):
+    """A pose's picture: the pusher's figure at the strike's contact frame, drawn as a stick figure."""
+    import math
+    import characters
+    R = characters.rig("pusher")
+    ready, strikes = characters.pusher_poses()
+    pose = characters.fk(R, strikes[pose_name][1])
+    k = characters.SCALE
+
+    def at_(i, dx, dy):
+        x, y, r = pose[i]
+        a = math.radians(r)
+        return x + (dx * math.cos(a) - dy * math.sin(a)) * k, y + (dx * math.sin(a) + dy * math.cos(a)) * k
+    bones = {2: 0.33, 3: 0.40, 4: 0.33, 5: 0.40, 8: 0.36, 9: 0.34, 11: 0.36, 12: 0.34}
+    segs = []
+    for far in (True, False):
+        arms, legs = ((4, 5), (11, 12, 13)) if far else ((2, 3), (8, 9, 10))
+        color = "#c0611a" if far else "#f28c28"
+        for i in arms + legs:
+            if i in (10, 13):
+                segs.append((pose[i][:2], at_(i, 0.25, -0.05), color, 12))
+            else:
+                segs.append((pose[i][:2], at_(i, 0, -bones[i]), color, 15))
+        if far:
+            # The body between the far and near limbs.
+            segs.append((at_(1, 0, 0.26), pose[7][:2], "#f28c28", 26))
+    head = at_(0, 0, 0.26)
+    xs = [p for sg in segs for p in (sg[0][0], sg[1][0])] + [head[0] - 0.6, head[0] + 0.6]
+    ys = [p for sg in segs for p in (sg[0][1], sg[1][1])] + [head[1] + 0.6]
+    x0, x1, y0, y1 = min(xs) - 0.4, max(xs) + 0.4, min(ys) - 0.4, max(ys) + 0.4
+    sc = 40
+    W, H = (x1 - x0) * sc, (y1 - y0) * sc
+
+    def P(pt):
+        return (pt[0] - x0) * sc, (y1 - pt[1]) * sc
+    body = []
+    for a, b, color, w in segs:
+        (ax, ay), (bx, by) = P(a), P(b)
+        body.append('<path d="M%.1f %.1f L%.1f %.1f" stroke="%s" stroke-width="%d" stroke-linecap="round"/>' % (ax, ay, bx, by, INK, w + 7))
+        body.append('<path d="M%.1f %.1f L%.1f %.1f" stroke="%s" stroke-width="%d" stroke-linecap="round"/>' % (ax, ay, bx, by, color, w))
+    hx, hy = P(head)
+    body.append('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#e9b48a" stroke="%s" stroke-width="4"/>' % (hx, hy, 0.5 * sc * k / 1.85, INK))
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s\n</svg>\n'
+            % (W, H, W, H, "\n".join(body)))
+
+
+def pose_button(i, p, cols):
+    col, row = i % cols, i // cols
+    pos = [150 + col * 270, 140 + row * 270]
+    name, kind, value, level = POSE_NAMES[p["poseStart"]], p["typeUnlock"], p["valueToUnlock"], p["levelNeedUnlock"]
+
+    def ribbon(n, caption, color, active=False):
+        return node(n, [at([0, 100], [230, 70], (0.5, 0)), image("ui/button", color, sliced=True)], [
+            node("Label", [fill(), text(caption, 40, WHITE, 5)])], active=active)
+    can = node("CanUnlock", [at([0, 100], [230, 70], (0.5, 0)), image("ui/button", INK + "e6", sliced=True)], [
+        node("Video", [fill()], price_tag("Video", value)),
+        node("Coin", [fill()], [node("Text", [at([28, 0], [130, 60]), text("-%d" % value, 44, GOLD, 5)]),
+                                node("Icon", [at([-52, 0], [50, 50]), image("ui/coin", aspect=True)])])], active=False)
+    lock = node("Lock", [fill(), image("ui/button", "#5c5866d9", sliced=True)], [
+        node("Padlock", [at([0, -40], [80, 92]), image("ui/padlock", aspect=True)]),
+        node("Level", [at([0, 50], [230, 60]), text("LEVEL %d" % (level + 1), 42, WHITE, 5)])], active=False)
+    current = node("Current", [fill()], [ribbon("Ribbon", "IN USE", ORANGE, True),
+                                         node("Tick", [at([6, -6], [70, 70], (1, 0), (1, 0)), image("ui/tick", aspect=True)])],
+                   active=False)
+    return node("Pose%d" % i, [at(pos, [250, 250], (0, 0), (0.5, 0.5)), image("ui/button", PAPER, raycast=True, sliced=True),
+                               {"type": "Button", "onClick": [call(".", "ButtonWeapon", "Click")]},
+                               {"type": "ButtonWeapon", "id": i, "tLock": "Lock", "tCurrent": "Current", "tCanUnlock": "CanUnlock",
+                                "tChoose": "Choose", "tVideo": "CanUnlock/Video", "tCoin": "CanUnlock/Coin",
+                                "textCoin": "CanUnlock/Coin/Text", "imgsPreview": ["Picture"]}], [
+        node("Picture", [at([0, -34], [200, 150]), image("poses/" + p["poseStart"], aspect=True)]),
+        node("Name", [at([0, 62], [240, 50]), text(name, 36, INK, 0)]),
+        can, ribbon("Choose", "USE", BLUE), current, lock])
+
+
+def pose_shop():
+    """The pose screen: the pusher shows each tapped pose where it stands, the list on the right."""
+    cols = 3
+    grid = node("Grid", [at([0, 0], [820, 560], (0.5, 0.5))], [pose_button(i, p, cols) for i, p in enumerate(POSES)])
+    panel = node("Panel", [at([-40, BANNER_STRIP + 40], [900, 840], (1, 0), (1, 0)), image("ui/panel", INK + "f0", raycast=True, sliced=True)], [
+        node("Title", [at([0, -335], [700, 120]), text("POSES", 96, WHITE, 8)]),
+        node("List", [at([0, 30], [820, 560])], [grid]),
+        coin_display([40, -24]),
+        node("Hint", [at([150, 366], [520, 60]), text("Tap a pose to see it", 40, "#cfc8e6", 0)]),
+        round_close(call(ROOT + "/Poses", "PoseSimManager", "Exit"))])
+    # The close control also closes the screen.
+    panel["children"][-1]["components"][-1]["onClick"].append(call(ROOT, "GUILink", "ShowPoseSim", 0))
+    # Takes every touch (no strike under the shop) and draws nothing over the pusher.
+    blocker = node("Blocker", [fill(), image(None, "#00000000", raycast=True)])
+    return node("PoseSim", [fill(), {"type": "ShopCover", "hide": ["/GUI/Canvas/Play", "/Items/Canvas/Bar", "/ScoreCanvas/HUD", ROOT + "/Canvas/btnPoseSim"]}],
+                [blocker, panel], active=False)
+
+
+def pose_button_home():
+    return node("btnPoseSim", [at([300, -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", ORANGE, raycast=True),
+                               {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", "ShowPoseSim", 1)]}], [
+        node("Picture", [at([0, -14], [120, 100]), image("poses/KickB", aspect=True)]),
+        node("Caption", [at([0, 56], [200, 50]), text("POSES", 36, WHITE, 5)])])
 
 
 # ----------------------------------------------------------------------------- icons
@@ -288,13 +391,16 @@ def write_icons():
 
 def generate():
     write_icons()
+    for p in POSES:
+        common.write_text("content/art/poses/%s.svg" % p["poseStart"], pose_svg(p["poseStart"]))
     root = node("Shops", [{"type": "GUILink"}], [
         node("SkinPlayer", [{"type": "SkinManager", "classSkin": "Player", "root": ROOT + "/Canvas/Skin/Panel/List/Viewport/Grid",
                              "_panelPreview": ROOT + "/Canvas/Skin/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
         node("SkinSim", [{"type": "SkinManager", "classSkin": "Sim", "root": ROOT + "/Canvas/SkinSim/Panel/List/Viewport/Grid",
                           "_panelPreview": ROOT + "/Canvas/SkinSim/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
+        node("Poses", [{"type": "PoseSimManager", "ui": ROOT + "/Canvas/PoseSim/Panel/List/Grid"}]),
         node("Canvas", [{"type": "Canvas", "sortingOrder": 8}],
-             skin_buttons() + [skin_shop("Player"), skin_shop("Sim"), new_skin()]),
+             skin_buttons() + [pose_button_home(), skin_shop("Player"), skin_shop("Sim"), pose_shop(), new_skin()]),
     ])
     common.write_json(OUT, root)
 
