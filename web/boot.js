@@ -8,6 +8,8 @@
 //   script=TEXT       an automation script (the desktop's --script, one command per line)
 //   events=1          keep the event log (always on with a script): flingbody.events()
 //   net=MODE          writes net.json in the save folder: real, offline or online
+//   pixel-ratio=R     the canvas's drawing buffer is its page size times R (default: the screen's
+//                     pixel ratio, capped at the 1920x1080 of the game's canvas)
 (function () {
   "use strict";
   var params = new URLSearchParams(location.search);
@@ -20,6 +22,16 @@
   if (params.has("script")) args.push("--script", PAGE + "/play.script");
   var logEvents = params.has("script") || params.get("events") === "1";
   if (logEvents) args.push("--events", PAGE + "/events.jsonl");
+
+  // The drawing buffer's pixels per page pixel. The screen's ratio gives sharp pictures, but never
+  // more pixels than the game's 1920x1080 reference canvas: its art has no finer detail, and every
+  // pixel costs fill rate every frame (a phone with a ratio of 3 would draw 2.5 times as many).
+  function pixelRatio() {
+    if (params.has("pixel-ratio")) return Math.min(4, Math.max(0.25, Number(params.get("pixel-ratio")) || 1));
+    var ratio = window.devicePixelRatio || 1;
+    var w = canvas.getBoundingClientRect().width;
+    return w > 0 ? Math.min(ratio, 1920 / w) : ratio;
+  }
 
   var state = {
     started: false, exited: null, persisted: 0, persisting: false, again: false, lastError: null,
@@ -57,6 +69,7 @@
     }],
     onRuntimeInitialized: function () { state.started = true; note.hidden = true; },
     fbPersist: persist,
+    fbPixelRatio: pixelRatio,
     fbExited: function (code) { state.exited = code; },
     // Frame timing: the time the game's frame takes, and the time between frames.
     preMainLoop: function () {
@@ -109,6 +122,8 @@
     state: function () {
       return {started: state.started, exited: state.exited, persisted: state.persisted,
               persisting: state.persisting, lastError: state.lastError,
+              canvas: {width: canvas.width, height: canvas.height,
+                       pageWidth: canvas.getBoundingClientRect().width, pageHeight: canvas.getBoundingClientRect().height},
               audio: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"};
     },
     measureFrames: function (on) {

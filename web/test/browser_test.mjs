@@ -125,6 +125,7 @@ await check("boot, the play screen, a scripted full-bar strike to the result, co
   await shot("play.png");
   await waitEvent((e) => e.type === "strike", "the strike");
   await page.evaluate(() => window.flingbody.measureFrames(true));
+  figures.canvas = await page.evaluate(() => window.flingbody.state().canvas);
   await new Promise((r) => setTimeout(r, 700));
   await shot("flight.png");
   await waitEvent((e) => e.type === "attempt_end", "attempt_end");
@@ -188,8 +189,20 @@ await check("coins and the unlocked level survive a reload", async () => {
 });
 
 await check("touch: a tap on the kick control strikes, a tap takes the coins, sound runs after the first tap", async () => {
+  // On the real clock (no fixed frame time), as a player loads the page: where the time goes.
+  const t0 = Date.now();
   await page.goto(url({ events: "1" }), { waitUntil: "load" });
+  const real = {};
+  await page.waitForFunction(() => window.flingbody && window.flingbody.state().started, { timeout: 30000 });
+  real.runtimeStartedMs = Date.now() - t0;
+  await waitEvent((e) => e.type === "boot", "the first frame");
+  real.firstFrameMs = Date.now() - t0;
+  await waitEvent((e) => e.type === "scene" && e.index === 1, "the game scene");
+  real.gameSceneMs = Date.now() - t0;
   await waitEvent((e) => e.type === "screen" && e.name === "play" && e.active === true, "the play screen");
+  real.playScreenMs = Date.now() - t0;
+  real.playScreenGameTime = (await events()).find((e) => e.type === "screen" && e.name === "play" && e.active === true).t;
+  figures.realClockLoad = real;
   await new Promise((r) => setTimeout(r, 500));
   const box = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
   const at = (fx, fy) => page.touchscreen.tap(box.x + fx * box.w, box.y + fy * box.h);
