@@ -26,11 +26,35 @@
   // The drawing buffer's pixels per page pixel. The screen's ratio gives sharp pictures, but never
   // more pixels than the game's 1920x1080 reference canvas: its art has no finer detail, and every
   // pixel costs fill rate every frame (a phone with a ratio of 3 would draw 2.5 times as many).
+  // Where frames still come slowly (a weak or software-rendered GPU), the page draws fewer
+  // pixels: see adaptResolution.
+  var fixedRatio = params.has("pixel-ratio") ? Math.min(4, Math.max(0.25, Number(params.get("pixel-ratio")) || 1)) : 0;
+  var resolution = {scale: 1, samples: [], settle: 60};
   function pixelRatio() {
-    if (params.has("pixel-ratio")) return Math.min(4, Math.max(0.25, Number(params.get("pixel-ratio")) || 1));
+    if (fixedRatio) return fixedRatio;
     var ratio = window.devicePixelRatio || 1;
     var w = canvas.getBoundingClientRect().width;
-    return w > 0 ? Math.min(ratio, 1920 / w) : ratio;
+    return (w > 0 ? Math.min(ratio, 1920 / w) : ratio) * resolution.scale;
+  }
+
+  // Every 30 frames: when the median time between frames is over 20 ms (under 50 frames a
+  // second), the canvas draws with 0.8 times the pixel ratio, down to 0.75 pixels per page pixel
+  // (blurrier is not worth the smoothness). It never goes back up, so it cannot swing. The first
+  // 60 frames (start-up) and the 10 after a change are not counted.
+  function adaptResolution(interval) {
+    if (fixedRatio) return;
+    if (resolution.settle > 0) { resolution.settle--; return; }
+    if (document.hidden || interval > 250) return;  // a hidden tab, or the frame after one
+    resolution.samples.push(interval);
+    if (resolution.samples.length < 30) return;
+    var sorted = resolution.samples.sort(function (a, b) { return a - b; });
+    var median = sorted[sorted.length >> 1];
+    resolution.samples = [];
+    if (median <= 20 || pixelRatio() * 0.8 < 0.75) return;
+    resolution.scale *= 0.8;
+    resolution.settle = 10;
+    // SDL re-reads the pixel ratio on a resize and gives the canvas its new drawing buffer.
+    window.dispatchEvent(new Event("resize"));
   }
 
   var state = {
@@ -74,6 +98,7 @@
     // Frame timing: the time the game's frame takes, and the time between frames.
     preMainLoop: function () {
       var now = performance.now();
+      if (state.lastFrame) adaptResolution(now - state.lastFrame);
       if (state.measure && state.lastFrame) state.intervals.push(now - state.lastFrame);
       state.lastFrame = now;
       state.frameStart = now;
@@ -122,7 +147,7 @@
     state: function () {
       return {started: state.started, exited: state.exited, persisted: state.persisted,
               persisting: state.persisting, lastError: state.lastError,
-              canvas: {width: canvas.width, height: canvas.height,
+              canvas: {width: canvas.width, height: canvas.height, pixelRatio: pixelRatio(),
                        pageWidth: canvas.getBoundingClientRect().width, pageHeight: canvas.getBoundingClientRect().height},
               audio: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"};
     },
