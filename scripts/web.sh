@@ -278,9 +278,10 @@ build_deps() {
   build_lib sodium libsodium step_sodium
   # nlohmann's JSON (header only) from Debian's package, in a folder of its own: the system's
   # include folder must not reach the Emscripten compiler.
+  # Copied with their dates kept, so that the game's build sees them unchanged.
   mkdir -p "$prefix/include/nlohmann-json"
   rm -rf "$prefix/include/nlohmann-json/nlohmann"
-  cp -r /usr/include/nlohmann "$prefix/include/nlohmann-json/"
+  cp -a /usr/include/nlohmann "$prefix/include/nlohmann-json/"
 }
 
 build_game() {
