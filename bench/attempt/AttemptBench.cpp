@@ -3,11 +3,13 @@
 // every frame at 1280x720 (three runs). Each run is a child process of this one: the game binary's own
 // start-up, a strike at the top of the bar, the flight and the rest countdown.
 //
-//   attempt_bench [--level N] [--trace-allocs]
+//   attempt_bench [--level N] [--ultimate] [--trace-allocs]
 //
 // --level N plays level N (0-based, as the level list's "LEVEL N+1"; default 0), in a fresh save
 // where it is the current and highest unlocked level. The peak number of projectiles in flight
-// (every pooled projectile that is out) is printed for each run.
+// (every pooled projectile that is out) is printed for each run. --ultimate taps the ultimate item
+// 1.5 s after the strike: the giant's five passes are part of the flight (each pass waits out its
+// 5 s tap window), and the attempt ends after them.
 //
 // Prints per run the real-time factor (game seconds simulated per wall second), the frame cost
 // median and p99, and the heap allocations during the flight (strike + 1 s up to the end of the
@@ -173,6 +175,7 @@ void PerfControl(bool on) {
   if (write(g_perfCtl, cmd, std::strlen(cmd)) < 0) g_perfCtl = -1;
 }
 bool g_render = false;
+bool g_ultimate = false;
 std::unique_ptr<Renderer> g_renderer;
 std::unique_ptr<RenderSystem> g_renderSystem;
 
@@ -221,7 +224,9 @@ int RunChild(bool render, const std::string& dir, int level) {
   std::string script = dir + "/strike.script";
   {
     std::ofstream s(script);
-    s << "wait-event scene index=1\nwait-bar 0.95\ntap btnStrike\nwait-event attempt_end\n";
+    s << "wait-event scene index=1\nwait-bar 0.95\ntap btnStrike\n";
+    if (g_ultimate) s << "wait 1.5\ntap btnItem2\n";
+    s << "wait-event attempt_end\n";
   }
   std::string save = dir + "/save";
   {
@@ -279,7 +284,8 @@ struct Result {
 
 Result RunMode(const char* self, const char* mode, int level) {
   Result r;
-  std::string cmd = std::string("\"") + self + "\" --child " + mode + " --level " + std::to_string(level) + " 2>/dev/null";
+  std::string cmd = std::string("\"") + self + "\" --child " + mode + " --level " + std::to_string(level) +
+                    (g_ultimate ? " --ultimate" : "") + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char line[1024];
@@ -320,8 +326,10 @@ int main(int argc, char** argv) {
       child = argv[++i];
     } else if (std::strcmp(argv[i], "--trace-allocs") == 0) {
       trace = true;
+    } else if (std::strcmp(argv[i], "--ultimate") == 0) {
+      g_ultimate = true;
     } else {
-      std::fprintf(stderr, "usage: attempt_bench [--level N] [--child on|off [--trace-allocs]]\n");
+      std::fprintf(stderr, "usage: attempt_bench [--level N] [--ultimate] [--child on|off [--trace-allocs]]\n");
       return 2;
     }
   }
@@ -378,7 +386,7 @@ int main(int argc, char** argv) {
     std::printf("  projectiles in flight at most: %d\n", r.peakProjectiles);
     std::fputs(r.breakdown.c_str(), stdout);
   };
-  std::printf("level %d\n", level);
+  std::printf("level %d%s\n", level, g_ultimate ? ", the ultimate used in flight" : "");
   show("rendering off", offRuns);
   show("software rendering 1280x720", onRuns);
   std::printf("real-time factor: %.1f\n", off.ok ? off.factor : 0.0);

@@ -392,7 +392,9 @@ def bar():
 
 
 JOY = 300
-JOY_POS = [-150, -120]
+# Centre of the joystick from the bottom-right corner: the whole ring, and the fuel gauge beside it,
+# stay on screen with a margin.
+JOY_POS = [-210, -200]
 
 
 def joystick():
@@ -412,7 +414,8 @@ def joystick():
 
 
 def steer_hint():
-    return node("SteerHint", [at([JOY_POS[0] - 60, JOY_POS[1] - JOY / 2 - 50], [520, 80], (1, 1), (0.5, 1))], [
+    # Above the joystick and its gauge, its right edge in from the screen's.
+    return node("SteerHint", [at([JOY_POS[0] + JOY / 2, JOY_POS[1] - JOY / 2 - 40], [520, 80], (1, 1), (1, 1))], [
         node("Back", [fill(), image("ui/button", INK + "cc", imageType="Sliced", raycastTarget=False)]),
         label("Text", fill(8), "DRAG TO STEER THE FAN", 40, WHITE, outline=0, bestFit=True, minFontSize=28)],
         active=False)
@@ -485,7 +488,7 @@ def manager():
                             "widthCurve": [1, 0.5, 0], "startColor": [1.0, 0.85, 0.3, 0.7], "endColor": [1.0, 0.45, 0.2, 0],
                             "sortingLayerName": SortingLayers.Enemy, "sortingOrder": -80, "emitting": False}])
     return node("Items", comps, [
-        fan("Fan", SCALE * 0.62), fan("FanSim", SCALE * 0.62 * GIANT * 0.6),
+        fan("Fan", SCALE * 0.9), fan("FanSim", SCALE * 0.62 * GIANT * 0.6),
         node("PosStart", position=[0, -400, 0]), trail,
         node("Boom", [{"type": "AudioSource", "clip": "ultimate_boom", "playOnAwake": False, "volume": 1}]),
         node("BlowFx", [{"type": "Animator", "controller": "Items/Blow", "updateMode": "UnscaledTime"}], [

@@ -3,6 +3,7 @@
 #include "engine/core/Content.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/BlackHoleControl.h"
 #include "game/flow/LevelData.h"
@@ -23,8 +24,19 @@ void LevelBonusManager::Awake() {
   CreateMapHole(idMapHole);
   if (auto* u = untilMap.get()) {
     Measure(u, _directionUntil, _fDistanceUntil);
+    u->bgInits();
     u->gameObject()->SetActive(false);
   }
+}
+
+// The ultimate's arena is shown once, for no step, so that its shapes are made now: showing it in
+// flight then allocates nothing.
+void LevelBonusManager::Start() {
+  auto* u = untilMap.get();
+  if (!u || u->gameObject()->activeSelf()) return;
+  u->gameObject()->SetActive(true);
+  Physics::SyncTransforms();
+  u->gameObject()->SetActive(false);
 }
 
 void LevelBonusManager::OnDestroy() {

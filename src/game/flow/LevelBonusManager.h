@@ -40,6 +40,7 @@ class LevelBonusManager : public engine::Component {
   static engine::Vec3 PlaceOn(engine::Vec3 p, engine::Vec2 direction, float distance);
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
   unsigned frameCalls() const override { return 0; }
 

@@ -23,6 +23,8 @@ const std::vector<BGInit*>& MapConfigScript::bgInits() {
   if (!_bgLooked) {
     _bgLooked = true;
     _bgInits = GetComponentsInChildren<BGInit>(true);
+    _mins.reserve(_bgInits.size());
+    _maxs.reserve(_bgInits.size());
   }
   return _bgInits;
 }
@@ -51,17 +53,18 @@ void MapConfigScript::RenewBound() {
 }
 
 void MapConfigScript::RegisterBackGround() {
-  std::vector<Vec2> mins, maxs;
+  _mins.clear();
+  _maxs.clear();
   for (auto* b : bgInits()) {
     if (!b) continue;
-    mins.push_back(b->min);
-    maxs.push_back(b->max);
+    _mins.push_back(b->min);
+    _maxs.push_back(b->max);
   }
   Levelbackground* lb = nullptr;
   if (auto* cam = CameraControl::Instance)
     if (auto* go = cam->levelbackground.get()) lb = go->GetComponent<Levelbackground>();
   if (!lb) lb = Levelbackground::Instance;
-  if (lb) lb->RandomBg(mins, maxs, 4);
+  if (lb) lb->RandomBg(_mins, _maxs, 4);
 }
 
 FB_REGISTER_COMPONENT(MapConfigScript) {

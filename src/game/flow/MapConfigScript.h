@@ -35,6 +35,7 @@ class MapConfigScript : public engine::Component {
 
  private:
   std::vector<BGInit*> _bgInits;
+  std::vector<engine::Vec2> _mins, _maxs;  // kept between calls: a map shown in flight allocates nothing
   bool _bgLooked = false;
   int _nextActionId = 1;
 };

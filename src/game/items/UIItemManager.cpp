@@ -64,8 +64,12 @@ void UIItemManager::Awake() {
       if (Instance) Instance->ChangeUI(id);
     };
   }
-  if (auto* f = fanItem.get()) f->gameObject()->SetActive(false);
-  if (auto* f = fanSim.get()) f->gameObject()->SetActive(false);
+  // Shown once and hidden: their animators are set up now rather than at their first use in flight.
+  for (auto* f : {fanItem.get(), fanSim.get()})
+    if (f) {
+      f->gameObject()->SetActive(true);
+      f->gameObject()->SetActive(false);
+    }
   if (auto* j = _simpleJoystick.get()) _joystick = j->GetComponentInChildren<Joystick>(true);
   btnItems.clear();
   if (auto* r = rUI.get()) btnItems = r->GetComponentsInChildren<ButtonItem>(true);

@@ -86,6 +86,10 @@ void UIItemManager::ChangeUI(int id) {
       } else {
         if (auto* p = posStart.get()) _until->transform().SetPosition(p->position());
         lateID = id;
+        // Its parts' shapes made once, for no step, so that its first lunge allocates nothing.
+        _until->Strike(true);
+        Physics::SyncTransforms();
+        _until->Strike(false);
       }
     }
   }

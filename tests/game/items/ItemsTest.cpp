@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "AllocCounter.h"
+#include "GameFixture.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Widgets.h"
 #include "game/flow/LevelBonusManager.h"
@@ -20,8 +22,6 @@
 #include "game/scoring/ScoreManager.h"
 #include "game/screens/GUIManager.h"
 #include "game/screens/PanelCountDown.h"
-
-#include "GameFixture.h"
 
 using namespace engine;
 
@@ -58,6 +58,8 @@ class Items : public GameSceneTest<> {
     bar = UIItemManager::Instance;
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->btnItems.size(), 3u);
+    beats.reserve(64);  // the records grow in no flight that counts allocations
+    itemActions.reserve(16);
   }
   ButtonItem* Btn(int i) const { return bar->btnItems[static_cast<size_t>(i)]; }
   // A full strike, then a second and a half of flight.
@@ -340,6 +342,25 @@ TEST_F(Items, TheCountdownsCancelStartsItOverAndTheAttemptStillEnds) {
   ASSERT_TRUE(panel->activeSelf());
   EXPECT_FALSE(cd->btnCancel->activeSelf()) << "three were used";
   EXPECT_TRUE(UntilEnd());
+}
+
+// The ultimate in a flight touches no heap on the frame loop: its arena, its giant's shapes and
+// the fans were made at set-up, its passes run on pooled tasks.
+TEST_F(Items, TheUltimatesFlightAllocatesNothingOnTheFrameLoop) {
+  if (!FB_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
+  Strike();
+  alloccount::Reset();
+  alloccount::Count(true);
+  Btn(2)->Click();
+  long beforeLastFrame = 0;
+  for (int i = 0; i < 90 * 60 && !ended; ++i) {
+    beforeLastFrame = alloccount::Total();
+    Frames(1);
+  }
+  alloccount::Count(false);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(beats.size(), 25u);
+  EXPECT_EQ(beforeLastFrame, 0) << "heap allocations in the flight with the ultimate";
 }
 
 }  // namespace
