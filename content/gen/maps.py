@@ -706,9 +706,12 @@ def is_hazard(n):
 
 # ------------------------------------------------------------------ bonus and ultimate maps
 
-def bonus_map(name, pieces):
-    """A floating island far from the level; its PosStart lands on the ragdoll."""
-    kids = [bg_rect("BgArea0", -30, 12, 30, 24), bg_rect("BgArea1", -30, -4, 30, 8)] + pieces
+def bonus_map(name, pieces, world=0):
+    """A floating island far from the level; its PosStart lands on the ragdoll. Its own backdrop
+    goes with it (the level's is hidden meanwhile)."""
+    seed = int(name[len("Bonus"):]) + 40
+    kids = [background(world, -30, 30, seed),
+            bg_rect("BgArea0", -30, 12, 30, 24), bg_rect("BgArea1", -30, -4, 30, 8)] + pieces
     kids.append(node("PosStart", position=[-16, 14, 0]))
     return node(name, [{"type": "MapConfigScript", "maxScore": 0, "posStart": "PosStart"}], kids)
 
@@ -716,9 +719,9 @@ def bonus_map(name, pieces):
 BONUS = [
     bonus_map("Bonus0", [ground("Island", -24, 24, 0, 4)] + pegboard("Peg", -12, 3, 8, 3)),
     bonus_map("Bonus1", [ground("Island", -24, 24, 0, 4), ramp("Ramp", -4, 0, 2, 2), column("Tower", 10, 0, 8)]
-              + pyramid("P", 14, 0, 4)),
+              + pyramid("P", 14, 0, 4), world=1),
     bonus_map("Bonus2", [ground("Left", -24, -4, 0, 4), ground("Right", 4, 24, -4, 4)]
-              + [platform("Plat%d" % i, -2 + i * 5, 4 + (i % 2) * 3) for i in range(5)]),
+              + [platform("Plat%d" % i, -2 + i * 5, 4 + (i % 2) * 3) for i in range(5)], world=2),
 ]
 
 

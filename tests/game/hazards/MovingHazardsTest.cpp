@@ -514,5 +514,21 @@ TEST_F(Hazards, BackdropLayersFollowTheirShareOfTheCamerasTravel) {
   Frames(1, kStep);
   EXPECT_EQ(far->transform.position(), Vec3(8, 3, 15));
   EXPECT_EQ(near->transform.position(), Vec3(3, 2, 12));
+  // A bonus map is moved to the body after its layers start: they go with it and keep their
+  // place around the camera as it looks at that map.
+  auto* map = GameObject::Create("Bonus");
+  auto* sky = GameObject::Create("Sky", &map->transform);
+  sky->transform.SetPosition({3, 2, 20});
+  sky->AddComponent<Parallax>()->factor = {1, 1};
+  auto* hill = GameObject::Create("Hill", &map->transform);
+  hill->transform.SetPosition({3, 2, 12});
+  hill->AddComponent<Parallax>()->factor = {0, 0};
+  cc->transform().SetPosition({0, 0, -10});
+  Frames(1, kStep);
+  map->transform.SetPosition({100, -10, 0});
+  cc->transform().SetPosition({105, -9, -10});
+  Frames(1, kStep);
+  EXPECT_EQ(sky->transform.position(), Vec3(108, -7, 20));
+  EXPECT_EQ(hill->transform.position(), Vec3(103, -8, 12));
 }
 }  // namespace
