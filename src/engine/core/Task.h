@@ -17,11 +17,10 @@
 // destroys the coroutine frame (and any task it is waiting on): locals are destructed and
 // nothing dangles. Frames come from a pool, so starting tasks in steady play does not touch the
 // heap.
-#if __has_include(<coroutine>)
-#include <coroutine>
-#else
-// The browser build's C++ library (libc++ 14) still has the coroutine types under experimental;
-// the compiler accepts them there.
+#include <version>
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+// The browser build's C++ library (Emscripten's libc++ 13) still has the coroutine types under
+// experimental; the compiler accepts them there.
 #include <experimental/coroutine>
 namespace std {
 using std::experimental::coroutine_handle;
@@ -29,6 +28,8 @@ using std::experimental::noop_coroutine;
 using std::experimental::suspend_always;
 using std::experimental::suspend_never;
 }  // namespace std
+#else
+#include <coroutine>
 #endif
 #include <cstdint>
 #include <functional>
