@@ -60,6 +60,7 @@ UISystem::UISystem() {
   _canvases.reserve(32);
   _sorted.reserve(32);
   _sortScratch.reserve(32);
+  _scratch.reserve(16);  // a filled image's outline (a radial fill has at most 8 corners)
 }
 
 UISystem& UISystem::Get() {
