@@ -178,13 +178,15 @@ def gui():
                         'uiItemManager': '/Items',
                         'lineUI': 'Lines', 'posStartLine': ['Lines/StartPusher', 'Lines/StartRagdoll'],
                         'btnSinPlayer': '/Shops/Canvas/btnSinPlayer', 'btnSkinSim': '/Shops/Canvas/btnSkinSim',
+                        'homeExtras': ['/Shops/Canvas/HomeRow'],
                         'offsetButtonSim': list(SKIN_BUTTON_SIM), 'offsetButtonPlayer': list(SKIN_BUTTON_PLAYER),
                         'uiSkin': '/Shops/Canvas/Skin', 'uiSkinSim': '/Shops/Canvas/SkinSim',
                         'loadSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'SyncData')],
                         'onShowSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'OnShow')],
                         'loadSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'SyncData')],
                         'onShowSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'OnShow')],
-                        'uiPoseSim': '/Shops/Canvas/PoseSim', 'loadPoseSim': [call('/Shops/Poses', 'PoseSimManager', 'LoadPose')]}],
+                        'uiPoseSim': '/Shops/Canvas/PoseSim', 'loadPoseSim': [call('/Shops/Poses', 'PoseSimManager', 'LoadPose')],
+                        'uiWeapon': '/Shops/Canvas/Weapon', 'loadSkinWeapon': [call('/Shops/Weapons', 'UIWeaponManager', 'SyncData')]}],
         'children': [
             {'name': 'Lines', 'active': True, 'components': [{'type': 'LineUI', 'linesUI': ['ToPusher', 'ToRagdoll']}],
              'children': [
@@ -382,7 +384,8 @@ def game_scene():
         # character to load, and before the GUI, whose screens switch its looks).
         {'template': 'Managers/Items'},
         {'template': 'Player/AttemptController',
-         'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'}]},
+         'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'},
+                        {'type': 'GunManager', 'buttonChangeWeapon': '/Shops/Canvas/HomeRow/btnWeapon'}]},
         gui(),
         {'template': 'Managers/Shops'},
         {'template': 'Player/UITest'},

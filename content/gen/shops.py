@@ -106,7 +106,7 @@ def round_close(on_click, pos=(-24, 24)):
 
 # What a screen showing the stage puts away while it is up: everything drawn beneath the stage's
 # hole (the stage camera draws under every canvas).
-HOME_BUTTONS = [ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim", ROOT + "/Canvas/btnPoseSim"]
+HOME_BUTTONS = [ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim", ROOT + "/Canvas/HomeRow"]
 COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", "/Items/Canvas/Bar"] + HOME_BUTTONS
 
 
@@ -354,7 +354,7 @@ def pose_shop():
     panel["children"][-1]["components"][-1]["onClick"].append(call(ROOT, "GUILink", "ShowPoseSim", 0))
     # Takes every touch (no strike under the shop) and draws nothing over the pusher.
     blocker = node("Blocker", [fill(), image(None, "#00000000", raycast=True)])
-    return node("PoseSim", [fill(), {"type": "ShopCover", "hide": ["/GUI/Canvas/Play", "/Items/Canvas/Bar", "/ScoreCanvas/HUD", ROOT + "/Canvas/btnPoseSim"]}],
+    return node("PoseSim", [fill(), {"type": "ShopCover", "hide": ["/GUI/Canvas/Play", "/Items/Canvas/Bar", "/ScoreCanvas/HUD", ROOT + "/Canvas/HomeRow"]}],
                 [blocker, panel], active=False)
 
 
@@ -363,6 +363,57 @@ def pose_button_home():
                                {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", "ShowPoseSim", 1)]}], [
         node("Picture", [at([0, -14], [120, 100]), image("poses/KickB", aspect=True)]),
         node("Caption", [at([0, 56], [200, 50]), text("POSES", 36, WHITE, 5)])])
+
+
+# ----------------------------------------------------------------------------- the weapon shop
+
+def item_button(name, i, pos, picture, caption, kind, value, level, size=(250, 250)):
+    """A weapon, vehicle or pose button: picture, name, and its locked / buyable / owned / current looks."""
+    w, h = size
+
+    def ribbon(n, label, color, active=False):
+        return node(n, [at([0, h / 2 - 25], [w - 20, 70], (0.5, 0)), image("ui/button", color, sliced=True)], [
+            node("Label", [fill(), text(label, 40, WHITE, 5)])], active=active)
+    can = node("CanUnlock", [at([0, h / 2 - 25], [w - 20, 70], (0.5, 0)), image("ui/button", INK + "e6", sliced=True)], [
+        node("Video", [fill()], price_tag("Video", value)),
+        node("Coin", [fill()], [node("Text", [at([28, 0], [130, 60]), text("-%d" % value, 44, GOLD, 5)]),
+                                node("Icon", [at([-52, 0], [50, 50]), image("ui/coin", aspect=True)])])], active=False)
+    lock = node("Lock", [fill(), image("ui/button", "#5c5866d9", sliced=True)], [
+        node("Padlock", [at([0, -40], [80, 92]), image("ui/padlock", aspect=True)]),
+        node("Level", [at([0, 50], [w - 20, 60]), text("LEVEL %d" % (level + 1), 42, WHITE, 5)])], active=False)
+    current = node("Current", [fill()], [ribbon("Ribbon", "IN USE", ORANGE, True),
+                                         node("Tick", [at([6, -6], [70, 70], (1, 0), (1, 0)), image("ui/tick", aspect=True)])],
+                   active=False)
+    return node(name, [at(pos, [w, h], (0, 0), (0.5, 0.5)), image("ui/button", PAPER, raycast=True, sliced=True),
+                       {"type": "Button", "onClick": [call(".", "ButtonWeapon", "Click")]},
+                       {"type": "ButtonWeapon", "id": i, "tLock": "Lock", "tCurrent": "Current", "tCanUnlock": "CanUnlock",
+                        "tChoose": "Choose", "tVideo": "CanUnlock/Video", "tCoin": "CanUnlock/Coin",
+                        "textCoin": "CanUnlock/Coin/Text", "imgsPreview": ["Picture"]}], [
+        node("Picture", [at([0, -34], [w - 50, h - 100]), image(picture, aspect=True)]),
+        node("Name", [at([0, h / 2 - 63], [w - 10, 50]), text(caption, 36, INK, 0)]),
+        can, ribbon("Choose", "USE", BLUE), current, lock])
+
+
+def weapon_shop():
+    import guns
+    buttons = [item_button("Weapon%d" % i, i, [150 + i * 320, 170], "guns/" + w["pathName"].lower(), w["pathName"],
+                           w["typeUnlock"], w["valueToUnlock"], w["levelToUnlock"], (290, 300))
+               for i, w in enumerate(guns.WEAPON_LIST)]
+    width = 320 * len(buttons) + 20
+    panel = node("Panel", [at([0, BANNER_STRIP / 2], [max(width + 80, 1100), 720]), image("ui/panel", INK + "f0", raycast=True, sliced=True)], [
+        node("Title", [at([0, -270], [700, 120]), text("WEAPONS", 96, WHITE, 8)]),
+        node("List", [at([0, 20], [width, 340])], [node("Row", [fill()], buttons)]),
+        coin_display([40, -24]),
+        node("Hint", [at([120, 306], [620, 60]), text("The pusher fires it in gun levels", 38, "#cfc8e6", 0)]),
+        round_close(call(ROOT, "GUILink", "ShowWeapon", 0))])
+    return node("Weapon", [fill(), image(None, BACKDROP, raycast=True)], [panel], active=False)
+
+
+def weapon_button_home():
+    return node("btnWeapon", [at([490, -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", BLUE, raycast=True),
+                              {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", "ShowWeapon", 1)]}], [
+        node("Picture", [at([0, -14], [120, 90]), image("guns/pistol", aspect=True)]),
+        node("Caption", [at([0, 56], [200, 50]), text("WEAPONS", 34, WHITE, 5)])], active=False)
 
 
 # ----------------------------------------------------------------------------- icons
@@ -399,8 +450,10 @@ def generate():
         node("SkinSim", [{"type": "SkinManager", "classSkin": "Sim", "root": ROOT + "/Canvas/SkinSim/Panel/List/Viewport/Grid",
                           "_panelPreview": ROOT + "/Canvas/SkinSim/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
         node("Poses", [{"type": "PoseSimManager", "ui": ROOT + "/Canvas/PoseSim/Panel/List/Grid"}]),
+        node("Weapons", [{"type": "UIWeaponManager", "root": ROOT + "/Canvas/Weapon/Panel/List/Row"}]),
         node("Canvas", [{"type": "Canvas", "sortingOrder": 8}],
-             skin_buttons() + [pose_button_home(), skin_shop("Player"), skin_shop("Sim"), pose_shop(), new_skin()]),
+             skin_buttons() + [node("HomeRow", [fill(0)], [pose_button_home(), weapon_button_home()]), skin_shop("Player"), skin_shop("Sim"), pose_shop(),
+                                weapon_shop(), new_skin()]),
     ])
     common.write_json(OUT, root)
 

@@ -37,6 +37,8 @@ void GUIManager::ShowHome(bool b) {
   EmitScreen("home", b);
   if (auto* s = btnSinPlayer.get()) s->SetActive(b);
   if (auto* s = btnSkinSim.get()) s->SetActive(b);
+  for (auto& e : homeExtras)
+    if (auto* g = e.get()) g->SetActive(b);
 }
 
 void GUIManager::ShowPlay(bool b) {
@@ -157,6 +159,7 @@ FB_REGISTER_COMPONENT(GUIManager) {
   t.Field("uiWin", &GUIManager::uiWin);
   t.Field("btnSinPlayer", &GUIManager::btnSinPlayer);
   t.Field("btnSkinSim", &GUIManager::btnSkinSim);
+  t.Field("homeExtras", &GUIManager::homeExtras);
   t.Field("lineUI", &GUIManager::lineUI);
   t.Field("offsetButtonSim", &GUIManager::offsetButtonSim);
   t.Field("offsetButtonPlayer", &GUIManager::offsetButtonPlayer);

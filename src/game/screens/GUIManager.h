@@ -23,6 +23,8 @@ class GUIManager : public engine::Component {
 
   engine::Ref<engine::GameObject> uiHome, uiPlay, uiPlaying, uiWin;
   engine::Ref<engine::GameObject> btnSinPlayer, btnSkinSim;
+  // Further objects shown and hidden with the home screen (the row of shop buttons).
+  std::vector<engine::Ref<engine::GameObject>> homeExtras;
   // The guide lines (0: to the pusher, 1: to the ragdoll) and where each starts.
   engine::Ref<LineUI> lineUI;
   std::vector<engine::Ref<engine::Transform>> posStartLine;

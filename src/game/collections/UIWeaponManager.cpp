@@ -1,0 +1,132 @@
+#include "game/collections/UIWeaponManager.h"
+
+#include "engine/core/Registry.h"
+#include "game/ads/AllInOne.h"
+#include "game/collections/ButtonWeapon.h"
+#include "game/collections/ShopEvents.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/PlayerControlManager.h"
+#include "game/flow/TaskUtil.h"
+#include "game/presentation/SoundScript.h"
+#include "game/scoring/CoinManager.h"
+#include "game/screens/GUIManager.h"
+#include "game/weapons/GunManager.h"
+#include "game/weapons/WeaponData.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kShop = "weapon";
+
+GunManager* Guns() {
+  auto* pcm = PlayerControlManager::Instance;
+  return pcm ? pcm->gunManager.get() : nullptr;
+}
+}  // namespace
+
+const WeaponData* UIWeaponManager::Entry(int id) const {
+  GunManager* g = Guns();
+  if (!g || id < 0 || id >= static_cast<int>(g->weaponsData.size())) return nullptr;
+  return &g->weaponsData[static_cast<size_t>(id)];
+}
+
+void UIWeaponManager::Awake() {
+  btns = root->GetComponentsInChildren<ButtonWeapon>(true);
+  _bUnLockeds.assign(btns.size(), false);
+  _bCanUnlocks.assign(btns.size(), false);
+  _cacheID = _cacheIndex = 999;
+  Ref<UIWeaponManager> self = ref<UIWeaponManager>();
+  for (size_t i = 0; i < btns.size(); ++i) {
+    btns[i]->index = static_cast<int>(i);
+    btns[i]->Cb = [self](int id, int index) {
+      if (auto* m = self.get()) m->Click(id, index);
+    };
+  }
+}
+
+void UIWeaponManager::Start() { SyncData(); }
+
+void UIWeaponManager::SyncData() {
+  _curWeapon = LevelData::CurWeapon();
+  int maxLevel = LevelData::MaxLevelUnlocked();
+  for (size_t i = 0; i < btns.size(); ++i) {
+    ButtonWeapon* b = btns[i];
+    const WeaponData* r = Entry(b->id);
+    if (!r) continue;
+    bool reached = maxLevel >= r->levelToUnlock;
+    bool owned = LevelData::GetFlag(StoreKeys::Unlocked(r->pathName));
+    _bCanUnlocks[i] = reached;
+    b->UnlockType(r->typeUnlock, r->valueToUnlock);
+    if (!reached) {
+      _bUnLockeds[i] = false;
+      b->Lock(true);
+      b->CanUnLock(false);
+      b->Choose(false);
+      b->Current(false);
+      continue;
+    }
+    _bUnLockeds[i] = owned;
+    bool selected = b->id == _curWeapon;
+    b->Lock(false);
+    b->Current(selected && owned);
+    b->CanUnLock(!owned);
+    b->Choose(!selected && owned);
+  }
+}
+
+void UIWeaponManager::Click(int id, int index) {
+  if (index < 0 || index >= static_cast<int>(btns.size())) return;
+  if (!_bCanUnlocks[static_cast<size_t>(index)]) {
+    ShopEvents::Emit(kShop, id, "locked");
+    return;
+  }
+  // The same weapon twice in a row does nothing (also after a video that did not finish).
+  if (id == _cacheID) return;
+  const WeaponData* r = Entry(id);
+  if (!r) return;
+  if (auto* s = SoundScript::Instance) s->Click();
+  _cacheID = id;
+  _cacheIndex = index;
+  ShopEvents::Emit(kShop, id, "preview");
+  if (_bUnLockeds[static_cast<size_t>(index)]) {
+    _curWeapon = id;
+    LevelData::SetCurWeapon(id);
+    if (GunManager* g = Guns()) g->CreateWeapon();
+    ShopEvents::Emit(kShop, id, "select");
+    if (auto* gui = GUIManager::Instance) gui->ShowWeapon(false);
+    SyncData();
+    return;
+  }
+  if (r->typeUnlock == TypeUnlock::Video) {
+    Ref<UIWeaponManager> self = ref<UIWeaponManager>();
+    auto done = [self](bool ok) {
+      if (auto* m = self.get()) m->Unlock(ok);
+    };
+    if (auto* gate = AllInOne::Instance)
+      gate->ShowVideoReward(done, true);
+    else
+      done(false);
+  } else if (auto* wallet = CoinManager::Instance(); wallet && wallet->CheckCoin(r->valueToUnlock)) {
+    wallet->PurchaseCoin(-r->valueToUnlock);
+    Unlock(true);
+  }
+}
+
+void UIWeaponManager::Unlock(bool ok) {
+  if (!ok) return;
+  const WeaponData* r = Entry(_cacheID);
+  if (!r) return;
+  LevelData::SetFlag(StoreKeys::Unlocked(r->pathName), true);
+  _curWeapon = _cacheID;
+  LevelData::SetCurWeapon(_cacheID);
+  if (GunManager* g = Guns()) g->CreateWeapon();
+  ShopEvents::Emit(kShop, _cacheID, "buy");
+  ShopEvents::Emit(kShop, _cacheID, "select");
+  SyncData();
+}
+
+FB_REGISTER_COMPONENT(UIWeaponManager) {
+  t.Field("root", &UIWeaponManager::root);
+  t.Require("root");
+  t.Operation("SyncData", &UIWeaponManager::SyncData);
+}
