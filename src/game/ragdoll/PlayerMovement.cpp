@@ -159,12 +159,23 @@ void PlayerMovement::FixedUpdate() {
   if (_bPlaying && _checking && !_bOutOfWorld && !(pcm && pcm->bHole) && root &&
       OutOfWorld(root->transform().position().xy()))
     HoldOutOfWorld();
+  // A body that never comes to rest (pinned by wind against a wall, bounced between bumpers)
+  // would leave the attempt without an end: after the longest flight it is held the same way.
+  if (_bPlaying && _checking && !_bOutOfWorld && !(pcm && (pcm->bHole || pcm->bUntilSim))) {
+    _flightTime += Time::fixedDeltaTime;
+    if (_flightTime >= kLongestFlight) {
+      _bHeldLong = true;
+      HoldOutOfWorld();
+    }
+  }
 }
 
 // The level's extent as known at the strike: the strike point and the current map's background
 // rectangles. Anything well past it is out of the world.
 void PlayerMovement::MarkWorldBounds() {
   _bOutOfWorld = false;
+  _bHeldLong = false;
+  _flightTime = 0;
   CollisionControl* root = collisionControls[1];
   Vec2 p = root ? root->transform().position().xy() : transform().position().xy();
   _worldMin = _worldMax = p;

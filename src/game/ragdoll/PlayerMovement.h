@@ -80,6 +80,11 @@ class PlayerMovement : public engine::Component {
   // go before it counts as out of the world: below, and sideways or above.
   static constexpr float kOutBelow = 60.f;
   static constexpr float kOutAround = 400.f;
+  // Game seconds a flight may go on without coming to rest (the black hole's bonus stage and the
+  // ultimate not counted) before the body is held where it is, so the countdown ends the attempt.
+  static constexpr float kLongestFlight = 45.f;
+  // True once this attempt's flight ran past kLongestFlight and the body was held.
+  bool heldAfterLongFlight() const { return _bHeldLong; }
   void ApplySpringSet(const std::vector<PartSpring>& set);
 
  private:
@@ -117,6 +122,8 @@ class PlayerMovement : public engine::Component {
   bool _bSlowForce = false;
   bool _firstActive = false;
   bool _bOutOfWorld = false;
+  bool _bHeldLong = false;
+  float _flightTime = 0;
   engine::Vec2 _worldMin;
   engine::Vec2 _worldMax;
 };

@@ -106,4 +106,39 @@ INSTANTIATE_TEST_SUITE_P(Ways, OutOfWorld,
                                            OutOfWorldCase{"FliesOverTheWalls", {1500, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A body kept moving (as wind pinning it against a wall or two bumpers would) never rests; after
+// the longest flight it is held, the countdown runs and the attempt ends.
+class RestlessFlight : public GameSceneTest<> {
+ protected:
+  RestlessFlight() { recordTypes = {"attempt_end"}; }
+  void StrikeUntilFlying() {
+    BadLogic::playing = true;
+    pcm->PowerTest(1.0f);
+    for (int i = 0; i < 600 && !pcm->playerMovement->playingFlight(); ++i) Frames(1);
+    ASSERT_TRUE(pcm->playerMovement->playingFlight()) << "the strike never launched the ragdoll";
+  }
+};
+
+TEST_F(RestlessFlight, IsHeldAfterTheLongestFlightAndTheAttemptEnds) {
+  StrikeUntilFlying();
+  PlayerMovement* pm = pcm->playerMovement;
+  int frames = 0;
+  // The root is pushed up and down by turns: it never stays within a unit of one spot.
+  while (!pm->heldAfterLongFlight() && frames < 70 * 60) {
+    Body(1)->SetVelocity({0, (frames / 30) % 2 ? -6.f : 6.f, 0});
+    Frames(1);
+    ++frames;
+  }
+  ASSERT_TRUE(pm->heldAfterLongFlight()) << "the restless body was never held";
+  EXPECT_TRUE(events.empty()) << "the attempt ended before the hold, so the test shows nothing";
+  EXPECT_GT(frames, 40 * 60) << "held well before the longest flight";
+  for (int i = 0; i < 6 * 60 && events.empty(); ++i) Frames(1);
+  ASSERT_EQ(events.size(), 1u) << "the attempt never ended";
+  BadLogic::UnPauseGame();
+  pcm->ResetScene();
+  Frames(3);
+  StrikeUntilFlying();
+  EXPECT_FALSE(pcm->playerMovement->heldAfterLongFlight()) << "the next flight starts its own clock";
+}
+
 }  // namespace
