@@ -450,7 +450,7 @@ LEVELS = [
     L(96, 0, 1, flat(), stack("A", 37, under(P6, 39)), tower("Tower", 66, under(P8, 66)), shelf("Shelf", 48, under(P10, 48, 0.8)),
       stack("B", 104, under(P10, 106)), balloons([(60, 30)])),
     # 1: a ramp, a crate wall, a floating shelf and a far tower.
-    L(101, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
+    L(105, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
       tower("Tower", 30 + 8, under(P10, 38, -2)), stack("P", 58, 4), tower("Far", 96, under(P10, 96)),
       balloons([(45, 28), (84, 33)], 1)),
     # 2: a pit with a lower floor, a tower behind it, a second pit further on.
@@ -487,11 +487,11 @@ LEVELS = [
       shelf("Bridge", 40, under(P10, 40), 10), shelf("Sill", 30, under(P6, 30), 6), stack("P", 104, 4, -2),
       balloons([(66, 30)], 9)),
     # 10: a launch ramp, high platforms and a crate wall.
-    L(84, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), shelf("High1", 30, under(P10, 30), 6), shelf("High2", 56, 21, 7),
+    L(83, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), shelf("High1", 30, under(P10, 30), 6), shelf("High2", 56, 21, 7),
       shelf("High3", 78, 17, 7), tower("Wall", 44, under(P6, 44, -3)), stack("P", 70, under(P8, 72)),
       balloons([(66, 34)], 10)),
     # 11: everything at once.
-    L(80, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
+    L(60, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
       tower("Tower", 40, under(P6, 36, -1)), pegboard("Peg", 52, under(P8, 52, 3), 3, 2, 6, 4.5),
       shelf("Roof", 62, under(P10, 62), 10), stack("P", 100, 5), balloons([(72, 34)], 11)),
 
@@ -503,11 +503,11 @@ LEVELS = [
       H.saw("SawHigh", 72, under(P10, 72, 1.5), 10, mount="pole"),
       H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
     # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight.
-    L(74, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
+    L(68, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
       H.fan("FanMid", 46, under(P8, 46, 1.5), 8), H.fan("FanHigh", 60, under(P10, 60, 2), -8),
       stack("P", 112, 3), balloons([(70, 34)], 13)),
     # 14: saws and fans together: a fan throws the body at a saw.
-    L(76, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
+    L(67, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
       H.saw("Saw2", 44, over(P8, 44, 1), -10, mount="hang", mount_len=10),
       H.fan("Fan2", 62, under(P8, 62, 1), 7), H.saw("Saw3", 84, under(P10, 84, 1), 11),
       H.saw("SawEnd", 110, 0.6, 12, mount="base"), balloons([(64, 34)], 14)),
@@ -517,26 +517,26 @@ LEVELS = [
       H.push_block("Block3", (46, 24), (66, 24), 0.1, 1.2), H.push_block("Block4", (92, 3), (92, 20), 0.3, 1.4),
       stack("P", 114, 5), balloons([(72, 33)], 15)),
     # 16: bumpers, bright and bouncy, in a loose arch over the flight.
-    L(71, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
+    L(74, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
       H.bumper("B3", 42, over(P6, 42, 1)), H.bumper("B4", 50, under(P10, 50, 1.5)),
       H.bumper("B5", 70, over(P8, 70, 2)), H.bumper("B6", 92, under(P10, 92, 0)),
       H.bumper("B7", 116, 3), balloons([(58, 34)], 16)),
     # 17: blocks, bumpers and saws: bounced from a bumper into a sliding block's path and a saw.
-    L(151, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
+    L(153, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
       H.push_block("Block1", (34, 1.2 * K), (34, 14), 0.2, 0.8), H.saw("Saw1", 44, under(P6, 44, -2), 10),
       H.bumper("B2", 56, under(P10, 56, 1.5)), H.push_block("Block2", (66, 22), (86, 22), 0.3, 1.0),
       H.saw("Saw2", 78, under(P10, 78, 1.5), -11), H.saw("SawEnd", 108, 0.6, 12, mount="base"),
       balloons([(70, 34)], 17)),
     # 18: pull boxes: a touch pulls the body in against them.
-    L(76, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
+    L(97, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
       H.pull_box("Pull3", 62, under(P10, 62, 1.2)), H.pull_box("Pull4", 100, 2 * K), tower("Post", 78, 4),
       balloons([(48, 33)], 18)),
     # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
-    L(92, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
+    L(83, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
       H.wind_zone("Lift", 62, 12, 14, 22, (0, 1), 1.2, 18), shelf("Lid", 62, 26, 12), stack("R", 70, under(P8, 72, -2)), tower("Back", 84, 9),
       H.wind_zone("Head", 96, 14, 22, 26, (-1, 0), 1.4, 20), stack("Q", 108, 5), balloons([(80, 33)], 19)),
     # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
-    L(80, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
+    L(94, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
       H.fan("Fan2", 44, under(P10, 44, 2), 9), H.wind_zone("Gust", 62, 9, 18, 14, (1, 0.5), 1.4, 24),
       H.wind_zone("Down", 86, 16, 14, 24, (0, -1), 1.5, 20), H.pull_box("Pull2", 86, 2 * K),
       H.pull_zone("Vortex", 72, 20, 4 * K, 0.5), H.pull_box("Pull3", 72, 20), balloons([(64, 35)], 20)),
@@ -557,7 +557,7 @@ LEVELS = [
     L(73, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
       stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), shelf("Shelf", 36, under(P10, 36), 7),
       balloons([(62, 34)], 23)),
-    L(114, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
+    L(117, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
       H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 61, 6, big=False), H.tnt("Tnt3", 112, 6), shelf("Shelf", 46, under(P10, 46), 7),
       balloons([(78, 34)], 24)),
     L(75, 1, 1, flat(), turret_on("Gun1", "GunTurret", 48, 6), turret_on("Gun2", "GunTurret", 72, 10),
