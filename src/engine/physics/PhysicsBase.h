@@ -100,7 +100,8 @@ class PhysicsBody : public Component {
   int _stretchingJoints = 0;  // yielding joints among _joints (their two bodies still do not touch)  // joints that use this body (either end)
 
  protected:
-  explicit PhysicsBody(int worldKind) : _worldKind(worldKind) {}
+  // Room for its first shapes, made with the body (see PhysicsShape's constructor).
+  explicit PhysicsBody(int worldKind) : _worldKind(worldKind) { _shapes.reserve(2); }
   physics_detail::World& _W() const { return physics_detail::GetWorld(_worldKind); }
   Vec2 _GetVelocity() const;
   void _SetVelocity(Vec2 v);
@@ -155,7 +156,9 @@ class PhysicsShape : public Component {
   uint32_t _syncedVersion = 0;
 
  protected:
-  explicit PhysicsShape(int worldKind) : _worldKind(worldKind) {}
+  // Room for the one fixture most shapes build, made with the shape: a shape first switched on
+  // in play (a figure's colliders turned on at a strike) then builds without touching the heap.
+  explicit PhysicsShape(int worldKind) : _worldKind(worldKind) { _fixtures.reserve(1); }
   PhysicsBody* _AttachedBody() const;
   physics_detail::World& _W() const { return physics_detail::GetWorld(_worldKind); }
   bool _Bounds(Vec2& min, Vec2& max) const;

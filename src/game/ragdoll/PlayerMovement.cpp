@@ -94,7 +94,8 @@ void PlayerMovement::_ADDFORCE(const std::vector<int>& listID, float ratioTemp, 
   _checking = true;
   AllKinematic(false);
   Vec3 d = directionI ? directionI->Direction : Vec3{};
-  StartTask(delay__AddForceAtPosition(listID, d.x, d.y, _bSlowForce));
+  StrikeParts(listID);
+  StartTask(delay__AddForceAtPosition(d.x, d.y, _bSlowForce));
 }
 
 void PlayerMovement::_AddForceCar(const std::vector<int>& listID, float ratioTemp, Vec2 direction) {
@@ -104,10 +105,13 @@ void PlayerMovement::_AddForceCar(const std::vector<int>& listID, float ratioTem
   OnAnimator(false);
   _checking = true;
   AllKinematic(false);
-  StartTask(delay__AddForceAtPosition(listID, direction.x, direction.y, false));
+  StrikeParts(listID);
+  StartTask(delay__AddForceAtPosition(direction.x, direction.y, false));
 }
 
-Task PlayerMovement::delay__AddForceAtPosition(std::vector<int> listID, float x, float y, bool slow) {
+// The strike's own frame: the struck parts take their damage and every part stops, before the
+// push two frames later. (Done here rather than in the task, so that the list is read, not copied.)
+void PlayerMovement::StrikeParts(const std::vector<int>& listID) {
   MarkWorldBounds();
   for (auto* p : collisionControls) {
     if (!p) continue;
@@ -118,6 +122,9 @@ Task PlayerMovement::delay__AddForceAtPosition(std::vector<int> listID, float x,
       p->Rgbr->SetAngularVelocity(Vec3::zero());
     }
   }
+}
+
+Task PlayerMovement::delay__AddForceAtPosition(float x, float y, bool slow) {
   co_await EndOfFrame();
   co_await EndOfFrame();
   for (auto* p : collisionControls) {

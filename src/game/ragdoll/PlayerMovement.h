@@ -96,7 +96,8 @@ class PlayerMovement : public engine::Component {
   void Recheck();
   void SlowZ();
   void _randomAnim();
-  engine::Task delay__AddForceAtPosition(std::vector<int> listID, float x, float y, bool slow);
+  void StrikeParts(const std::vector<int>& listID);
+  engine::Task delay__AddForceAtPosition(float x, float y, bool slow);
   engine::Task IeStartCheck();
   engine::Task IeToIdle();
   engine::Task WaitCar();

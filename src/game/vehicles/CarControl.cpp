@@ -112,6 +112,8 @@ void CarControl::Start() {
   TaskUtil::ScheduleWithTimeScale(this, [this] { StartTask(_CheckStart()); }, 0.3f);
   Transform* top = &transform();
   while (top->parent()) top = top->parent();
+  // A broken piece comes loose under the topmost object: room for all of them there now.
+  if (top != &transform()) top->gameObject()->ReserveChildren(carParts.size());
   if (auto* map = top->gameObject()->GetComponent<MapConfigScript>())
     _resetActionId = map->RegisterAction([self = ref<CarControl>()] {
       if (auto* c = self.get()) c->ResetVehicle();

@@ -81,6 +81,8 @@ void GunManager::Mount(Transform* parent) {
   g->weaponName = name;
   go->transform.SetLocalPosition(Vec3::zero());
   go->transform.SetLocalRotation(Quat::identity());
+  // The aim pivot takes the weapon when it fires: room for it now, not mid-flight.
+  if (Transform* m = posGunInPivot.get()) m->gameObject()->ReserveChildren(1);
 }
 
 void GunManager::ResetGun() {
