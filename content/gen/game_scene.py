@@ -210,6 +210,7 @@ def gui():
                 ]},
                 skip_button(),
                 {'name': 'Playing', 'active': False, 'components': [full()]},
+                replay_bar(),
                 # Up and right of the centre, where the camera keeps the resting body clear of it.
                 # Its cancel control starts the countdown over (time to pick an item), while fewer
                 # than three items were used in the attempt.
@@ -222,6 +223,21 @@ def gui():
             ]},
         ],
     }
+
+def replay_bar():
+    """While a replay plays: a badge along the bottom, clear of the score and stars at the top, with
+    the slow-motion toggle."""
+    bar = '/GUI/Canvas/ReplayBar'
+    return {'name': 'ReplayBar', 'components': [full(), {'type': 'UIReplayBar', 'panel': 'Panel', 'textSlow': 'Panel/btnSlow/Label'}],
+            'children': [{'name': 'Panel', 'active': False,
+                          'components': [rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -30], [620, 120]),
+                                         common.image('ui/panel', '#2a2438d9', imageType='Sliced', raycastTarget=False)],
+                          'children': [
+                              {'name': 'Badge', 'components': [rect([0, 0], [0, 1], [0, 0.5], [24, 0], [240, 0]),
+                                                               text('REPLAY', 56, '#ffd23f')]},
+                              button('btnSlow', rect([1, 0.5], [1, 0.5], [1, 0.5], [-16, 0], [320, 92]), 'SLOW MOTION',
+                                     call(bar, 'UIReplayBar', 'ClickSlow'), color='#8d8a99', label_size=38),
+                          ]}]}
 
 def skip_button():
     # Where the strike control will be, under the thumb, clear of the home bar's buttons (the play

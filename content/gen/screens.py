@@ -100,8 +100,23 @@ def win():
           "imgCoin": "Panel/btnExit/Coin", "textCoinRandom": "Panel/CoinRandom", "btnCoin": "Panel/btnCoin",
           "blockVideo": "Panel/btnCoin/Cover", "btnExit": "Panel/btnExit", "btnSkip": "Panel/btnSkip",
           "videoOffer": ["Panel/Multiplier", "Panel/CoinRandom"]}
-    return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui],
-                [panel], active=False)
+    code = {"type": "UIRunCode", "textCode": "RunCode/Code", "textCopy": "RunCode/btnCopy/Label",
+            "btnReplay": "RunCode/btnReplay"}
+    return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui, code],
+                [panel, run_code_card()], active=False)
+
+
+def run_code_card():
+    """Right of the result panel: the attempt's run code, its copy control and its replay."""
+    win = ROOT + "/Canvas/Win"
+    code_text = common.text("", 44, GOLD, outline=4, font="Bold", alignment="MiddleCenter", wrap=True, bestFit=True,
+                            minFontSize=24, shadowOffset=[0, 3])
+    return node("RunCode", [at([762, BELOW_BANNER], [300, 520]), image("ui/panel", INK + "e6", sliced=True, raycast=False)], [
+        node("Caption", [at([0, -210], [280, 60]), text("RUN CODE", 44, "#ffe8a3", 4)]),
+        node("Code", [at([0, -85], [270, 190]), code_text]),
+        button("btnCopy", [0, 70], [260, 100], BLUE, "COPY", [call(win, "UIRunCode", "ClickCopy")], label_size=52),
+        button("btnReplay", [0, 190], [260, 100], ORANGE, "WATCH AGAIN", [call(win, "UIRunCode", "ClickReplay")], label_size=36),
+    ])
 
 
 COLS = 6

@@ -10,6 +10,7 @@ constexpr bool kInBrowser = false;
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -413,6 +414,10 @@ struct FrameClock {
       : fixed(run.opt.frameTime ? *run.opt.frameTime : 1.0 / 60.0), real(!run.headless && !run.opt.frameTime) {}
   double Next() {
     if (!real) return fixed;
+    if (double f = Engine::Get().fixedFrameSeconds; f > 0) {
+      last = std::chrono::steady_clock::now();
+      return f;
+    }
     auto now = std::chrono::steady_clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
@@ -430,9 +435,11 @@ int Loop(Run& run) {
     auto start = std::chrono::steady_clock::now();
     if (!Frame(run, clock.Next())) break;
     if (clock.real) {
-      // Hold about 60 frames per second when the window does not wait for vsync.
+      // Hold about 60 frames per second when the window does not wait for vsync (or longer, when
+      // the game asks for it).
+      double hold = std::max(1.0 / 60.0, Engine::Get().minFrameWallSeconds);
       double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (spent < 1.0 / 60.0) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60.0 - spent));
+      if (spent < hold) std::this_thread::sleep_for(std::chrono::duration<double>(hold - spent));
     }
   }
   return Engine::Get().exitCode();

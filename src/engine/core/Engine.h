@@ -58,10 +58,21 @@ class Engine {
   bool quitRequested() const { return _quit; }
   int exitCode() const { return _exitCode; }
 
+  // The game time gathered toward the next fixed step. A run that sets it back to what another
+  // run had at the same moment of its course takes its steps at the same frames from there on.
+  double stepPhase() const { return _accumulator; }
+  void SetStepPhase(double accumulated) { _accumulator = accumulated; }
+
   // Fixed steps taken since start (tests and benchmarks).
   int64_t fixedStepCount() const { return _fixedSteps; }
   // Upper bound on fixed steps per frame, so a slow frame cannot snowball.
   int maxStepsPerFrame = 20;
+
+  // The windowed program's frame clock as the game asks for it: a fixed real frame time instead of
+  // the clock's (0: the clock's own), and the least wall time a frame is held (0: about a 60th of
+  // a second). A replay plays on the fixed clock and shows its slow motion by holding frames.
+  double fixedFrameSeconds = 0;
+  double minFrameWallSeconds = 0;
 
   // When set, every frame adds its timings here (benchmarks; off in the game).
   FrameProfile* profile = nullptr;

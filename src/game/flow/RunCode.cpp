@@ -145,10 +145,16 @@ std::string EncodeRunCode(const RunCode& c) {
   return out;
 }
 
-RunCodeDecoded DecodeRunCode(std::string_view text, const RunCodeLimits& limits) {
+RunCodeDecoded DecodeRunCode(std::string_view raw, const RunCodeLimits& limits) {
+  // Spaces are the shown code's grouping: a code typed or pasted with them is the same code.
+  std::string text;
+  for (char c : raw)
+    if (c != ' ' && text.size() <= static_cast<size_t>(RunCode::kMaxChars)) text.push_back(c);
+  size_t rawLength = 0;
+  for (char c : raw) rawLength += c != ' ';
   if (text.empty()) return Refuse(RunCodeRefusal::Empty, "the run code is empty");
-  if (text.size() > static_cast<size_t>(RunCode::kMaxChars))
-    return Refuse(RunCodeRefusal::Malformed, "the run code is malformed: it has " + std::to_string(text.size()) +
+  if (rawLength > static_cast<size_t>(RunCode::kMaxChars))
+    return Refuse(RunCodeRefusal::Malformed, "the run code is malformed: it has " + std::to_string(rawLength) +
                                                  " characters, and a code has at most 40");
   std::vector<int> values;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -73,7 +73,8 @@ struct RunCodeDecoded {
 // The code of an attempt; empty when it cannot be written in 40 characters (too many inputs, a
 // field out of its range).
 std::string EncodeRunCode(const RunCode& code);
-// Never throws; any text at all is either a code or a refusal with its message.
+// Never throws; any text at all is either a code or a refusal with its message. Spaces (the
+// shown code's grouping) are skipped.
 RunCodeDecoded DecodeRunCode(std::string_view text, const RunCodeLimits& limits);
 // The five strike powers a step stands for (the same values the strike quantises to).
 float RunCodePower(int step);

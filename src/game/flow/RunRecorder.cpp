@@ -41,6 +41,8 @@ struct State {
   std::string replayText;
   bool slow = false;
   bool endPending = false;  // the replay's result screen has opened
+  double barPhase = 0;      // the physics step phase at the bar's start
+  double replayPhase = -1;  // the original's, when the replay comes from this session
   int listener = 0;
   std::function<void(int)> handlers[3];
 };
@@ -145,6 +147,11 @@ void RunRecorder::OnBarStart() {
   s.frame = 0;
   uint32_t seed = s.replay ? s.replayCode.seed : Random::Stream().NextU32() & RunCode::kSeedMask;
   Random::InitState(seed);
+  // A replay from the result screen comes after a scene load at another moment: the physics steps
+  // are put back on the frames they fell on in the original. (A fresh program's first attempt
+  // needs nothing: its steps fall alike from the start.)
+  if (s.replay && s.replayPhase >= 0) Engine::Get().SetStepPhase(s.replayPhase);
+  s.barPhase = Engine::Get().stepPhase();
   s.record.seed = seed;
   if (s.replay) {
     auto* pcm = PlayerControlManager::Instance;
@@ -192,6 +199,7 @@ void RunRecorder::Input(RunInput::Kind kind, int value) {
 const std::string& RunRecorder::Code() { return S().code; }
 const RunCode& RunRecorder::Record() { return S().record; }
 uint32_t RunRecorder::Frame() { return S().frame; }
+double RunRecorder::BarStepPhase() { return S().barPhase; }
 
 // ------------------------------------------------------------------------------------- replay
 
@@ -255,8 +263,9 @@ bool RunReplay::Start(const std::string& text, bool quitAtEnd, std::string& erro
   return true;
 }
 
-void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd) {
+void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd, double stepPhase) {
   State& s = S();
+  s.replayPhase = stepPhase;
   EnsureClock();
   s.replay = true;
   s.quitAtEnd = quitAtEnd;
@@ -264,6 +273,9 @@ void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd
   s.replayText = text;
   s.replayStruck = false;
   s.nextInput = 0;
+  s.endPending = false;
+  // In a window the replay runs on the fixed clock a headless run has, frame for frame.
+  Engine::Get().fixedFrameSeconds = 1.0 / 60.0;
   // The saved game stays as it is: the replay plays on a scratch copy of it.
   TaskUtil::BeginScratch();
   LevelData::SetCurLevel(code.level);
@@ -282,11 +294,17 @@ void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd
     });
 }
 
+void RunReplay::Reload() {
+  RunRecorder::OnAttemptReset();
+  SceneManager::LoadSceneAsync(kGameScene);
+}
+
 void RunReplay::Leave() {
   State& s = S();
   if (!s.replay) return;
   s.replay = false;
-  s.slow = false;
+  SetSlow(false);
+  Engine::Get().fixedFrameSeconds = 0;
   TaskUtil::EndScratch();
   RunRecorder::OnAttemptReset();
   SceneManager::LoadSceneAsync(kGameScene);
@@ -295,7 +313,11 @@ void RunReplay::Leave() {
 bool RunReplay::active() { return S().replay; }
 const RunCode& RunReplay::code() { return S().replayCode; }
 const std::string& RunReplay::text() { return S().replayText; }
-void RunReplay::SetSlow(bool slow) { S().slow = slow; }
+void RunReplay::SetSlow(bool slow) {
+  S().slow = slow;
+  // Half speed for the watcher: each frame is held twice as long, and plays as it did.
+  Engine::Get().minFrameWallSeconds = slow ? 1.0 / 30.0 : 0;
+}
 bool RunReplay::slow() { return S().slow; }
 
 void RunReplay::SetInputHandler(RunInput::Kind kind, std::function<void(int)> handler) {

@@ -32,6 +32,8 @@ class RunRecorder {
   static const RunCode& Record();
   // Frames counted since the bar's start (0 before it).
   static uint32_t Frame();
+  // The physics step phase when the bar started (Engine::stepPhase).
+  static double BarStepPhase();
 };
 
 class RunReplay {
@@ -46,8 +48,12 @@ class RunReplay {
   // which the event log also records as a refused replay.
   static bool Start(const std::string& text, bool quitAtEnd, std::string& error);
   // Plays code from the next game scene on. quitAtEnd: the program ends once the replay's result
-  // screen shows (a headless command-line replay).
-  static void Arm(const RunCode& code, const std::string& text, bool quitAtEnd);
+  // screen shows (a headless command-line replay). stepPhase: the original's physics step phase
+  // at its bar's start (RunRecorder::BarStepPhase), for a replay of an attempt of this session;
+  // negative for a code from elsewhere.
+  static void Arm(const RunCode& code, const std::string& text, bool quitAtEnd, double stepPhase = -1);
+  // Loads the game scene again for an armed replay (the result screen's replay control).
+  static void Reload();
   // Back to the saved game: the scratch copy goes, and the game scene reloads.
   static void Leave();
   static bool active();

@@ -75,7 +75,7 @@ void UIWin::OnEnable() {
     _bLose = false;
     HideSkip();
   } else {
-    if (sm && sm->bShowSkip)
+    if (sm && sm->bShowSkip && !RunReplay::active())
       ShowSkip();
     else
       HideSkip();
@@ -89,7 +89,7 @@ void UIWin::OnEnable() {
   SetCoinButton(false);
   SetExitShown(false);
   // Nothing earned, nothing to multiply: no video is offered for +0.
-  ShowVideoOffer(coins > 0);
+  ShowVideoOffer(coins > 0 && !RunReplay::active());
   EventLog::Emit("result", {{"level", level}, {"score", score}, {"stars", stars}, {"coins", coins}, {"passed", passed},
                             {"code", RunRecorder::Code()}});
 }
@@ -111,6 +111,14 @@ void UIWin::Show(int score, int coins, int stars) {
   SetLabel("Take " + std::to_string(coins));
   imgCoin->SetActive(true);
   textCoinRandom->text = "+" + std::to_string(coins);
+  ReplayLabel();
+}
+
+// A replay's result pays nothing: its main button goes back to the game.
+void UIWin::ReplayLabel() {
+  if (!RunReplay::active()) return;
+  SetLabel("BACK");
+  imgCoin->SetActive(false);
 }
 
 void UIWin::StarDone() {
@@ -124,6 +132,7 @@ void UIWin::StarDone() {
     SetLabel("Replay");
     imgCoin->SetActive(false);
   }
+  ReplayLabel();
   animator->SetFloat(kFSpeed, 0.4f);
   SetCoinButton(false);
   TaskUtil::Schedule(this, [this] { SetCoinButton(true); }, 0.1f);
@@ -145,6 +154,7 @@ void UIWin::Video(std::function<void(bool)> cb) {
 
 void UIWin::ClickCoin() {
   if (_coinBase <= 0) return;  // the offer is hidden then; a stray call asks for no video
+  if (RunReplay::active()) return;  // a replay earns nothing
   if (auto* gate = AllInOne::Instance) gate->PostEventCustom("clickx2Coin" + std::to_string(LevelData::CurLevel()));
   if (auto* s = SoundScript::Instance) s->Click();
   _bPlay = false;
@@ -166,15 +176,24 @@ void UIWin::ClickCoin() {
 
 void UIWin::ClickExit() {
   if (auto* s = SoundScript::Instance) s->ClickBack();
+  // A replay's result pays nothing: its exit goes back to the saved game.
+  if (RunReplay::active()) {
+    RunReplay::Leave();
+    return;
+  }
   _ExitNow();
   // The same control starts the next attempt.
   if (auto* gui = GUIManager::Instance) gui->EndWin();
 }
 
-void UIWin::_ExitNow() {
+void UIWin::TakeCoins() {
   if (!_bX2)
     if (auto* cm = CoinManager::Instance()) cm->PurchaseCoin(_coinBase);
-  _bX2 = true;  // paid: a second exit in the same opening pays nothing
+  _bX2 = true;
+}
+
+void UIWin::_ExitNow() {
+  TakeCoins();  // paid: a second exit in the same opening pays nothing
   Close();
 }
 
@@ -188,7 +207,7 @@ void UIWin::Close() {
 }
 
 void UIWin::ClickSkip() {
-  if (_bClickSkip) return;
+  if (_bClickSkip || RunReplay::active()) return;
   if (auto* s = SoundScript::Instance) s->Click();
   _bClickSkip = true;
   auto alive = std::weak_ptr(aliveToken());

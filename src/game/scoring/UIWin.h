@@ -43,6 +43,8 @@ class UIWin : public engine::Component {
   void RandomCoinNext(int value);
   void ClickCoin();
   void ClickExit();
+  // Pays what the exit pays, once per opening (the run code's replay control leaves this way).
+  void TakeCoins();
   void ClickSkip();
   void ShowSkip();
   void HideSkip();
@@ -61,6 +63,7 @@ class UIWin : public engine::Component {
 
  private:
   void _ExitNow();
+  void ReplayLabel();
   void Close();
   void SetLabel(const std::string& s);
   void SetCoinButton(bool on);

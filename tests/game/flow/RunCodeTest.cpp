@@ -74,6 +74,10 @@ TEST(RunCode, RoundTripsEveryFieldWithinFortyCharactersOfTheAlphabet) {
     std::string lower = text;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_TRUE(DecodeRunCode(lower, Limits()).ok());
+    // And so it is grouped as the result screen shows it.
+    std::string grouped;
+    for (size_t i = 0; i < text.size(); ++i) grouped += (i && i % 5 == 0 ? " " : "") + text.substr(i, 1);
+    EXPECT_TRUE(DecodeRunCode(grouped, Limits()).ok()) << grouped;
   }
 }
 

@@ -86,6 +86,30 @@ for level in (0, 25, 29):
     if dump(save) != before:
         failures.append("level %d: the replay changed the saved game" % level)
 
+# The result screen's replay control: the attempt plays again in the running game (the game scene
+# loads anew) with the same events, pays nothing, and its exit goes back to the saved game.
+d, save = fresh(0)
+script = os.path.join(d, "s.txt")
+open(script, "w").write("\n".join([
+    "wait-bar 0.95", "tap btnStrike", "wait-event result", "wait 3", "tap btnReplay", "wait-event strike", "wait 1",
+    "tap btnSlow", "wait-event replay action=end", "wait 3", "tap btnExit", "wait-event scene index=1", "wait 1",
+    "dump-store " + os.path.join(d, "after.json")]) + "\n")
+out = os.path.join(d, "ev.jsonl")
+p = subprocess.run([GAME, "--headless", "--save-dir", save, "--script", script, "--events", out, "--seed", "7"], env=ENV,
+                   capture_output=True, text=True, timeout=300)
+if p.returncode != 0:
+    failures.append("in-game replay: exit %d: %s" % (p.returncode, p.stderr.strip()[-300:]))
+else:
+    ev = events(out)
+    starts = [k for k, e in enumerate(ev) if e["type"] == "strike"]
+    first, again = attempt(ev), attempt(ev[starts[1]:]) if len(starts) > 1 else []
+    if first != again:
+        failures.append("in-game replay differs: %d vs %d attempt events" % (len(first), len(again)))
+    paid = [e["balance"] for e in ev if e["type"] == "coins"]
+    after = json.load(open(os.path.join(d, "after.json")))
+    if after.get("CurrentLevel") != 1 or (paid and after.get("COIN") != paid[-1]):
+        failures.append("in-game replay changed the saved game: %s, coins seen %s" % (after, paid))
+
 # Bad codes: each refused with exit 2 and its own message, the saved game untouched.
 _, code = original(0)
 bad = {
@@ -116,4 +140,5 @@ if p.returncode != 2:
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("replays: 3 levels replay exactly, saved game untouched; refusals:", messages)
+print("replays: 3 levels replay exactly by --replay and one from the result screen, saved game untouched; refusals:",
+      messages)
