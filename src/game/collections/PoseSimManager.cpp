@@ -2,7 +2,6 @@
 
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
-#include "game/ads/AllInOne.h"
 #include "game/collections/ButtonWeapon.h"
 #include "game/collections/ShopEvents.h"
 #include "game/collections/SkinContainer.h"
@@ -12,7 +11,7 @@
 #include "game/presentation/SoundScript.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/PlayerMovement.h"
-#include "game/scoring/CoinManager.h"
+#include "game/collections/PayToUnlock.h"
 
 using namespace engine;
 
@@ -97,19 +96,7 @@ void PoseSimManager::Click(int id, int index) {
     return;
   }
   bUnlockNewPose = false;
-  if (r->typeUnlock == TypeUnlock::Video) {
-    Ref<PoseSimManager> self = ref<PoseSimManager>();
-    auto done = [self](bool ok) {
-      if (auto* m = self.get()) m->Unlock(ok);
-    };
-    if (auto* gate = AllInOne::Instance)
-      gate->ShowVideoReward(done, true);
-    else
-      done(false);
-  } else if (auto* wallet = CoinManager::Instance(); wallet && wallet->CheckCoin(r->valueToUnlock)) {
-    wallet->PurchaseCoin(-r->valueToUnlock);
-    Unlock(true);
-  }
+  PayToUnlock(*this, r->typeUnlock, r->valueToUnlock, &PoseSimManager::Unlock);
 }
 
 void PoseSimManager::Unlock(bool ok) {

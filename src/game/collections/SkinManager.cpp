@@ -5,6 +5,7 @@
 #include "game/ads/AllInOne.h"
 #include "game/collections/ButtonSkin.h"
 #include "game/collections/PanelPreview.h"
+#include "game/collections/PayToUnlock.h"
 #include "game/collections/ShopEvents.h"
 #include "game/collections/SkinContainer.h"
 #include "game/collections/UINewSkin.h"
@@ -160,24 +161,13 @@ void SkinManager::ClickUnlock() {
   // Only a buyable skin that is not owned yet is for sale (its price is showing).
   size_t i = static_cast<size_t>(_indexCurrent);
   if (!bCanUnlocks[i] || bUnlocks[i]) return;
-  if (rule->typeUnlock == TypeUnlock::Video) {
-    Ref<SkinManager> self = ref<SkinManager>();
-    int id = _idCurrent;
-    auto done = [self, id](bool ok) {
-      auto* m = self.get();
-      // A video that finished after the user moved to another skin unlocks nothing else.
-      if (ok && m && m->_idCurrent == id) m->UnlockNow();
-    };
-    if (auto* gate = AllInOne::Instance) {
-      gate->ShowVideoReward(done, true);
-      gate->PostEventCustom("UnlockskinVideo" + rule->nameDisplay);
-    } else {
-      done(false);
-    }
-  } else if (auto* wallet = CoinManager::Instance(); wallet && wallet->CheckCoin(rule->valueToUnlock)) {
-    wallet->PurchaseCoin(-rule->valueToUnlock);
-    UnlockNow();
-  }
+  int id = _idCurrent;
+  PayToUnlock(*this, rule->typeUnlock, rule->valueToUnlock, [id](SkinManager& m, bool ok) {
+    // A video that finished after the user moved to another skin unlocks nothing else.
+    if (ok && m._idCurrent == id) m.UnlockNow();
+  });
+  if (rule->typeUnlock == TypeUnlock::Video)
+    if (auto* gate = AllInOne::Instance) gate->PostEventCustom("UnlockskinVideo" + rule->nameDisplay);
 }
 
 void SkinManager::StoreOwned(int index) {

@@ -3,7 +3,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
-#include "game/ads/AllInOne.h"
+#include "game/ads/RewardedVideo.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/TaskUtil.h"
 
@@ -40,23 +40,16 @@ void UINewSkin::ClickUnlick() {
   SetWatchUsable(false);
   StopAllTasks();
   btnExit->SetActive(false);
-  Ref<UINewSkin> self = ref<UINewSkin>();
-  auto done = [self](bool ok) {
-    auto* d = self.get();
-    if (!d) return;
+  RewardedVideo::ShowFor(*this, [](UINewSkin& d, bool ok) {
     if (ok) {
-      if (d->aUnlockNow) d->aUnlockNow();
-      d->gameObject()->SetActive(false);
+      if (d.aUnlockNow) d.aUnlockNow();
+      d.gameObject()->SetActive(false);
       EventLog::Emit("screen", {{"name", "new_skin"}, {"active", false}});
     } else {
-      d->SetWatchUsable(true);
-      d->btnExit->SetActive(true);
+      d.SetWatchUsable(true);
+      d.btnExit->SetActive(true);
     }
-  };
-  if (auto* gate = AllInOne::Instance)
-    gate->ShowVideoReward(done, true);
-  else
-    done(false);
+  });
 }
 
 void UINewSkin::Update() {

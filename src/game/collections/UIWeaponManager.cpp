@@ -1,14 +1,13 @@
 #include "game/collections/UIWeaponManager.h"
 
 #include "engine/core/Registry.h"
-#include "game/ads/AllInOne.h"
 #include "game/collections/ButtonWeapon.h"
 #include "game/collections/ShopEvents.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/flow/TaskUtil.h"
 #include "game/presentation/SoundScript.h"
-#include "game/scoring/CoinManager.h"
+#include "game/collections/PayToUnlock.h"
 #include "game/screens/GUIManager.h"
 #include "game/weapons/GunManager.h"
 #include "game/weapons/WeaponData.h"
@@ -97,19 +96,7 @@ void UIWeaponManager::Click(int id, int index) {
     SyncData();
     return;
   }
-  if (r->typeUnlock == TypeUnlock::Video) {
-    Ref<UIWeaponManager> self = ref<UIWeaponManager>();
-    auto done = [self](bool ok) {
-      if (auto* m = self.get()) m->Unlock(ok);
-    };
-    if (auto* gate = AllInOne::Instance)
-      gate->ShowVideoReward(done, true);
-    else
-      done(false);
-  } else if (auto* wallet = CoinManager::Instance(); wallet && wallet->CheckCoin(r->valueToUnlock)) {
-    wallet->PurchaseCoin(-r->valueToUnlock);
-    Unlock(true);
-  }
+  PayToUnlock(*this, r->typeUnlock, r->valueToUnlock, &UIWeaponManager::Unlock);
 }
 
 void UIWeaponManager::Unlock(bool ok) {

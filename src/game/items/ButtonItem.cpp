@@ -2,7 +2,7 @@
 
 #include "engine/core/Events.h"
 #include "engine/ui/Widgets.h"
-#include "game/ads/AllInOne.h"
+#include "game/ads/RewardedVideo.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
@@ -119,20 +119,7 @@ void ButtonItem::ClickBuy() {
     return;
   }
   BadLogic::PauseGame();
-  auto* gate = AllInOne::Instance;
-  if (!gate) {
-    AfterBuyVideo(false);
-    return;
-  }
-  Ref<ButtonItem> self = ref<ButtonItem>();
-  gate->ShowVideoReward(
-      [self](bool ok) {
-        if (auto* b = self.get())
-          b->AfterBuyVideo(ok);
-        else
-          BadLogic::UnPauseGame();
-      },
-      true);
+  RewardedVideo::ShowFor(*this, &ButtonItem::AfterBuyVideo, [](bool) { BadLogic::UnPauseGame(); });
 }
 
 void ButtonItem::AfterBuyVideo(bool ok) {
@@ -172,20 +159,9 @@ void ButtonItem::BuyVideo() {
   Emit("empty");
   Show(tBlock, true);
   BadLogic::PauseGame();
-  auto* gate = AllInOne::Instance;
-  if (!gate) {
-    WaitAds(false);
-    return;
-  }
-  Ref<ButtonItem> self = ref<ButtonItem>();
-  gate->ShowVideoReward(
-      [self](bool ok) {
-        if (auto* b = self.get())
-          b->WaitAds(ok);
-        else if (BadLogic::pause)
-          BadLogic::UnPauseGame();
-      },
-      true);
+  RewardedVideo::ShowFor(*this, &ButtonItem::WaitAds, [](bool) {
+    if (BadLogic::pause) BadLogic::UnPauseGame();
+  });
 }
 
 void ButtonItem::WaitAds(bool ok) {

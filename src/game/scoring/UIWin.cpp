@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Widgets.h"
 #include "game/ads/AllInOne.h"
+#include "game/ads/RewardedVideo.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/RunRecorder.h"
@@ -146,10 +147,7 @@ void UIWin::RandomCoinNext(int value) {
 
 void UIWin::Video(std::function<void(bool)> cb) {
   // Without the advert gate there is no video: refused at once.
-  if (auto* gate = AllInOne::Instance)
-    gate->ShowVideoReward(std::move(cb), true);
-  else
-    cb(false);
+  RewardedVideo::Show(std::move(cb));
 }
 
 void UIWin::ClickCoin() {

@@ -3,7 +3,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Widgets.h"
-#include "game/ads/AllInOne.h"
+#include "game/ads/RewardedVideo.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/TaskUtil.h"
 #include "game/scoring/CoinManager.h"
@@ -36,20 +36,13 @@ void UINotEnoughCoin::Show(const std::string& cur, const std::string& need, int 
 void UINotEnoughCoin::ClickVideo() {
   if (_bClicked) return;
   _bClicked = true;
-  Ref<UINotEnoughCoin> self = ref<UINotEnoughCoin>();
-  auto done = [self](bool ok) {
-    auto* d = self.get();
-    if (!d) return;
+  RewardedVideo::ShowFor(*this, [](UINotEnoughCoin& d, bool ok) {
     if (ok) {
-      if (auto* w = CoinManager::Instance()) w->PurchaseCoin(d->_coinVideo);
-      d->ClickExit();
+      if (auto* w = CoinManager::Instance()) w->PurchaseCoin(d._coinVideo);
+      d.ClickExit();
     }
-    d->_bClicked = false;
-  };
-  if (auto* gate = AllInOne::Instance)
-    gate->ShowVideoReward(done, true);
-  else
-    done(false);
+    d._bClicked = false;
+  });
 }
 
 void UINotEnoughCoin::ClickExit() {

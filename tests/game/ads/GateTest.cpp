@@ -5,6 +5,7 @@
 #include "engine/services/AdService.h"
 #include "game/ads/FirebaseCantro.h"
 #include "game/ads/MaxMediation.h"
+#include "game/ads/RewardedVideo.h"
 
 using namespace engine;
 
@@ -16,6 +17,12 @@ struct Answers {
   std::function<void(bool)> cb() {
     return [this](bool b) { got.push_back(b); };
   }
+};
+
+// Something in the game that asks for a video and keeps its answers outside itself.
+struct Asker : engine::Component {
+  std::vector<bool>* got = nullptr;
+  void Answer(bool ok) { got->push_back(ok); }
 };
 }  // namespace
 
@@ -253,4 +260,39 @@ TEST_F(GameAdsTest, EveryServiceEventLogsItsLine) {
         "Banner ad failed to load with error code: NoFill", "Banner ad loaded", "Banner ad revenue paid",
         "Banner ad clicked", "Show Banner"})
     EXPECT_TRUE(Logged(line)) << line;
+}
+
+TEST_F(GameAdsTest, RewardedVideoAnswersItsOwnerOnceAndNeverAfterItHasGone) {
+  struct Case {
+    const char* what;
+    bool gate, destroyWhilePlaying;
+    std::vector<bool> owner, gone;
+    int shown;
+  } cases[] = {
+      {"no advert gate: refused at once", false, false, {false}, {}, 0},
+      {"watched to its reward", true, false, {true}, {}, 1},
+      {"owner destroyed while the video plays", true, true, {}, {true}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.gate && !AllInOne::Instance) StartGate(kFast);
+    if (!c.gate) {
+      ASSERT_EQ(AllInOne::Instance, nullptr);
+    }
+    int shownBefore = Count("rewarded", "show");
+    Answers owner, gone;
+    GameObject* go = GameObject::Create("Asker");
+    auto* asker = go->AddComponent<Asker>();
+    asker->got = &owner.got;
+    RewardedVideo::ShowFor(*asker, &Asker::Answer, gone.cb());
+    if (c.gate) {
+      EXPECT_TRUE(owner.got.empty()) << "held while the video plays";
+    }
+    if (c.destroyWhilePlaying) Object::DestroyImmediate(go);
+    Seconds(2);
+    EXPECT_EQ(owner.got, c.owner);
+    EXPECT_EQ(gone.got, c.gone);
+    EXPECT_EQ(Count("rewarded", "show") - shownBefore, c.shown);
+    if (!c.destroyWhilePlaying) Object::DestroyImmediate(go);
+  }
 }
