@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/flow/PlayerControlManager.h"
+#include "game/flow/RunRecorder.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/ragdoll/PlayerMovement.h"
 #include "game/screens/GUIManager.h"
@@ -32,9 +33,10 @@ void Cinematic::PlayPar() {
 void Cinematic::Play() {
   auto* pcm = PlayerControlManager::Instance;
   if (pcm && pcm->bSkipCinematic) {
-    Skip();
+    SkipNow();
     return;
   }
+  _playing = true;
   if (auto* g = GUIManager::Instance) g->ShowPlay(false);
   if (pcm) {
     if (pcm->playerSimulator) pcm->playerSimulator->gameObject()->SetActive(false);
@@ -85,11 +87,18 @@ Task Cinematic::Walk(Ref<GameObject> body, Vec3 target, float speed, bool pusher
 }
 
 void Cinematic::Finish() {
+  _playing = false;
   if (auto* g = GUIManager::Instance) g->ShowPlay(true);
   if (auto* s = bntSkip.get()) s->SetActive(false);
 }
 
 void Cinematic::Skip() {
+  if (!_playing || RunReplay::active()) return;
+  RunRecorder::OnIntroSkip();
+  SkipNow();
+}
+
+void Cinematic::SkipNow() {
   StopAllTasks();
   auto* pcm = PlayerControlManager::Instance;
   if (pcm) {

@@ -20,7 +20,11 @@ class Cinematic : public engine::Component {
   engine::Ref<engine::GameObject> bntSkip;
 
   void Play();
+  // The skip control: ends the intro at once (recorded in the run code; a replay skips where the
+  // original did, and ignores the watcher's taps).
   void Skip();
+  void SkipNow();
+  bool playing() const { return _playing; }
   unsigned frameCalls() const override { return 0; }
 
  private:
@@ -28,4 +32,5 @@ class Cinematic : public engine::Component {
   engine::Task Walk(engine::Ref<engine::GameObject> body, engine::Vec3 target, float speed, bool pusher);
   void PlayPar();
   void Finish();
+  bool _playing = false;
 };

@@ -119,6 +119,7 @@ std::string EncodeRunCode(const RunCode& c) {
   w.Put(c.slowBar ? 1 : 0, 1);
   w.Put(static_cast<uint32_t>(c.powerStep), 3);
   if (!w.PutVar(c.strikeFrame)) return {};
+  if (!w.PutVar(c.introSkip)) return {};
   if (!w.PutVar(static_cast<uint32_t>(c.inputs.size()))) return {};
   uint32_t prev = c.strikeFrame;
   for (const RunInput& in : c.inputs) {
@@ -212,6 +213,7 @@ RunCodeDecoded DecodeRunCode(std::string_view raw, const RunCodeLimits& limits) 
   c.powerStep = static_cast<int>(r.Get(3));
   bool ok = true;
   c.strikeFrame = r.GetVar(ok);
+  c.introSkip = r.GetVar(ok);
   uint32_t count = r.GetVar(ok);
   if (ok && count > static_cast<uint32_t>(RunCode::kMaxInputs)) ok = false;
   uint32_t frame = c.strikeFrame;

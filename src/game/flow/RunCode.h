@@ -6,7 +6,9 @@
 // in either case), the last one a Luhn mod 32 check character. Its bits, most significant first:
 // format (3), total length in characters (6), content version (16), level (8), attempt seed (24),
 // ragdoll outfit (5), pusher skin (5), pose (3), vehicle (4), weapon (4), attempt number on the
-// level (5), slow bar (1), strike power step (3), strike frame (varint), input count (varint), then
+// level (5), slow bar (1), strike power step (3), strike frame (varint), the intro's skip (varint:
+// 0 when it played out or did not play, else its frame counted from the scene's start, plus one),
+// input count (varint), then
 // per input its kind (2), frames since the previous input (the first: since the strike; varint)
 // and value (5); zero padding to a
 // whole character. A varint is groups of a continuation bit and five value bits, at most four.
@@ -26,7 +28,7 @@ struct RunInput {
 
 struct RunCode {
   static constexpr int kMaxChars = 40;
-  static constexpr int kFormat = 1;
+  static constexpr int kFormat = 2;
   static constexpr uint32_t kVersionMask = 0xFFFF;  // the content version's 16 bits
   static constexpr uint32_t kSeedMask = 0xFFFFFF;   // an attempt seed has 24 bits
   // At most this many inputs, and fewer when their frames lie far apart: 40 characters hold
@@ -48,6 +50,9 @@ struct RunCode {
   bool slowBar = false;
   int powerStep = 5;          // the strike's quantised power: 1..5 for 0.2..1.0
   uint32_t strikeFrame = 0;   // unpaused frames from the bar's start to the strike
+  // The frame the intro was skipped on, counted from the game scene's start (unpaused frames),
+  // plus one; 0: the intro played out, or the attempt had none (a later attempt of the scene).
+  uint32_t introSkip = 0;
   std::vector<RunInput> inputs;
 
   bool operator==(const RunCode&) const = default;

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "game/flow/Cinematic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/flow/TaskUtil.h"
@@ -27,6 +28,8 @@ constexpr int kGameScene = 1;  // build index of the game scene
 struct State {
   // The attempt being recorded.
   bool begun = false;  // the bar has started since the last reset
+  uint32_t sceneFrames = 0;  // unpaused frames since the scene's start or reset, up to the bar's
+  uint32_t introSkip = 0;    // as RunCode::introSkip
   bool struck = false;
   uint32_t frame = 0;
   RunCode record;
@@ -64,7 +67,16 @@ class RunClock : public EngineSystem {
       EventLog::Emit("replay", {{"action", "end"}, {"code", s.replayText}});
       if (s.quitAtEnd) Engine::Get().Quit(0);
     }
-    if (!s.begun) return;
+    if (!s.begun) {
+      if (Time::timeScale <= 0) return;
+      ++s.sceneFrames;
+      // A replay skips the intro on the frame the original did (before the widgets, where the
+      // original's tap was handled).
+      if (s.replay && s.replayCode.introSkip == s.sceneFrames + 1)
+        if (auto* pcm = PlayerControlManager::Instance; pcm && pcm->cinematic && pcm->cinematic->playing())
+          pcm->cinematic->SkipNow();
+      return;
+    }
     if (Time::timeScale > 0) ++s.frame;
     if (!s.replay) return;
     const RunCode& c = s.replayCode;
@@ -128,8 +140,11 @@ int ListLength(const Json& node, const std::string& type, const char* field, int
 // ------------------------------------------------------------------------------------- recording
 
 void RunRecorder::OnAttemptReset() {
+  EnsureClock();
   State& s = S();
   s.begun = false;
+  s.sceneFrames = 0;
+  s.introSkip = 0;
   s.struck = false;
   s.frame = 0;
   s.code.clear();
@@ -179,8 +194,19 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
   c.slowBar = false;
   c.powerStep = RunCodePowerStep(pcm.ratio);
   c.strikeFrame = s.frame;
+  c.introSkip = s.introSkip;
+  // A replay's attempt is the replayed one, inputs and all (they are fed, not recorded).
+  if (s.replay) {
+    c.inputs = s.replayCode.inputs;
+    c.introSkip = s.replayCode.introSkip;
+  }
   s.code = EncodeRunCode(c);
   if (s.code.empty()) Log::Warning("run code: this attempt does not fit a code");
+}
+
+void RunRecorder::OnIntroSkip() {
+  State& s = S();
+  if (!s.begun && !s.replay) s.introSkip = s.sceneFrames + 1;
 }
 
 void RunRecorder::Input(RunInput::Kind kind, int value) {

@@ -24,6 +24,8 @@ class RunRecorder {
   static void OnAttemptReset();
   static void OnBarStart();
   static void OnStrike(const PlayerControlManager& pcm);
+  // The intro's skip control was tapped.
+  static void OnIntroSkip();
   // An input that changes the attempt, at the current frame. Dropped (and the code marked as
   // unable to hold the attempt) past RunCode::kMaxInputs.
   static void Input(RunInput::Kind kind, int value);

@@ -6,6 +6,7 @@
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 #include "game/scoring/CoinManager.h"
 
@@ -101,7 +102,8 @@ void ButtonItem::SmartThink() {
 // ------------------------------------------------------------------------------------- buying
 
 void ButtonItem::Click() {
-  if (blocked()) return;
+  // A replay uses its items as the original did; the watcher's taps change nothing.
+  if (blocked() || RunReplay::active()) return;
   if (BadLogic::playing) {
     ClickUse();
     return;
@@ -151,6 +153,15 @@ void ButtonItem::ClickUse() {
   _count -= 1;
   TaskUtil::SetInt(itemName, _count);
   SetCountText();
+  Use();
+}
+
+void ButtonItem::UseReplayed() {
+  if (_count > 0) {
+    _count -= 1;
+    TaskUtil::SetInt(itemName, _count);
+    SetCountText();
+  }
   Use();
 }
 

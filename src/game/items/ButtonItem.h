@@ -38,6 +38,8 @@ class ButtonItem : public engine::Component {
   void ClickUse();
   void BuyVideo();
   void Use();
+  // A replay's use: one owned fewer (none below nothing) without the video offer, then Use.
+  void UseReplayed();
   void AddCount();
   // The button's control: on the home screen a purchase, during an attempt a use.
   void Click();

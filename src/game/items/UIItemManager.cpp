@@ -1,6 +1,7 @@
 // The item bar and the fan's steering. The ultimate attack is in UIItemManagerUltimate.cpp.
 #include "game/items/UIItemManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
@@ -12,6 +13,7 @@
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelBonusManager.h"
 #include "game/flow/PlayerControlManager.h"
+#include "game/flow/RunRecorder.h"
 #include "game/items/ButtonItem.h"
 #include "game/items/FanItem.h"
 #include "game/pusher/PlayerSimulator.h"
@@ -63,6 +65,18 @@ void UIItemManager::Awake() {
     SkinContainer::onChangeSimSkin = [](int id) {
       if (Instance) Instance->ChangeUI(id);
     };
+    // A replay uses the items, steers the fan and taps the ultimate's attack at the original's
+    // frames.
+    RunReplay::SetInputHandler(RunInput::Kind::Item, [](int id) {
+      if (Instance)
+        if (ButtonItem* b = Instance->Button(id)) b->UseReplayed();
+    });
+    RunReplay::SetInputHandler(RunInput::Kind::Joystick, [](int v) {
+      if (Instance) Instance->_replayAxis = v;
+    });
+    RunReplay::SetInputHandler(RunInput::Kind::Tap, [](int tap) {
+      if (Instance && tap == kTapUltimateAttack) Instance->Attack();
+    });
   }
   // Shown once and hidden: their animators are set up now rather than at their first use in flight.
   for (auto* f : {fanItem.get(), fanSim.get()})
@@ -90,6 +104,8 @@ void UIItemManager::OnDestroy() {
   CarControl::unblockFan = nullptr;
   LevelBonusManager::UnblockItems = nullptr;
   SkinContainer::onChangeSimSkin = nullptr;
+  for (auto kind : {RunInput::Kind::Item, RunInput::Kind::Joystick, RunInput::Kind::Tap})
+    RunReplay::SetInputHandler(kind, nullptr);
 }
 
 ButtonItem* UIItemManager::Button(int i) const {
@@ -136,6 +152,7 @@ void UIItemManager::MoveJoystick(Transform* to) {
 // ------------------------------------------------------------------------------------- use
 
 void UIItemManager::Use(int id) {
+  RunRecorder::Input(RunInput::Kind::Item, id);
   auto* pcm = PlayerControlManager::Instance;
   switch (id) {
     case 0:
@@ -194,10 +211,24 @@ void UIItemManager::OnBreakHead(int) {
   Show(tDrag, false);
 }
 
-float UIItemManager::JoystickAxis() const { return _joystick ? _joystick->Horizontal() : 0.f; }
+// The stick's horizontal axis in fifteenths, as a run code holds it: play steers with exactly
+// what a replay of it steers with. A replay reads the recorded value instead of the stick.
+int UIItemManager::AxisStep() const {
+  if (RunReplay::active()) return _replayAxis;
+  float h = _joystick ? _joystick->Horizontal() : 0.f;
+  return std::clamp(static_cast<int>(std::lround(h * kAxisSteps)), -kAxisSteps, kAxisSteps);
+}
+
+float UIItemManager::JoystickAxis() const { return static_cast<float>(AxisStep()) / kAxisSteps; }
 
 void UIItemManager::FixedUpdate() {
-  if (_bModeFly) StepFly(JoystickAxis(), Time::fixedDeltaTime);
+  if (!_bModeFly) return;
+  int step = AxisStep();
+  if (step != _recordedAxis) {
+    _recordedAxis = step;
+    RunRecorder::Input(RunInput::Kind::Joystick, step);
+  }
+  StepFly(static_cast<float>(step) / kAxisSteps, Time::fixedDeltaTime);
 }
 
 void UIItemManager::FuelCheck() {

@@ -100,6 +100,11 @@ class UIItemManager : public engine::Component {
   // One physics step of the fan's steering with the joystick's horizontal axis h (what
   // FixedUpdate does with the joystick's value).
   void StepFly(float h, float dt);
+  // The fan steers with the stick's axis in this many steps each side.
+  static constexpr int kAxisSteps = 15;
+  float JoystickAxis() const;
+  // The ultimate's attack control, as a run code's tap input names it.
+  static constexpr int kTapUltimateAttack = 1;
 
   void Awake() override;
   void OnDestroy() override;
@@ -112,7 +117,9 @@ class UIItemManager : public engine::Component {
   void MoveJoystick(engine::Transform* to);
   void FuelCheck();
   void SetFill(float v);
-  float JoystickAxis() const;
+  int AxisStep() const;
+  // Starts the chosen attack of the tap window (the tap, its replay, or the window's end).
+  void Attack();
 
   void StartUntil();
   void PlaceAhead();
@@ -136,6 +143,8 @@ class UIItemManager : public engine::Component {
   bool _bHeaded = false;
   bool _bInit = false;
   engine::Joystick* _joystick = nullptr;
+  int _recordedAxis = 0;  // the stick's last step the run code has
+  int _replayAxis = 0;    // the step a replay steers with
 
   static constexpr float kBlowContactSeconds = 0.1f;  // real seconds the parts touch after a blow
   bool _bUntilRunning = false;

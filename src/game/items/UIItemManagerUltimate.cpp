@@ -20,6 +20,8 @@
 #include "game/flow/PlayerControlManager.h"
 #include "game/items/FanItem.h"
 #include "game/items/UIItemManager.h"
+
+#include "game/flow/RunRecorder.h"
 #include "game/items/Until.h"
 #include "game/presentation/CameraControl.h"
 #include "game/presentation/SlowMotionManager.h"
@@ -219,7 +221,7 @@ Task UIItemManager::_WaitAttack(float speed) {
   bool ended = false;
   for (;;) {
     if (ended) {
-      if (!_bUntilAttack) CallUntilAttack();
+      if (!_bUntilAttack) Attack();
       co_return;
     }
     timerUntil -= Time::unscaledDeltaTime;
@@ -238,6 +240,12 @@ Task UIItemManager::_WaitAttack(float speed) {
 
 // The attack control (on the ring gauge, shown during the tap window) and the window's end.
 void UIItemManager::CallUntilAttack() {
+  if (_phase != UntilPhase::Window || _bUntilAttack || !_until || RunReplay::active()) return;
+  RunRecorder::Input(RunInput::Kind::Tap, kTapUltimateAttack);
+  Attack();
+}
+
+void UIItemManager::Attack() {
   if (_phase != UntilPhase::Window || _bUntilAttack || !_until) return;
   SetTrail(false);
   Slow(0.1f);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Run codes in the real binary, headless: a full strike's code, replayed with --replay in a new
-process, gives the same attempt event for event (on the first level, and on a level with turrets
-and explosives); a replay and a refused code leave the saved game as it was; each kind of bad
-code is refused with exit 2 and its own message.
+process, gives the same attempt event for event (on the first level, on a level with turrets and
+explosives, and with each item used in flight: the black hole, the fan steered with the stick,
+the ultimate with its attack tapped); a replay and a refused code leave the saved game as it was;
+each kind of bad code is refused with exit 2 and its own message.
 """
 import json
 import os
@@ -12,7 +13,19 @@ import tempfile
 
 GAME = sys.argv[1]
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-ATTEMPT = ("strike", "points", "joint_break", "countdown", "attempt_end", "shot", "hit", "explosion", "vehicle")
+ATTEMPT = ("strike", "points", "joint_break", "countdown", "attempt_end", "shot", "hit", "explosion", "vehicle", "item",
+           "ultimate")
+# Attempts replayed by --replay: (name, level, what the player does before the bar, and after the strike).
+ATTEMPTS = [
+    ("full strike", 0, [], []),
+    ("turrets", 25, [], []),
+    ("turrets and explosives", 29, [], []),
+    ("intro skipped", 25, ["wait-event scene index=1", "wait 1.3", "tap btnSkip"], []),
+    ("black hole", 0, [], ["wait 1.5", "tap btnItem0"]),
+    ("fan steered", 0, [], ["wait 1.5", "tap btnItem1", "wait 1.5", "joystick 0.7 0.6", "wait 0.3", "joystick -0.45 0.5"]),
+    ("ultimate", 0, [], ["wait 1.5", "tap btnItem2", "wait-event ultimate action=ready", "wait 0.5", "tap btnAttack",
+                         "wait-event ultimate action=ready", "wait 0.2", "tap btnAttack"]),
+]
 
 
 def fresh(level):
@@ -39,10 +52,11 @@ def dump(save):
                           text=True).stdout
 
 
-def original(level, bar="0.95"):
+def original(level, before=(), actions=(), bar="0.95"):
     d, save = fresh(level)
     script = os.path.join(d, "s.txt")
-    open(script, "w").write("wait-bar %s\ntap btnStrike\nwait-event result\nwait 1\n" % bar)
+    open(script, "w").write("\n".join(list(before) + ["wait-bar " + bar, "tap btnStrike"] + list(actions) +
+                                      ["wait-event result", "wait 1"]) + "\n")
     out = os.path.join(d, "ev.jsonl")
     p = subprocess.run([GAME, "--headless", "--save-dir", save, "--script", script, "--events", out, "--seed", "7"],
                        env=ENV, capture_output=True, text=True, timeout=300)
@@ -64,27 +78,33 @@ def replay(code, save=None):
 
 
 failures = []
-for level in (0, 25, 29):
-    ev, code = original(level)
+for name, level, before, actions in ATTEMPTS:
+    ev, code = original(level, before, actions)
     _, save = fresh(3)  # a saved game with its own progress
     before = dump(save)
     p, rev = replay(code, save)
     if p.returncode != 0:
-        failures.append("level %d: --replay %s: exit %d: %s" % (level, code, p.returncode, p.stderr.strip()))
+        failures.append("%s: --replay %s: exit %d: %s" % (name, code, p.returncode, p.stderr.strip()))
         continue
     a, b = attempt(ev), attempt(rev)
     if a != b:
         k = next((k for k, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
-        failures.append("level %d: replay differs at attempt event %d of %d/%d: %s vs %s" %
-                        (level, k, len(a), len(b), a[k] if k < len(a) else None, b[k] if k < len(b) else None))
+        failures.append("%s: replay differs at attempt event %d of %d/%d: %s vs %s" %
+                        (name, k, len(a), len(b), a[k] if k < len(a) else None, b[k] if k < len(b) else None))
     kinds = {e["type"] for e in a}
-    if level == 29 and not {"shot", "explosion"} <= kinds:
-        failures.append("level 29's full strike met no turret or explosive: %s" % sorted(kinds))
+    met = {"turrets and explosives": {"shot", "explosion"}, "turrets": {"shot"}, "ultimate": {"ultimate"}}
+    if not met.get(name, set()) <= kinds:
+        failures.append("%s: the original met none of %s: %s" % (name, sorted(met[name]), sorted(kinds)))
+    used = [e["name"] for e in a if e["type"] == "item" and e["action"] == "use"]
+    if actions and not used:
+        failures.append("%s: the original used no item" % name)
+    if name == "ultimate" and [e["action"] for e in a if e["type"] == "ultimate"].count("attack") < 2:
+        failures.append("ultimate: fewer than two attacks in the original")
     acts = [e["action"] for e in rev if e["type"] == "replay"]
     if acts != ["start", "end"]:
-        failures.append("level %d: replay events %s" % (level, acts))
+        failures.append("%s: replay events %s" % (name, acts))
     if dump(save) != before:
-        failures.append("level %d: the replay changed the saved game" % level)
+        failures.append("%s: the replay changed the saved game" % name)
 
 # The result screen's replay control: the attempt plays again in the running game (the game scene
 # loads anew) with the same events, pays nothing, and its exit goes back to the saved game.
@@ -140,5 +160,5 @@ if p.returncode != 2:
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("replays: 3 levels replay exactly by --replay and one from the result screen, saved game untouched; refusals:",
-      messages)
+print("replays: %d attempts replay exactly by --replay and one from the result screen, saved game untouched; "
+      "refusals:" % len(ATTEMPTS), messages)
