@@ -163,10 +163,22 @@ def button(name, r, label, call, sprite_name='ui/button', color='#ffffff', label
                                          {'type': 'Button', 'onClick': [call]}],
             'children': [{'name': 'Label', 'components': [full(), text(label, label_size, label_color)]}]}
 
-# The home screen's skin buttons from the characters' strike markers: beside the heads, out of the
-# power gauge's span above and between them.
-SKIN_BUTTON_SIM = (-3.0, 0.6, 0)
-SKIN_BUTTON_PLAYER = (3.0, 0.6, 0)
+# The home screen's skin buttons from the characters' strike markers: out to the sides at head
+# height, below the power gauge's labels, each with a guide line across to its character. In
+# vehicle levels the ragdoll waits seated on the parked vehicle: its button stands over the
+# vehicle's back, right of the gauge (from the parking marker).
+SKIN_BUTTON_SIM = (-8.0, 0.6, 0)
+SKIN_BUTTON_PLAYER = (8.0, 0.6, 0)
+SKIN_BUTTON_VEHICLE = (2.1, 9.0, 0)
+
+
+def guide_line(name):
+    """A guide line: white with a dark outline (a wider line beneath it), drawn behind the characters."""
+    def line(width, color, order):
+        return {'type': 'LineRenderer', 'startWidth': width, 'endWidth': width * 0.8, 'startColor': color,
+                'endColor': color[:3] + [color[3] * 0.85], 'sortingOrder': order}
+    return {'name': name, 'active': False, 'components': [line(0.2, [1, 1, 1, 1], 41)],
+            'children': [{'name': 'Outline', 'components': [line(0.42, [0.165, 0.141, 0.22, 0.9], 40)]}]}
 
 def gui():
     return {
@@ -180,6 +192,7 @@ def gui():
                         'btnSinPlayer': '/Shops/Canvas/btnSinPlayer', 'btnSkinSim': '/Shops/Canvas/btnSkinSim',
                         'homeExtras': ['/Shops/Canvas/HomeRow'],
                         'offsetButtonSim': list(SKIN_BUTTON_SIM), 'offsetButtonPlayer': list(SKIN_BUTTON_PLAYER),
+                        'offsetButtonVehicle': list(SKIN_BUTTON_VEHICLE),
                         'uiSkin': '/Shops/Canvas/Skin', 'uiSkinSim': '/Shops/Canvas/SkinSim',
                         'loadSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'SyncData')],
                         'onShowSkinPlayer': [call('/Shops/SkinPlayer', 'SkinManager', 'OnShow')],
@@ -193,10 +206,7 @@ def gui():
                 # At the inner edges of the skin buttons.
                 {'name': 'StartPusher', 'position': [SIM_X + SKIN_BUTTON_SIM[0] + 1.5, STAND_Y + SKIN_BUTTON_SIM[1], 0]},
                 {'name': 'StartRagdoll', 'position': [PLAYER_X + SKIN_BUTTON_PLAYER[0] - 1.5, STAND_Y + SKIN_BUTTON_PLAYER[1], 0]},
-                {'name': 'ToPusher', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
-                                                     'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]},
-                {'name': 'ToRagdoll', 'active': False, 'components': [{'type': 'LineRenderer', 'startWidth': 0.05, 'endWidth': 0.05,
-                                                      'startColor': [1, 1, 1, 0.6], 'endColor': [1, 1, 1, 0.1]}]}]},
+                guide_line('ToPusher'), guide_line('ToRagdoll')]},
             {'name': 'Canvas', 'components': [{'type': 'Canvas', 'sortingOrder': 5}], 'children': [
                 {'name': 'Home', 'components': [full()]},
                 {'name': 'Play', 'active': False,
@@ -266,9 +276,10 @@ def gauge_labels():
                          label('StrongRight', 'STRONG', [right[0] + 110, right[1] - 10], '#ffb347')]}
 
 def first_hint():
-    """Until the first strike that scores: how to read the gauge."""
+    """Until the first strike that scores: how to read the gauge. Between the home row's buttons on
+    the left (they end 470 px in) and the strike control's circle on the right."""
     return {'name': 'FirstHint', 'active': False,
-            'components': [common.at([0, -70], [1040, 150], (0.5, 1)), common.image('ui/panel', '#2a2438d9', imageType='Sliced')],
+            'components': [common.at([30, -70], [920, 150], (0.5, 1)), common.image('ui/panel', '#2a2438d9', imageType='Sliced')],
             'children': [{'name': 'Text', 'components': [
                 full(24), common.text('Tap KICK! when the needle swings out to an edge:\nthe centre is weak, the edges are strong.',
                                       44, '#ffffff', outline=0, wrap=True, bestFit=True, minFontSize=30)]}]}

@@ -227,15 +227,28 @@ def skin_shop(cls):
     return node("Skin" if player else "SkinSim", [fill(), cover()], kids, active=False)
 
 
+# The face a home skin button shows: made under the button's "head" by its CharracterManager with
+# the worn skin's portrait.
+FACE = "UI/SkinFace"
+FACE_OUT = "content/resources/UI/SkinFace.json"
+
+
+def face_template():
+    return node("SkinFace", [at([0, 0], [96, 120]), image(None, aspect=True)])
+
+
 def skin_buttons():
-    """The home screen's buttons beside the two characters (placed on them by the screen flow)."""
-    def b(name, art, caption, op):
+    """The home screen's buttons beside the two characters (placed on them by the screen flow),
+    each showing the look its character wears."""
+    def b(name, kind, count, caption, op):
+        faces = {"type": "CharracterManager", "headpref": FACE, "head": "head",
+                 "sprS": ["characters/portraits/%s%d" % (kind, i) for i in range(count)]}
         return node(name, [at([0, 0], [150, 150]), {"type": "WorldAnchor"}, image("ui/round_button", PAPER, raycast=True),
-                           {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", op, 1)]}], [
-            node("Picture", [at([0, -8], [96, 120]), image(art, aspect=True)]),
+                           {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", op, 1)]}, faces], [
+            node("head", [at([0, -8], [96, 120])]),
             node("Caption", [at([0, 70], [200, 50]), text(caption, 36, WHITE, 5)])])
-    return [b("btnSkinSim", "characters/portraits/pusher6", "SKINS", "ShowSkinSim"),
-            b("btnSinPlayer", "characters/portraits/ragdoll0", "OUTFITS", "ShowSkin")]
+    return [b("btnSkinSim", "pusher", len(PUSHER_RULES), "SKINS", "ShowSkinSim"),
+            b("btnSinPlayer", "ragdoll", len(OUTFIT_RULES), "OUTFITS", "ShowSkin")]
 
 
 # The offer comes as the play screen shows: it leaves the strike control and the bar free (a kick
@@ -446,9 +459,11 @@ def generate():
         common.write_text("content/art/poses/%s.svg" % p["poseStart"], pose_svg(p["poseStart"]))
     root = node("Shops", [{"type": "GUILink"}], [
         node("SkinPlayer", [{"type": "SkinManager", "classSkin": "Player", "root": ROOT + "/Canvas/Skin/Panel/List/Viewport/Grid",
-                             "_panelPreview": ROOT + "/Canvas/Skin/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
+                             "_panelPreview": ROOT + "/Canvas/Skin/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin",
+                             "_charracterManager": ROOT + "/Canvas/btnSinPlayer"}]),
         node("SkinSim", [{"type": "SkinManager", "classSkin": "Sim", "root": ROOT + "/Canvas/SkinSim/Panel/List/Viewport/Grid",
-                          "_panelPreview": ROOT + "/Canvas/SkinSim/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin"}]),
+                          "_panelPreview": ROOT + "/Canvas/SkinSim/Preview", "_uiNewSkin": ROOT + "/Canvas/NewSkin",
+                          "_charracterManager": ROOT + "/Canvas/btnSkinSim"}]),
         node("Poses", [{"type": "PoseSimManager", "ui": ROOT + "/Canvas/PoseSim/Panel/List/Grid"}]),
         node("Weapons", [{"type": "UIWeaponManager", "root": ROOT + "/Canvas/Weapon/Panel/List/Row"}]),
         node("Canvas", [{"type": "Canvas", "sortingOrder": 8}],
@@ -456,6 +471,7 @@ def generate():
                                 weapon_shop(), new_skin()]),
     ])
     common.write_json(OUT, root)
+    common.write_json(FACE_OUT, face_template())
 
 
 if __name__ == "__main__":

@@ -5,12 +5,22 @@
 
 using namespace engine;
 
-void LineUI::ShowLineSkinSim(int id, Vec3 start, Vec3 end) {
-  if (id < 0 || id >= static_cast<int>(linesUI.size())) return;
-  LineRenderer* l = linesUI[static_cast<size_t>(id)].get();
+namespace {
+void SetPoints(LineRenderer* l, Vec3 start, Vec3 end) {
   if (l->positionCount() != 2) l->SetPositionCount(2);
   l->SetPosition(0, start);
   l->SetPosition(1, end);
+}
+}  // namespace
+
+void LineUI::ShowLineSkinSim(int id, Vec3 start, Vec3 end) {
+  if (id < 0 || id >= static_cast<int>(linesUI.size())) return;
+  LineRenderer* l = linesUI[static_cast<size_t>(id)].get();
+  SetPoints(l, start, end);
+  // A line's outline (a wider dark line drawn beneath it, a child of the line) goes with it.
+  GameObject* go = l->gameObject();
+  for (size_t i = 0; i < go->childCount(); ++i)
+    if (auto* o = go->childAt(i)->GetComponent<LineRenderer>()) SetPoints(o, start, end);
 }
 
 void LineUI::OffLine(int id, bool b) {

@@ -1,6 +1,7 @@
 #pragma once
 // The home screen's two guide lines: line 0 from the pusher-skin button to the pusher, line 1
-// from the ragdoll-skin button to the ragdoll.
+// from the ragdoll-skin button to the ragdoll. A line may carry its outline as a child line
+// renderer; it takes the same points.
 #include <vector>
 
 #include "engine/core/Object.h"

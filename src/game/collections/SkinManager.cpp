@@ -4,6 +4,7 @@
 #include "engine/core/Registry.h"
 #include "game/ads/AllInOne.h"
 #include "game/collections/ButtonSkin.h"
+#include "game/collections/CharracterManager.h"
 #include "game/collections/PanelPreview.h"
 #include "game/collections/PayToUnlock.h"
 #include "game/collections/ShopEvents.h"
@@ -68,6 +69,11 @@ void SkinManager::Start() {
   SyncData();
   HidePanel();
   _panelPreview->ShowChoose(false);
+  ShowWornFace();
+}
+
+void SkinManager::ShowWornFace() {
+  if (auto* c = _charracterManager.get()) c->createCharractor(WornSkin());
 }
 
 void SkinManager::HidePanel() {
@@ -203,6 +209,7 @@ void SkinManager::Wear(int id) {
     }
   }
   _curSkin = id;
+  ShowWornFace();
   ShopEvents::Emit(shopName(), id, "select");
   if (id != before) EventLog::Emit("skin", {{"class", ClassSkinName(classSkin)}, {"id", id}});
 }
@@ -290,6 +297,7 @@ FB_REGISTER_COMPONENT(SkinManager) {
   t.Field("root", &SkinManager::root);
   t.Field("_panelPreview", &SkinManager::_panelPreview);
   t.Field("_uiNewSkin", &SkinManager::_uiNewSkin);
+  t.Field("_charracterManager", &SkinManager::_charracterManager);
   t.Require("root").Require("_panelPreview").Require("_uiNewSkin");
   t.Operation("OnShow", &SkinManager::OnShow);
   t.Operation("SyncData", &SkinManager::SyncData);

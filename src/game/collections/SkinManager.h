@@ -11,6 +11,7 @@
 #include "game/collections/SkinTypes.h"
 
 class ButtonSkin;
+class CharracterManager;
 class PanelPreview;
 class UINewSkin;
 class SkinContainer;
@@ -26,6 +27,8 @@ class SkinManager : public engine::Component {
   std::vector<bool> bCanUnlocks;
   engine::Ref<PanelPreview> _panelPreview;
   engine::Ref<UINewSkin> _uiNewSkin;
+  // The face on the home screen's button of this shop: shows the worn skin (optional).
+  engine::Ref<CharracterManager> _charracterManager;
   int _curSkin = 0;
   int _idReadNewSkin = 0, _idIndexBtn = 0;
   int _idCurrent = kNone, _indexCurrent = kNone;
@@ -53,6 +56,7 @@ class SkinManager : public engine::Component {
   void HidePanel();
   void UnlockNow();
   void Wear(int id);
+  void ShowWornFace();
   void Exit();
   void StoreOwned(int index);
   void UnlickNewSkin();

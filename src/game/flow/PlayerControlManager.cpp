@@ -83,7 +83,15 @@ void PlayerControlManager::Start() {
   posBar->transform.SetPosition({tPosBar->position().x, tPosBar->position().y, 10});
   CreatePlay(LevelData::CurSkin(), 0);
   cinematic->Play();
-  if (auto* g = GUIManager::Instance) g->SetPosButton(posSim[1]->position(), posPlayer[1]->position());
+  PlaceSkinButtons();
+}
+
+void PlayerControlManager::PlaceSkinButtons() {
+  auto* g = GUIManager::Instance;
+  if (!g) return;
+  g->SetPosButton(posSim[1]->position(), posPlayer[1]->position());
+  if (modePlay == ModePlay::BreakCar)
+    if (Transform* v = posVehicle.get()) g->SetPosButtonVehicle(v->position());
 }
 
 void PlayerControlManager::OnDestroy() {
@@ -382,6 +390,8 @@ void PlayerControlManager::ResetDone() {
     }
   }
   if (playerMovement) playerMovement->OnAnimator(true);
+  // The level may have changed mode since the last attempt.
+  PlaceSkinButtons();
   BadLogic::UnPauseGame();
 }
 

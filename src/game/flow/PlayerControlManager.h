@@ -95,6 +95,9 @@ class PlayerControlManager : public engine::Component {
   void DestroySim(int id);
   void Flip(bool b);
   void PoseSimMode(bool b);
+  // The home screen's skin buttons beside the characters where they wait: the strike markers, or
+  // over the parked vehicle for a seated ragdoll.
+  void PlaceSkinButtons();
   void SetWinZone(bool b, engine::Vec3 pos);
   void CheckPlayerParent();
   void Outcheck();

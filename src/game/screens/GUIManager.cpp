@@ -76,8 +76,25 @@ void GUIManager::OffLine() {
 }
 
 void GUIManager::SetPosButton(Vec3 posSim, Vec3 posPlayer) {
-  if (auto* s = btnSkinSim.get()) s->transform.SetPosition(posSim + offsetButtonSim);
-  if (auto* s = btnSinPlayer.get()) s->transform.SetPosition(posPlayer + offsetButtonPlayer);
+  PlaceButton(btnSkinSim, 0, posSim + offsetButtonSim);
+  PlaceButton(btnSinPlayer, 1, posPlayer + offsetButtonPlayer);
+}
+
+void GUIManager::SetPosButtonVehicle(Vec3 posVehicle) { PlaceButton(btnSinPlayer, 1, posVehicle + offsetButtonVehicle); }
+
+// A skin button moves to its character; its guide line's start goes with it. The scene places
+// each start where the line leaves its button at the button's first place; that offset is kept.
+void GUIManager::PlaceButton(Ref<GameObject>& button, int line, Vec3 pos) {
+  if (GameObject* b = button.get()) b->transform.SetPosition(pos);
+  if (line >= static_cast<int>(posStartLine.size())) return;
+  Transform* s = posStartLine[static_cast<size_t>(line)].get();
+  if (!s) return;
+  size_t i = static_cast<size_t>(line);
+  if (!_lineFromButtonTaken[i]) {
+    _lineFromButton[i] = s->position() - pos;
+    _lineFromButtonTaken[i] = true;
+  }
+  s->SetPosition(pos + _lineFromButton[i]);
 }
 
 void GUIManager::SyncLine(int i, Vec3 pos) {
@@ -163,6 +180,7 @@ FB_REGISTER_COMPONENT(GUIManager) {
   t.Field("lineUI", &GUIManager::lineUI);
   t.Field("offsetButtonSim", &GUIManager::offsetButtonSim);
   t.Field("offsetButtonPlayer", &GUIManager::offsetButtonPlayer);
+  t.Field("offsetButtonVehicle", &GUIManager::offsetButtonVehicle);
   t.Field("posStartLine", &GUIManager::posStartLine);
   t.Field("txtCountdown", &GUIManager::txtCountdown);
   t.Field("_panelCountDown", &GUIManager::_panelCountDown);

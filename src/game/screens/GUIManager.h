@@ -31,6 +31,9 @@ class GUIManager : public engine::Component {
   // Where the two skin buttons stand from the characters' strike markers: beside the heads, clear
   // of the power gauge that sits between and above them.
   engine::Vec3 offsetButtonSim{0, 3, 0}, offsetButtonPlayer{0, 3, 0};
+  // In vehicle levels the ragdoll waits seated on the parked vehicle: its button stands this far
+  // from the vehicle's parking marker, over the vehicle.
+  engine::Vec3 offsetButtonVehicle{0, 8, 0};
   engine::Ref<engine::Text> txtCountdown;
   engine::Ref<engine::GameObject> _panelCountDown;
   bool bLoadNewLevel = false;
@@ -86,6 +89,7 @@ class GUIManager : public engine::Component {
   void ShowSkinShop(bool b, engine::Ref<engine::GameObject>& screen, const char* name, engine::UIEvent<>& load,
                     engine::UIEvent<>& onShow);
   void SetPosButton(engine::Vec3 posSim, engine::Vec3 posPlayer);
+  void SetPosButtonVehicle(engine::Vec3 posVehicle);
   void SyncLineSim(engine::Vec3 pos);
   void SyncLinePlayer(engine::Vec3 pos);
   void Flip();
@@ -107,7 +111,10 @@ class GUIManager : public engine::Component {
   engine::Task IeCheckInterNet();
   static void EmitScreen(const char* name, bool active);
   void SyncLine(int i, engine::Vec3 pos);
+  void PlaceButton(engine::Ref<engine::GameObject>& button, int line, engine::Vec3 pos);
   std::vector<std::function<void()>> _listNewLevel;
+  engine::Vec3 _lineFromButton[2];
+  bool _lineFromButtonTaken[2] = {false, false};
   int _countCheckInterNet = 0;
   bool _bFlip = true;
   std::string _shownCountdown;

@@ -13,10 +13,20 @@
 #include "game/scoring/CoinManager.h"
 #include "engine/ui/Widgets.h"
 #include "game/flow/TaskUtil.h"
+#include "game/screens/GUIManager.h"
 
 using namespace engine;
 
 namespace {
+// The portrait a home skin button shows (its face is the newest child under its "head").
+std::string Face(const Ref<GameObject>& button) {
+  Transform* head = button ? button->transform.Find("head") : nullptr;
+  if (!head || head->gameObject()->childCount() == 0) return "";
+  GameObject* face = head->gameObject()->childAt(head->gameObject()->childCount() - 1);
+  auto* img = face->GetComponent<Image>();
+  return img ? img->sprite : "";
+}
+
 class WornAtStart : public GameSceneTest<> {
  protected:
   void OnEvent(std::string_view, const EventField*, size_t) override {}
@@ -51,6 +61,9 @@ TEST_F(WornAtStart, TheCharactersAreMadeInTheStoredSkins) {
   EXPECT_EQ(pcm->playerMovement->gameObject()->name.rfind("Ragdoll3", 0), 0u) << pcm->playerMovement->gameObject()->name;
   ASSERT_NE(pcm->playerSimulator, nullptr);
   EXPECT_EQ(pcm->playerSimulator->gameObject()->name.rfind("Pusher2", 0), 0u) << pcm->playerSimulator->gameObject()->name;
+  // The home screen's skin buttons show the worn looks.
+  EXPECT_EQ(Face(GUIManager::Instance->btnSinPlayer), "characters/portraits/ragdoll3");
+  EXPECT_EQ(Face(GUIManager::Instance->btnSkinSim), "characters/portraits/pusher2");
 }
 
 TEST_F(Shops, AFreshInstallOwnsTheFirstButtonOfEachShopOnly) {
@@ -109,6 +122,7 @@ TEST_F(Shops, ExactCoinsBuyAndWearAndASecondTapDoesNothing) {
   EXPECT_EQ(LevelData::CurSkinSim(), id);
   ASSERT_NE(pcm->playerSimulator, nullptr);
   EXPECT_EQ(pcm->playerSimulator->gameObject()->name.rfind("Pusher0", 0), 0u);
+  EXPECT_EQ(Face(GUIManager::Instance->btnSkinSim), "characters/portraits/pusher0") << "the home button shows the new look";
   // Closed and opened again, the skin last selected still takes no second tap.
   seen = shopActions.size();
   m->OnShow();
