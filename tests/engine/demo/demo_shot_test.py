@@ -14,6 +14,10 @@ import sys
 import tempfile
 import zlib
 
+# Every scratch folder of this run goes under one folder that is removed when the script ends.
+_scratch = tempfile.TemporaryDirectory(prefix="fb-test-")
+tempfile.tempdir = _scratch.name
+
 CANVAS_W, CANVAS_H = 1920, 1080
 
 

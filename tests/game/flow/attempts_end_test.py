@@ -10,6 +10,10 @@ import subprocess
 import sys
 import tempfile
 
+# Every scratch folder of this run goes under one folder that is removed when the script ends.
+_scratch = tempfile.TemporaryDirectory(prefix="fb-test-")
+tempfile.tempdir = _scratch.name
+
 GAME = sys.argv[1]
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
 BARS = {"weak": "0 0.15", "full": "0.95", "medium": "0.5 0.6", "strong": "0.7 0.8"}

@@ -12,6 +12,10 @@ import subprocess
 import sys
 import tempfile
 
+# Every scratch folder of this run goes under one folder that is removed when the script ends.
+_scratch = tempfile.TemporaryDirectory(prefix="fb-test-")
+tempfile.tempdir = _scratch.name
+
 GAME = sys.argv[1]
 ENV = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -23,6 +23,10 @@ sys.path.insert(0, os.path.join(CONTENT, "gen"))
 import weapons  # noqa: E402
 from common import Layers  # noqa: E402
 
+# Every scratch folder of this run goes under one folder that is removed when the script ends.
+_scratch = tempfile.TemporaryDirectory(prefix="fb-test-")
+tempfile.tempdir = _scratch.name
+
 
 def content_with(turrets):
     """A copy of the content whose level 0 also has these turrets."""
