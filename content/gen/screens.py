@@ -102,8 +102,98 @@ def win():
           "videoOffer": ["Panel/Multiplier", "Panel/CoinRandom"]}
     code = {"type": "UIRunCode", "textCode": "RunCode/Code", "textCopy": "RunCode/btnCopy/Label",
             "btnReplay": "RunCode/btnReplay"}
-    return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui, code],
-                [panel, run_code_card()], active=False)
+    xray = {"type": "UIXRay", "view": "XRay", "hide": ["Panel", "RunCode"], "dim": ".", "btnXRay": "RunCode/btnXRay",
+            "world": ROOT + "/XRayWorld", "textSummary": "XRay/Top/Summary", "textBest": "XRay/Top/Best",
+            "kindRows": ["XRay/Table/Kinds/Row%d" % i for i in range(len(HIT_KINDS))],
+            "partRows": ["XRay/Table/Parts/Row%d" % i for i in range(N_PARTS)],
+            "bestLegend": ["XRay/Legend/BestSwatch", "XRay/Legend/BestLabel"], "kindColors": [c for _, c in HIT_KINDS], "markerScale": 0.55, "markerMax": 3.2,
+            "frame": [XRAY_FRAME[0], XRAY_FRAME[1], XRAY_FRAME[2], XRAY_FRAME[3]]}
+    return node("Win", [fill(), image(None, "#1a1626b0"), {"type": "Animator", "controller": "Screens/ResultScreen"}, ui, code,
+                        xray], [panel, run_code_card(), xray_view()], active=False)
+
+
+# What a body part can strike, in the order of the game's kinds of hit, with the X-ray's colour
+# for each: the ground and plain obstacles in earth tones, hazards warm, projectiles cool,
+# the pusher, vehicles and the ultimate in their own strong colours.
+HIT_KINDS = [("ground", "#b07a4a"), ("obstacle", "#c9b79c"), ("saw", "#ff3b3b"), ("fan", "#7fd8ff"), ("block", "#ff9f1c"),
+             ("bumper", "#ff5fd2"), ("pull", "#b388ff"), ("wind", "#d6f5ff"), ("arrow", "#9ee37d"), ("rocket", "#ffd23f"),
+             ("bullet", "#3d9be9"), ("shard", "#ff7a45"), ("pusher", "#ffffff"), ("vehicle", "#3cc47c"),
+             ("ultimate", "#e63946")]
+N_PARTS = 14
+# The flight is framed left of the table, below the banner strip; the table fills the right.
+XRAY_FRAME = (40, BANNER_STRIP + 120, 1190, 1040)
+PATH_COLOR = [0.35, 0.95, 1.0, 0.95]
+BEST_COLOR = [1.0, 0.82, 0.25, 0.75]
+
+
+def xray_row(i, swatch):
+    y = 58 + i * 50
+    kids = [node("Name", [rect([0, 0], [1, 1], [0, 0.5], [swatch and 46 or 6, 0], [-(swatch and 46 or 6) - 90, 0]),
+                          text("", 32, WHITE, 3, align="MiddleLeft")]),
+            node("Points", [rect([1, 0], [1, 1], [1, 0.5], [-6, 0], [86, 0]), text("0", 34, GOLD, 3, align="MiddleRight")])]
+    if swatch:
+        kids.insert(0, node("Swatch", [at([8, 0], [30, 30], (0, 0.5), (0, 0.5)), image("fx/xray_dot", raycast=False, aspect=True)]))
+    else:
+        kids.append(node("Torn", [rect([1, 0], [1, 1], [1, 0.5], [-96, 0], [92, 0]), text("TORN", 24, "#ff5a5a", 3, align="MiddleRight")],
+                         active=False))
+    return node("Row%d" % i, [at([0, y], [310, 46], (0.5, 0), (0.5, 0.5)),
+                               image("ui/panel", "#ffffff14" if i % 2 == 0 else "#00000000", sliced=True, raycast=False)], kids)
+
+
+def xray_view():
+    """The impact X-ray: the flight is drawn over the level (Screens/XRayWorld) in the frame on the
+    left; the table of points by kind of hit and by body part on the right."""
+    win = ROOT + "/Canvas/Win"
+    top = node("Top", [at([XRAY_FRAME[0], BANNER_STRIP + 10], [XRAY_FRAME[2] - XRAY_FRAME[0], 100], (0, 0), (0, 0)),
+                       image("ui/panel", INK + "d8", sliced=True, raycast=False)], [
+        node("Title", [rect([0, 0], [0, 1], [0, 0.5], [28, 0], [390, 0]), text("IMPACT X-RAY", 52, "#7fe9ff", 6, align="MiddleLeft")]),
+        node("Summary", [rect([0, 0], [1, 0.5], [0, 0.5], [450, 4], [-470, 0]), text("", 34, WHITE, 4, align="MiddleLeft")]),
+        node("Best", [rect([0, 0.5], [1, 1], [0, 0.5], [450, -4], [-470, 0]), text("", 30, "#ffd23f", 4, align="MiddleLeft")]),
+    ])
+    legend = node("Legend", [at([XRAY_FRAME[0], -40], [620, 70], (0, 1), (0, 1)),
+                             image("ui/panel", INK + "d0", sliced=True, raycast=False)], [
+        node("PathSwatch", [at([24, 0], [70, 10], (0, 0.5), (0, 0.5)), image(None, "#59f2ff")]),
+        node("PathLabel", [at([104, 0], [200, 60], (0, 0.5), (0, 0.5)), text("this flight", 30, WHITE, 3, align="MiddleLeft")]),
+        node("BestSwatch", [at([320, 0], [70, 10], (0, 0.5), (0, 0.5)), image(None, "#ffd13fc0")]),
+        node("BestLabel", [at([400, 0], [210, 60], (0, 0.5), (0, 0.5)), text("best before", 30, WHITE, 3, align="MiddleLeft")]),
+    ])
+    kinds = node("Kinds", [rect([0, 0], [0, 0], [0, 0], [15, 16], [320, 60 + 50 * len(HIT_KINDS)])],
+                 [node("Caption", [at([0, 24], [310, 50], (0.5, 0), (0.5, 0.5)), text("BY HIT", 38, "#ffe8a3", 4)])] +
+                 [xray_row(i, True) for i in range(len(HIT_KINDS))])
+    parts = node("Parts", [rect([0, 0], [0, 0], [0, 0], [345, 16], [320, 60 + 50 * N_PARTS])],
+                 [node("Caption", [at([0, 24], [310, 50], (0.5, 0), (0.5, 0.5)), text("BY BODY PART", 38, "#ffe8a3", 4)])] +
+                 [xray_row(i, False) for i in range(N_PARTS)])
+    width = 1920 - 30 - (XRAY_FRAME[2] + 20)
+    table = node("Table", [at([-30, BANNER_STRIP + 10], [width, 1080 - BANNER_STRIP - 40], (1, 0), (1, 0)),
+                           image("ui/panel", INK + "ee", sliced=True, raycast=True)], [kinds, parts])
+    back = button("btnBack", [-30, -30], [330, 130], GREEN, "BACK", [call(win, "UIXRay", "ClickClose")], (1, 1), (1, 1), 64)
+    # The play screen's HUD, the item bar and the home row go while the X-ray shows.
+    cover = {"type": "ShopCover", "hide": ["/GUI/Canvas", "/ScoreCanvas/HUD", "/Items/Canvas/Bar", "/Shops/Canvas/HomeRow"]}
+    return node("XRay", [fill(), cover], [top, legend, table, back], active=False)
+
+
+def xray_world():
+    """Drawn over the level while the X-ray shows: the path, the best before it, a marker per
+    scoring contact (as many as a busy flight has) and a cross per torn-off part."""
+    def line(name, color, width, order, active=True):
+        return node(name, [{"type": "LineRenderer", "startWidth": width, "endWidth": width, "startColor": color,
+                            "endColor": color, "sortingLayerName": SortingLayers.Foreground, "sortingOrder": order}],
+                    active=active)
+    markers = node("Markers", None, [node("M%d" % i, [common.sprite("fx/xray_dot", SortingLayers.Foreground, 10)], active=False)
+                                     for i in range(64)])
+    tears = node("Tears", None, [node("T%d" % i, [common.sprite("fx/xray_tear", SortingLayers.Foreground, 200)], active=False,
+                                      scale=[1.6, 1.6, 1]) for i in range(N_PARTS)])
+    film = node("Film", [common.sprite("fx/xray_film", SortingLayers.Foreground, 0, color=[0.04, 0.09, 0.16, 0.62])])
+    return node("XRayWorld", None, [film, line("Best", BEST_COLOR, 0.16, 4), line("Path", PATH_COLOR, 0.2, 5), markers, tears],
+                active=False)
+
+
+def ghost():
+    """The faint path of the level's best attempt, shown during the next attempts on the level."""
+    return node("Ghost", [{"type": "GhostPath", "line": "Line", "points": 160}], [
+        node("Line", [{"type": "LineRenderer", "startWidth": 0.4, "endWidth": 0.25, "startColor": [1, 1, 1, 0.42],
+                       "endColor": [1, 1, 1, 0.2], "sortingLayerName": SortingLayers.Default, "sortingOrder": -5}],
+             active=False)])
 
 
 def run_code_card():
@@ -111,11 +201,12 @@ def run_code_card():
     win = ROOT + "/Canvas/Win"
     code_text = common.text("", 44, GOLD, outline=4, font="Bold", alignment="MiddleCenter", wrap=True, bestFit=True,
                             minFontSize=24, shadowOffset=[0, 3])
-    return node("RunCode", [at([762, BELOW_BANNER], [300, 520]), image("ui/panel", INK + "e6", sliced=True, raycast=False)], [
-        node("Caption", [at([0, -210], [280, 60]), text("RUN CODE", 44, "#ffe8a3", 4)]),
-        node("Code", [at([0, -85], [270, 190]), code_text]),
-        button("btnCopy", [0, 70], [260, 100], BLUE, "COPY", [call(win, "UIRunCode", "ClickCopy")], label_size=52),
-        button("btnReplay", [0, 190], [260, 100], ORANGE, "WATCH AGAIN", [call(win, "UIRunCode", "ClickReplay")], label_size=36),
+    return node("RunCode", [at([762, BELOW_BANNER], [300, 640]), image("ui/panel", INK + "e6", sliced=True, raycast=False)], [
+        node("Caption", [at([0, -270], [280, 60]), text("RUN CODE", 44, "#ffe8a3", 4)]),
+        node("Code", [at([0, -145], [270, 190]), code_text]),
+        button("btnCopy", [0, 10], [260, 100], BLUE, "COPY", [call(win, "UIRunCode", "ClickCopy")], label_size=52),
+        button("btnReplay", [0, 130], [260, 100], ORANGE, "WATCH AGAIN", [call(win, "UIRunCode", "ClickReplay")], label_size=36),
+        button("btnXRay", [0, 250], [260, 100], "#2bb3c9", "X-RAY", [call(win, "UIXRay", "ClickOpen")], label_size=52),
     ])
 
 
@@ -189,6 +280,8 @@ def generate():
                              "effect": "Circle"}],
              "children": [{"name": "Circle", "scale": [4, 4, 1], "components": [
                  common.sprite("fx/black_hole", SortingLayers.Foreground, 5, distortionRadius=2.5)]}]},
+            xray_world(),
+            ghost(),
             {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 6}],
              "children": [home(), bonus_choice(), win(), levels()]},
         ],

@@ -17,6 +17,7 @@
 #include "game/flow/PlayerControlManager.h"
 #include "game/flow/TaskUtil.h"
 #include "game/pusher/PlayerSimulator.h"
+#include "game/scoring/AttemptTrace.h"
 #include "game/scoring/ScoreManager.h"
 
 using namespace engine;
@@ -77,7 +78,10 @@ class RunClock : public EngineSystem {
           pcm->cinematic->SkipNow();
       return;
     }
-    if (Time::timeScale > 0) ++s.frame;
+    if (Time::timeScale > 0) {
+      ++s.frame;
+      AttemptTrace::Frame();
+    }
     if (!s.replay) return;
     const RunCode& c = s.replayCode;
     if (!s.replayStruck && s.frame >= c.strikeFrame) {
@@ -179,6 +183,7 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
   State& s = S();
   if (!s.begun || s.struck) return;
   s.struck = true;
+  AttemptTrace::Begin();
   RunCode& c = s.record;
   c.contentVersion = RunReplay::ContentVersion();
   c.level = LevelData::CurLevel();

@@ -16,6 +16,7 @@
 #include "game/ragdoll/PlayerAngle.h"
 #include "game/ragdoll/PlayerMovement.h"
 #include "game/ragdoll/PresentationCalls.h"
+#include "game/scoring/AttemptTrace.h"
 
 using namespace engine;
 
@@ -263,6 +264,7 @@ void CollisionControl::_OnJointBreak() {
   Presentation::SlowOnHit();
   StopAllTasks();
   EventLog::Emit("joint_break", {{"part", iD}});
+  AttemptTrace::Torn(iD);
   Vec3 p = transform().position();
   _TakeDame(maxForce, {p.x, p.y}, nullptr, true, 0, {});
   if (auto* jb = GetComponent<JointBreak>()) jb->bBreak = true;

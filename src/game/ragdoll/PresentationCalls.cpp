@@ -5,6 +5,7 @@
 #include "game/presentation/EffectManager.h"
 #include "game/presentation/SlowMotionManager.h"
 #include "game/presentation/SoundScript.h"
+#include "game/scoring/AttemptTrace.h"
 #include "game/scoring/ScoreManager.h"
 
 using namespace engine;
@@ -16,6 +17,7 @@ void AddScore(int part, int points, HitBy by) {
     int before = s->curScore;
     s->SetScore(points);
     int added = s->curScore - before;
+    if (added != 0) AttemptTrace::Points(part, added, by);
     if (added != 0)
       EventLog::Emit("points", {{"part", part}, {"points", added}, {"score", s->curScore}, {"by", HitByName(by)}});
   }

@@ -12,6 +12,8 @@
 #include "game/flow/PlayerControlManager.h"
 #include "game/presentation/FireworkScript.h"
 #include "game/ragdoll/PresentationCalls.h"
+#include "game/scoring/AttemptTrace.h"
+#include "game/screens/UIXRay.h"
 
 using namespace engine;
 
@@ -160,6 +162,8 @@ void GUIManager::OnEndGame() {
   // pass decision may move the current level on.
   auto* pcm = PlayerControlManager::Instance;
   double flight = pcm && pcm->strikeRealTime() >= 0 ? Time::unscaledTime - pcm->strikeRealTime() : 0.0;
+  AttemptTrace::End();
+  BestRun::OnAttemptEnd(RunRecorder::Code());
   EventLog::Emit("attempt_end", {{"level", LevelData::CurLevel()},
                                  {"score", Presentation::CurrentScore()},
                                  {"stars", Presentation::CurrentStars()},
