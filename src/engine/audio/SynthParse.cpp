@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
 #include "engine/audio/Synth.h"
+#include "engine/core/FileText.h"
 #include "engine/core/JsonText.h"
 
 namespace engine::synth {
@@ -474,14 +474,12 @@ bool LoadRecipeImpl(const std::string& dir, const std::string& name, Recipe& out
     error = "bad sound name \"" + name + "\"";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadFileText(path, text)) {
     error = path + ": cannot be read";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (!ParseRecipe(path, ss.str(), out, error, dir, depth)) return false;
+  if (!ParseRecipe(path, text, out, error, dir, depth)) return false;
   out.name = name;
   return true;
 }

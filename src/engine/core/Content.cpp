@@ -6,12 +6,11 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "engine/core/FileText.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
@@ -242,11 +241,9 @@ struct Builder {
 };
 
 std::string ReadFile(const fs::path& p, const std::string& shown) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw ContentError(shown + ": cannot open file");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string text;
+  if (!ReadFileText(p, text)) throw ContentError(shown + ": cannot open file");
+  return text;
 }
 
 Json ParseText(const std::string& text, const std::string& shown) { return ParseJsonText(text, shown); }

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "engine/core/FileText.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -83,11 +83,10 @@ int SpriteLibrary::LoadDirectory(const std::string& dir) {
   std::sort(files.begin(), files.end());
   int n = 0;
   for (const auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    ReadFileText(f, text);  // an unreadable file is an empty picture, which AddSvg refuses
     std::string name = fs::relative(f, dir, ec).replace_extension().generic_string();
-    if (AddSvg(name, ss.str(), f.string())) ++n;
+    if (AddSvg(name, text, f.string())) ++n;
   }
   return n;
 }

@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/Content.h"
+#include "engine/core/FileText.h"
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UI.h"
@@ -101,10 +100,9 @@ void UISystem::LoadArt(Renderer& r) {
     if (it->path().extension() == ".svg") files.push_back(it->path());
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    r.sprites().AddSvg("ui/" + f.stem().string(), ss.str(), f.string());
+    std::string text;
+    ReadFileText(f, text);
+    r.sprites().AddSvg("ui/" + f.stem().string(), text, f.string());
   }
 }
 
