@@ -86,6 +86,8 @@ struct Renderer::Backend {
   int frameW = 0, frameH = 0;
   SDL_Texture* scene = nullptr;
   int sceneW = 0, sceneH = 0;
+  bool drawn = false;   // a frame was executed
+  bool direct = false;  // the last frame went straight to the window, not into scene
   std::vector<SDL_Texture*> pageTex;
   std::vector<uint32_t> pageVer;
   std::vector<int> quadIndices;
@@ -136,15 +138,24 @@ struct Renderer::Backend {
     return t;
   }
 
-  void ExecuteGpu(const DrawList& list, TextureStore& store, int w, int h) {
-    if (!scene || sceneW != w || sceneH != h) {
+  // A frame that grabs part of its own picture (a distortion) draws into the scene texture, which
+  // Present then copies to the window; any other frame draws straight into the window, saving a
+  // full-screen pass (the largest single cost where the GPU is slow or emulated). toScene asks for
+  // the texture regardless (a screenshot reads it).
+  void ExecuteGpu(const DrawList& list, TextureStore& store, int w, int h, bool toScene = false) {
+    bool grabs = false;
+    for (const DrawBatch& b : list.batches) grabs = grabs || b.kind == PrimKind::Grab;
+    direct = !grabs && !toScene;
+    if (!direct && (!scene || sceneW != w || sceneH != h)) {
       if (scene) SDL_DestroyTexture(scene);
       scene = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       sceneW = w;
       sceneH = h;
     }
-    if (!scene) return;
-    SDL_SetRenderTarget(sdl, scene);
+    if (!direct && !scene) return;
+    drawn = true;
+    SDL_Texture* target = direct ? nullptr : scene;
+    SDL_SetRenderTarget(sdl, target);
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
@@ -163,7 +174,7 @@ struct Renderer::Backend {
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
         SDL_RenderCopy(sdl, scene, &src, &to);
-        SDL_SetRenderTarget(sdl, scene);
+        SDL_SetRenderTarget(sdl, target);
         clip = {-1, -1, -1, -1};
         continue;
       }
@@ -197,7 +208,11 @@ struct Renderer::Backend {
   }
 
   void PresentGpu() {
-    if (!scene) return;
+    if (!drawn) return;
+    if (direct) {
+      SDL_RenderPresent(sdl);
+      return;
+    }
     SDL_SetRenderTarget(sdl, nullptr);
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
@@ -475,6 +490,9 @@ void Renderer::Present() {
 bool Renderer::ReadPixels(std::vector<uint32_t>& out, int& w, int& h) {
   Backend& b = *_backend;
   if (b.mode == Backend::Mode::WindowGpu) {
+    // The window's own picture cannot be read back once presented: the last frame's list (kept
+    // until the next BeginFrame) is drawn again into the scene texture.
+    if (b.drawn && b.direct) b.ExecuteGpu(_list, _textures, _targetW, _targetH, true);
     if (!b.scene) return false;
     w = b.sceneW;
     h = b.sceneH;
