@@ -39,9 +39,11 @@ add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
 # The game's content is packed at /content and the fonts at Debian's paths (scripts/web.sh).
 set(FB_CONTENT_DIR "/content")
-# Coroutines resume one another by tail call (symmetric transfer).
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions -mtail-call)
+# Coroutines resume one another by tail call (symmetric transfer). Exceptions are WebAssembly's
+# own: with Emscripten's JavaScript-based ones every call that may throw past a destructor goes out
+# to JavaScript and back, a heavy cost in start-up and in every frame.
+add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions -mtail-call)
 
 # The game's page program: flingbody.js and flingbody.wasm, which the page (web/index.html)
 # loads after the packed content (content.data, made by scripts/web.sh).
