@@ -138,10 +138,12 @@ def weapon_template(w, index):
                      {"name": "ConnectB", "position": S(*w["connectB"]) + [0]}] + barrels + flashes}
 
 
-# The weapon list of the attempt controller's mount, in WEAPONS order.
+# The weapon list of the attempt controller's mount, in WEAPONS order. The shotgun's price: about
+# eight gun levels' coins (tools/balance/earnings.py: some 30 a level from level 30 on), so that a
+# player who bought the looks as they came can buy it a few levels after it opens.
 WEAPON_LIST = [
     {"pathName": "Pistol", "typeUnlock": "Coin", "valueToUnlock": 0, "levelToUnlock": 0},
-    {"pathName": "Shotgun", "typeUnlock": "Coin", "valueToUnlock": 800, "levelToUnlock": 36},
+    {"pathName": "Shotgun", "typeUnlock": "Coin", "valueToUnlock": 250, "levelToUnlock": 36},
     {"pathName": "Blaster", "typeUnlock": "Video", "valueToUnlock": 0, "levelToUnlock": 42},
 ]
 

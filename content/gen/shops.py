@@ -27,24 +27,30 @@ BACKDROP = "#1b1626d0"
 
 # Ragdoll outfits by skin id: (how it is bought, coin price or video count, highest unlocked level
 # it needs (0-based), name). Names are the looks of content/gen/skins.py.
+#
+# Prices against earnings (tools/balance/earnings.py: a full strike every attempt, results taken
+# without videos): about 14 coins a level early on, 20 to 30 later; 72 coins after level 5, 138
+# after 10, 455 after 20, 725 after 30. Something new (coins or a video) opens every level or two
+# up to level 26, and a player who buys every coin look as soon as the balance allows gets each
+# within four levels of its opening, the last at level 29.
 OUTFIT_RULES = [
     ("Coin", 0, 0, "Buddy"),
-    ("Coin", 30, 2, "Farmer"),
+    ("Coin", 20, 2, "Farmer"),
     ("Video", 1, 4, "Chef"),
-    ("Coin", 60, 7, "Pirate"),
-    ("Coin", 100, 11, "Astronaut"),
+    ("Coin", 35, 7, "Pirate"),
+    ("Coin", 50, 13, "Astronaut"),
     ("Video", 1, 14, "Clown"),
-    ("Coin", 160, 19, "Knight"),
-    ("Coin", 220, 25, "Zombie"),
+    ("Coin", 65, 20, "Knight"),
+    ("Coin", 85, 25, "Zombie"),
 ]
 # Pusher skins by skin id; the worn skin of a fresh install is 6 (Kicker), the shop's first button.
 PUSHER_RULES = [
-    ("Coin", 25, 1, "Rookie"),
-    ("Coin", 50, 5, "Shadow"),
+    ("Coin", 15, 1, "Rookie"),
+    ("Coin", 30, 5, "Shadow"),
     ("Video", 1, 8, "Punk"),
-    ("Coin", 90, 10, "Disco"),
-    ("Coin", 140, 16, "Builder"),
-    ("Coin", 200, 22, "Viking"),
+    ("Coin", 45, 11, "Disco"),
+    ("Coin", 55, 16, "Builder"),
+    ("Coin", 75, 22, "Viking"),
     ("Coin", 0, 0, "Kicker"),
 ]
 PUSHER_ORDER = [6, 0, 1, 2, 3, 4, 5]  # the pusher shop's buttons: the default look first
@@ -59,10 +65,10 @@ REWARDS = [
 # The pose shop's table: the pusher's five strike poses (the first is every pusher's own).
 POSES = [
     {"poseStart": "KickA", "typeUnlock": "Coin", "valueToUnlock": 0, "levelNeedUnlock": 0},
-    {"poseStart": "BoxingA", "typeUnlock": "Coin", "valueToUnlock": 40, "levelNeedUnlock": 3},
-    {"poseStart": "KickB", "typeUnlock": "Coin", "valueToUnlock": 80, "levelNeedUnlock": 9},
-    {"poseStart": "BoxingB", "typeUnlock": "Video", "valueToUnlock": 1, "levelNeedUnlock": 13},
-    {"poseStart": "KickC", "typeUnlock": "Coin", "valueToUnlock": 150, "levelNeedUnlock": 18},
+    {"poseStart": "BoxingA", "typeUnlock": "Coin", "valueToUnlock": 25, "levelNeedUnlock": 3},
+    {"poseStart": "KickB", "typeUnlock": "Coin", "valueToUnlock": 40, "levelNeedUnlock": 9},
+    {"poseStart": "BoxingB", "typeUnlock": "Video", "valueToUnlock": 1, "levelNeedUnlock": 12},
+    {"poseStart": "KickC", "typeUnlock": "Coin", "valueToUnlock": 60, "levelNeedUnlock": 18},
 ]
 
 
@@ -107,7 +113,8 @@ def round_close(on_click, pos=(-24, 24)):
 # What a screen showing the stage puts away while it is up: everything drawn beneath the stage's
 # hole (the stage camera draws under every canvas).
 HOME_BUTTONS = [ROOT + "/Canvas/btnSinPlayer", ROOT + "/Canvas/btnSkinSim", ROOT + "/Canvas/HomeRow"]
-COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/ScoreCanvas/HUD", "/Items/Canvas/Bar"] + HOME_BUTTONS
+# The home screen's guide lines are drawn in the world under every canvas: they go too.
+COVERED = ["/Screens/Canvas/Home", "/GUI/Canvas", "/GUI/Lines", "/ScoreCanvas/HUD", "/Items/Canvas/Bar"] + HOME_BUTTONS
 
 
 def cover():
@@ -254,7 +261,7 @@ def skin_buttons():
 # The offer comes as the play screen shows: it leaves the strike control and the bar free (a kick
 # closes it), and puts away only what lies under the stage's hole.
 OFFER_COVERED = ["/Screens/Canvas/Home", "/ScoreCanvas/HUD", "/GUI/Canvas/Play/GaugeLabels", "/GUI/Canvas/Play/FirstHint",
-                 "/Items/Canvas/Bar"] + HOME_BUTTONS
+                 "/GUI/Lines", "/Items/Canvas/Bar"] + HOME_BUTTONS
 
 
 def new_skin():

@@ -1,5 +1,6 @@
 // The home screen's guide lines from the two skin buttons to the characters, in the real game
-// scene: where they run, when they show, and the buttons' place in vehicle levels.
+// scene: where they run, when they show (and the home buttons with them), and the buttons' place
+// in vehicle levels.
 #include <cmath>
 
 #include "GameFixture.h"
@@ -75,6 +76,10 @@ TEST_F(GuideLines, RunFromTheButtonsToTheHeadsAndGoInFlightAndUnderAShop) {
   EXPECT_TRUE(LinesOff()) << "at the strike";
   Frames(120);
   EXPECT_TRUE(LinesOff()) << "in flight";
+  // Nor the home screen's buttons: the skin buttons and the row of shop buttons.
+  EXPECT_FALSE(gui()->btnSkinSim->activeInHierarchy() || gui()->btnSinPlayer->activeInHierarchy()) << "in flight";
+  ASSERT_FALSE(gui()->homeExtras.empty());
+  for (auto& e : gui()->homeExtras) EXPECT_FALSE(e->activeInHierarchy()) << e->name << " in flight";
   // The end of the attempt closes the playing screen, which switches both lines back on.
   gui()->OnEndGame();
   Frames(2);
