@@ -128,13 +128,16 @@ BEST_COLOR = [1.0, 0.82, 0.25, 0.75]
 
 def xray_row(i, swatch):
     y = 58 + i * 50
-    kids = [node("Name", [rect([0, 0], [1, 1], [0, 0.5], [swatch and 46 or 6, 0], [-(swatch and 46 or 6) - 90, 0]),
-                          text("", 32, WHITE, 3, align="MiddleLeft")]),
+    # Names shrink to fit beside the points (and, on a part's row, its torn-off mark).
+    left, right = (46, 90) if swatch else (6, 126)
+    name = common.text("", 32, WHITE, outline=3, font="Bold", alignment="MiddleLeft", shadowOffset=[0, 4], bestFit=True,
+                       minFontSize=20)
+    kids = [node("Name", [rect([0, 0], [1, 1], [0, 0.5], [left, 0], [-left - right, 0]), name]),
             node("Points", [rect([1, 0], [1, 1], [1, 0.5], [-6, 0], [86, 0]), text("0", 34, GOLD, 3, align="MiddleRight")])]
     if swatch:
         kids.insert(0, node("Swatch", [at([8, 0], [30, 30], (0, 0.5), (0, 0.5)), image("fx/xray_dot", raycast=False, aspect=True)]))
     else:
-        kids.append(node("Torn", [rect([1, 0], [1, 1], [1, 0.5], [-96, 0], [92, 0]), text("TORN", 24, "#ff5a5a", 3, align="MiddleRight")],
+        kids.append(node("Torn", [at([-92, 0], [30, 30], (1, 0.5), (1, 0.5)), image("fx/xray_tear", raycast=False, aspect=True)],
                          active=False))
     return node("Row%d" % i, [at([0, y], [310, 46], (0.5, 0), (0.5, 0.5)),
                                image("ui/panel", "#ffffff14" if i % 2 == 0 else "#00000000", sliced=True, raycast=False)], kids)
