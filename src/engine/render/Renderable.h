@@ -73,7 +73,7 @@ class RenderComponent : public Component {
   virtual bool WorldBounds(Vec2& min, Vec2& max) = 0;
   virtual void Render(RenderContext& ctx) = 0;
   // True when this draws opaque pixels over the camera's whole view (the camera then skips its
-  // clear, which this would hide anyway).
+  // clear and everything sorted before this, which it would hide anyway).
   virtual bool CoversView(RenderContext&) { return false; }
 
   void OnEnable() override;

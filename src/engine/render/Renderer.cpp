@@ -422,7 +422,17 @@ void Renderer::RenderCameras() {
     std::sort(_sortBuf.begin(), _sortBuf.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     const bool fullCanvas = ctx.clip == _canvas;
-    bool covered = !_sortBuf.empty() && _sortBuf.front().second->CoversView(ctx);
+    // The last thing drawn that paints the whole view opaque hides the clear and everything
+    // drawn before it: the pass starts there.
+    size_t first = _sortBuf.size();
+    while (first > 0 && !_sortBuf[first - 1].second->CoversView(ctx)) --first;
+    bool covered = first > 0;
+    if (covered) {
+      --first;
+      _stats.culled += (int)first;
+    } else {
+      first = 0;
+    }
     if (cam->clearFlags == CameraClearFlags::SolidColor && !covered) {
       Color bg = cam->backgroundColor;
       bg.a = 1;
@@ -435,8 +445,8 @@ void Renderer::RenderCameras() {
       covered = true;
     }
     if (covered && fullCanvas) _canvasCovered = true;
-    for (auto& [key, rc] : _sortBuf) {
-      rc->Render(ctx);
+    for (size_t i = first; i < _sortBuf.size(); ++i) {
+      _sortBuf[i].second->Render(ctx);
       ++_stats.drawn;
     }
   }

@@ -303,7 +303,15 @@ inline int32_t Fix(double v) {
   return (int32_t)std::floor(v);
 }
 
+// A primitive entirely above or below the rows being drawn (a band of the target) draws nothing:
+// cheaper to see before any set-up, as every band walks the whole list.
+inline bool OutsideRows(float y0, float y1, float y2, float y3, const ClipBox& cb) {
+  const float lo = std::min(std::min(y0, y1), std::min(y2, y3)), hi = std::max(std::max(y0, y1), std::max(y2, y3));
+  return hi < (float)cb.y0 || lo >= (float)cb.y1;
+}
+
 void RasterQuad(const RasterTarget& tg, const ClipBox& cb, const TexturePage& page, const Vertex* v, bool solid) {
+  if (OutsideRows(v[0].y, v[1].y, v[2].y, v[3].y, cb)) return;
   const double p0x = v[0].x, p0y = v[0].y;
   const double ex = v[1].x - p0x, ey = v[1].y - p0y;  // along u
   const double fx = v[3].x - p0x, fy = v[3].y - p0y;  // along v
@@ -373,6 +381,7 @@ void RasterQuad(const RasterTarget& tg, const ClipBox& cb, const TexturePage& pa
 // Indexed triangles with per-vertex colour (Gouraud) and optional texture.
 void RasterTriangle(const RasterTarget& tg, const ClipBox& cb, const TexturePage& page, const Vertex& A,
                     const Vertex& B, const Vertex& C, bool solid) {
+  if (OutsideRows(A.y, B.y, C.y, C.y, cb)) return;
   const double ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
   const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
   if (!(std::fabs(area) > 1e-9)) return;

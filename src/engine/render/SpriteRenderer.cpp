@@ -87,9 +87,16 @@ bool SpriteRenderer::CoversView(RenderContext& ctx) {
   Vec2 pos, ax, ay;
   PlaneAxes(transform(), pos, ax, ay);
   if (ax.y != 0 || ay.x != 0 || ax.x == 0 || ay.y == 0) return false;  // turned: not a plain rectangle
-  const SpriteRegion& reg = ctx.renderer->sprites().Region(*s, ctx.renderer->SpriteLevel(ctx, ax, ay));
-  if (!reg.opaque) return false;
-  Vec2 lo = s->min(), hi = s->max();
+  const int level = ctx.renderer->SpriteLevel(ctx, ax, ay);
+  const SpriteRegion& reg = ctx.renderer->sprites().Region(*s, level);
+  // The opaque texels less one texel on each side: every pixel there samples opaque texels only.
+  if (reg.opaqueX1 - reg.opaqueX0 < 3 || reg.opaqueY1 - reg.opaqueY0 < 3) return false;
+  const float ppu = s->ppu[(size_t)level];
+  const float left = -s->pivot.x * s->size.x, top = (1 - s->pivot.y) * s->size.y;
+  Vec2 lo{left + (reg.opaqueX0 + 1) / ppu, top - (reg.opaqueY1 - 1) / ppu};
+  Vec2 hi{left + (reg.opaqueX1 - 1) / ppu, top - (reg.opaqueY0 + 1) / ppu};
+  if (flipX) ax = -ax;
+  if (flipY) ay = -ay;
   float x0 = pos.x + ax.x * lo.x, x1 = pos.x + ax.x * hi.x, y0 = pos.y + ay.y * lo.y, y1 = pos.y + ay.y * hi.y;
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);

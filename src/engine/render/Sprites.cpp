@@ -64,6 +64,36 @@ std::vector<float> Numbers(const std::string& s) {
   return v;
 }
 
+// Trims edge rows and columns that hold a texel short of full alpha until the rest is opaque.
+void FindOpaqueRect(const std::vector<uint32_t>& px, SpriteRegion& r) {
+  const int w = r.w;
+  auto opaque = [&](int x, int y) { return (px[(size_t)y * w + x] >> 24) == 255; };
+  int x0 = 0, y0 = 0, x1 = r.w, y1 = r.h;
+  auto rowOpaque = [&](int y) {
+    for (int x = x0; x < x1; ++x)
+      if (!opaque(x, y)) return false;
+    return true;
+  };
+  auto colOpaque = [&](int x) {
+    for (int y = y0; y < y1; ++y)
+      if (!opaque(x, y)) return false;
+    return true;
+  };
+  for (bool trimmed = true; trimmed && x0 < x1 && y0 < y1;) {
+    trimmed = false;
+    if (!rowOpaque(y0)) ++y0, trimmed = true;
+    if (y0 < y1 && !rowOpaque(y1 - 1)) --y1, trimmed = true;
+    if (x0 < x1 && !colOpaque(x0)) ++x0, trimmed = true;
+    if (x0 < x1 && !colOpaque(x1 - 1)) --x1, trimmed = true;
+    // See-through art (a ring, a cloud) is not worth the scan: stop once a side lost a quarter.
+    if (y0 > r.h / 4 || y1 < r.h - r.h / 4 || x0 > r.w / 4 || x1 < r.w - r.w / 4) break;
+  }
+  bool all = x0 < x1 && y0 < y1;
+  for (int y = y0; all && y < y1; ++y) all = rowOpaque(y);
+  if (!all) x0 = y0 = x1 = y1 = 0;
+  r.opaqueX0 = x0, r.opaqueY0 = y0, r.opaqueX1 = x1, r.opaqueY1 = y1;
+}
+
 }  // namespace
 
 SpriteLibrary::~SpriteLibrary() = default;
@@ -205,6 +235,7 @@ bool SpriteLibrary::Rasterise(Entry& e, int level) {
   r.opaque = std::all_of(px.begin(), px.end(), [](uint32_t c) { return (c >> 24) == 255; });
   r.w = argb->w;
   r.h = argb->h;
+  FindOpaqueRect(px, r);
   s.ppu[(size_t)level] = scale * 100.f;
   SDL_FreeSurface(argb);
   return true;

@@ -25,6 +25,10 @@ struct SpriteRegion {
   int x = 0, y = 0, w = 0, h = 0;        // texels of the art (margin excluded)
   Vec2 margin;                           // world size of the one-texel margin
   bool opaque = false;                   // every texel of the art is fully opaque
+  // The largest rectangle found by trimming partly transparent edge rows and columns inside which
+  // every texel is fully opaque (texels of the art, exclusive max; empty when there is none): art
+  // with a soft or partly covered edge row (a stretched sky) still hides what is behind it there.
+  int opaqueX0 = 0, opaqueY0 = 0, opaqueX1 = 0, opaqueY1 = 0;
 };
 
 struct Sprite {

@@ -409,6 +409,55 @@ TEST_F(RenderTest, ACameraSkipsItsClearOnlyUnderAnOpaqueBackdropCoveringTheView)
   EXPECT_TRUE(Near(At(px, w, 2, 2), {0x88, 0xcc, 0xff}));
 }
 
+// What an opaque backdrop over the whole view hides is neither cleared nor drawn. Art whose edge
+// rows are partly see-through (a sky stretched over a height that is not a whole number of texels)
+// still covers with the rest; art with a hole never does.
+TEST_F(RenderTest, AnOpaqueBackdropOverTheViewHidesWhatSortsBeforeIt) {
+  auto r = Offscreen(320, 180);
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">";
+  r->sprites().AddSvg("test/soft_edge", head + "<rect width=\"100\" height=\"98.8\" fill=\"#0000ff\"/></svg>", "soft.svg");
+  r->sprites().AddSvg("test/ring", head + "<path d=\"M0 0H100V100H0Z M40 40V60H60V40Z\" fill-rule=\"evenodd\" fill=\"#0000ff\"/></svg>",
+                      "ring.svg");
+  const Rgb clear{0x88, 0xcc, 0xff}, blue{0, 0, 255};
+  struct Case {
+    const char* art;
+    float cameraY;  // the backdrop is 10 x 10 units at the origin; the view is 7.1 x 4
+    bool covers;
+    Vec2 probe;  // a world point and the colour it must show
+    Rgb shows;
+  };
+  const Case cases[] = {
+      {"test/blue", 0, true, {3.4f, 1.9f}, blue},
+      {"test/soft_edge", 0, true, {3.4f, -1.9f}, blue},
+      {"test/soft_edge", -3.5f, false, {0, -5.4f}, clear},  // the view reaches below its soft bottom edge
+      {"test/ring", 0, false, {0, 0}, clear},               // through the hole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.art) + " camera y " + std::to_string(c.cameraY));
+    Engine::Get().Reset();
+    Camera* cam = MakeCamera({0, c.cameraY, -10}, 2, {0, 0, 1, 1}, Color::FromHex(0x88ccff));
+    MakeSprite(c.art, {0, 0, 0}, "Background", 0, 0, 10);
+    std::vector<std::string> log;
+    for (auto [name, order] : {std::pair{"behind", -1}, std::pair{"front", 1}}) {
+      auto* p = GameObject::Create(name)->AddComponent<Probe>();
+      p->log = &log;
+      p->at = {0, c.cameraY};
+      p->sortingLayerName = "Background";
+      p->sortingOrder = order;
+    }
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    Frame(*r, px, w, h);
+    const std::vector<std::string> drawn = c.covers ? std::vector<std::string>{"front"}
+                                                    : std::vector<std::string>{"behind", "front"};
+    EXPECT_EQ(log, drawn);
+    EXPECT_EQ(r->stats().vertices, c.covers ? 4 : 8) << "the backdrop's quad, and the clear's unless covered";
+    Vec2 at = PixelOf(*r, *cam, {c.probe.x, c.probe.y, 0});
+    Rgb got = At(px, w, (int)at.x, (int)at.y);
+    EXPECT_TRUE(Near(got, c.shows)) << got.r << " " << got.g << " " << got.b;
+  }
+}
+
 TEST_F(RenderTest, LetterboxesTheCanvasIntoOtherShapes) {
   auto r = Offscreen(400, 400);  // square: bars above and below
   MakeCamera({0, 0, -10}, 5, {0, 0, 1, 1}, Color::white());
