@@ -191,6 +191,16 @@ void SpanAxis(uint32_t* d, int n, const Sampler& sm, int32_t s, int32_t t, int32
 #if defined(__SSE2__)
         {
           const __m128i va = _mm_set1_epi32((int)ra), vb = _mm_set1_epi32((int)rb);
+          while (xe + 7 <= maxCol) {  // eight columns a step while the run is long
+            const uint32_t* a = r0 + xe + 1;
+            const uint32_t* b = r1 + xe + 1;
+            __m128i e0 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)a), va),
+                                       _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)b), vb));
+            __m128i e1 = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(a + 4)), va),
+                                       _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(b + 4)), vb));
+            if (_mm_movemask_epi8(_mm_and_si128(e0, e1)) != 0xffff) break;
+            xe += 8;
+          }
           while (xe + 3 <= maxCol) {
             __m128i ea = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(r0 + xe + 1)), va);
             __m128i eb = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i*)(r1 + xe + 1)), vb);
@@ -248,6 +258,10 @@ void SpanSolid(uint32_t* d, int n, uint32_t c) {
     int i = 0;
     if (n >= 8) {
       const __m128i v = _mm_set1_epi32((int)c);
+      for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128((__m128i*)(d + i), v);
+        _mm_storeu_si128((__m128i*)(d + i + 4), v);
+      }
       for (; i + 4 <= n; i += 4) _mm_storeu_si128((__m128i*)(d + i), v);
     }
     for (; i < n; ++i) d[i] = c;
@@ -263,6 +277,12 @@ void SpanSolid(uint32_t* d, int n, uint32_t c) {
   S = _mm_unpacklo_epi64(S, S);
   __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(S, 0xff), 0xff));
   int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i Dst = _mm_loadu_si128((const __m128i*)(d + i));
+    __m128i lo = _mm_add_epi16(S, Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(Dst, z), ia)));
+    __m128i hi = _mm_add_epi16(S, Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(Dst, z), ia)));
+    _mm_storeu_si128((__m128i*)(d + i), _mm_packus_epi16(lo, hi));
+  }
   for (; i + 2 <= n; i += 2) {
     __m128i Dst = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(d + i)), z);
     __m128i O = _mm_add_epi16(S, Div255(_mm_mullo_epi16(Dst, ia)));
