@@ -5,6 +5,7 @@ level, and the controllers of the power bar and the test level's saw."""
 import common
 import guns
 import shops
+import vehicles
 from characters import N_OUTFITS, SCALE, STAND_HEIGHT, player_angle
 from common import Layers, SortingLayers, Tags, call, rect, write_json
 from common import fill as full
@@ -19,6 +20,10 @@ SIM_X, PLAYER_X = -1.45 * SCALE, 0.0
 # A vehicle waits with its root here (its front about 1.5 ahead of the pusher); the strike starts
 # once its front is within 2 of BREAK_X.
 VEHICLE_X, BREAK_X = 4.0 * SCALE, -0.1 * SCALE
+
+# The vehicle shop's view: the camera widens by 3 and moves right so that the waiting vehicle
+# stands above the shop's seat arrows.
+CAR_VIEW_X = round(VEHICLE_X + (960 - shops.SEAT_BAR_X) / (1080 / (2 * (13.0 + 3))), 3)
 
 # Where the camera rests before the strike (the centre of the view): the two characters left of
 # the centre with the gauge above them (clear of the level caption at the left), the level
@@ -56,10 +61,8 @@ def attempt_controller():
             {'type': 'GunManager', 'pivotGun': 'PivotGun', 'posGunInPivot': 'PivotGun/PosGun',
              'weaponsData': guns.WEAPON_LIST},
             # The vehicles in shop order (vehicle number = index + 1) and the height each stands at.
-            {'type': 'VehicleManager', 'tGround': 'PosGround', 'fRangesY': [0.55, 0.65, 0.85],
-             'vehiclesData': [{'pathName': 'Cart', 'typeUnlock': 'Coin', 'valueToUnlock': 0, 'levelToUnlock': 0},
-                              {'pathName': 'Car', 'typeUnlock': 'Coin', 'valueToUnlock': 600, 'levelToUnlock': 32},
-                              {'pathName': 'Truck', 'typeUnlock': 'Video', 'valueToUnlock': 0, 'levelToUnlock': 36}]},
+            {'type': 'VehicleManager', 'tGround': 'PosGround', 'fRangesY': vehicles.STAND_Y,
+             'vehiclesData': vehicles.VEHICLE_LIST},
             {'type': 'SkinContainer', 'idPefs': ['Ragdoll%d' % i for i in range(N_OUTFITS)],
              'idSimPef': ['Pusher0', 'Pusher1', 'Pusher2', 'Pusher3', 'Pusher4', 'Pusher5', 'Pusher6'],
              'pathPlayer': 'Player/', 'pathSim': 'Sim/',
@@ -199,7 +202,8 @@ def gui():
                         'loadSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'SyncData')],
                         'onShowSkinSim': [call('/Shops/SkinSim', 'SkinManager', 'OnShow')],
                         'uiPoseSim': '/Shops/Canvas/PoseSim', 'loadPoseSim': [call('/Shops/Poses', 'PoseSimManager', 'LoadPose')],
-                        'uiWeapon': '/Shops/Canvas/Weapon', 'loadSkinWeapon': [call('/Shops/Weapons', 'UIWeaponManager', 'SyncData')]}],
+                        'uiWeapon': '/Shops/Canvas/Weapon', 'loadSkinWeapon': [call('/Shops/Weapons', 'UIWeaponManager', 'SyncData')],
+                        'uiVehicle': '/Shops/Canvas/Vehicle'}],
         'children': [
             {'name': 'Lines', 'active': True, 'components': [{'type': 'LineUI', 'linesUI': ['ToPusher', 'ToRagdoll']}],
              'children': [
@@ -219,7 +223,8 @@ def gui():
                     gauge_labels(), first_hint(),
                 ]},
                 skip_button(),
-                {'name': 'Playing', 'active': False, 'components': [full()]},
+                # Back home from a flight (the attempt is given up): top left, below the banner strip.
+                {'name': 'Playing', 'active': False, 'components': [full()], 'children': [home_button()]},
                 replay_bar(),
                 # Up and right of the centre, where the camera keeps the resting body clear of it.
                 # Its cancel control starts the countdown over (time to pick an item), while fewer
@@ -233,6 +238,13 @@ def gui():
             ]},
         ],
     }
+
+def home_button():
+    return {'name': 'btnHome', 'components': [rect([0, 0], [0, 0], [0, 0], [40, common.BANNER_STRIP + 20], [140, 140]),
+                                              common.image('ui/round_button', color='#3d9be9'),
+                                              {'type': 'Button', 'transition': 'Scale', 'onClick': [call('/GUI', 'GUIManager', 'ToHome')]}],
+            'children': [{'name': 'Icon', 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 4], [86, 80]),
+                                                         common.image('ui/home', preserveAspect=True)]}]}
 
 def replay_bar():
     """While a replay plays: a badge along the bottom, clear of the score and stars at the top, with
@@ -409,10 +421,13 @@ def game_scene():
         {'name': 'Map', 'template': 'Maps/TestLevel'},
         # The item bar (before the attempt controller, whose pusher tells it which ultimate
         # character to load, and before the GUI, whose screens switch its looks).
-        {'template': 'Managers/Items'},
+        {'template': 'Managers/Items', 'components': [{'type': 'UIItemManager', 'btnHome': '/GUI/Canvas/Playing/btnHome'}]},
         {'template': 'Player/AttemptController',
          'components': [{'type': 'Cinematic', 'bntSkip': '/GUI/Canvas/btnSkip'},
-                        {'type': 'GunManager', 'buttonChangeWeapon': '/Shops/Canvas/HomeRow/btnWeapon'}]},
+                        {'type': 'GunManager', 'buttonChangeWeapon': '/Shops/Canvas/HomeRow/btnWeapon'},
+                        # The home buttons: the vehicle shop in vehicle levels, the turn control in the others.
+                        {'type': 'VehicleManager', 'btnVehicle': '/Shops/Canvas/HomeRow/btnVehicle',
+                         'btnFlip': '/Shops/Canvas/HomeRow/btnFlip'}]},
         gui(),
         {'template': 'Managers/Shops'},
         {'template': 'Player/UITest'},

@@ -378,8 +378,13 @@ def pose_shop():
                 [blocker, panel], active=False)
 
 
+# The home row along the bottom, left to right: poses; the vehicle shop in vehicle levels or the
+# turn control in the others (one place, never both); the weapon shop in gun levels.
+HOME_ROW_X = [300, 490, 680]
+
+
 def pose_button_home():
-    return node("btnPoseSim", [at([300, -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", ORANGE, raycast=True),
+    return node("btnPoseSim", [at([HOME_ROW_X[0], -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", ORANGE, raycast=True),
                                {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", "ShowPoseSim", 1)]}], [
         node("Picture", [at([0, -14], [120, 100]), image("poses/KickB", aspect=True)]),
         node("Caption", [at([0, 56], [200, 50]), text("POSES", 36, WHITE, 5)])])
@@ -430,10 +435,68 @@ def weapon_shop():
 
 
 def weapon_button_home():
-    return node("btnWeapon", [at([490, -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", BLUE, raycast=True),
+    return node("btnWeapon", [at([HOME_ROW_X[2], -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", BLUE, raycast=True),
                               {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", "ShowWeapon", 1)]}], [
         node("Picture", [at([0, -14], [120, 90]), image("guns/pistol", aspect=True)]),
         node("Caption", [at([0, 56], [200, 50]), text("WEAPONS", 34, WHITE, 5)])], active=False)
+
+
+# ----------------------------------------------------------------------------- the vehicle shop
+
+# The vehicle shop's table is the attempt controller's VehicleManager list (game_scene.py).
+VEHICLE_NAMES = {"Cart": "Go-Kart", "Car": "Roadster", "Truck": "Big Truck"}
+
+
+def vehicle_shop(vehicles):
+    """The vehicle screen: the level's world stays in view on the left, where the tapped vehicle
+    stands with the ragdoll on a seat and the seat arrows under it; the list on the right."""
+    buttons = [item_button("Vehicle%d" % i, i, [135 + i * 275, 160], "vehicles/%s/portrait" % v["pathName"].lower(),
+                           VEHICLE_NAMES.get(v["pathName"], v["pathName"]), v["typeUnlock"], v["valueToUnlock"],
+                           v["levelToUnlock"], (260, 290))
+               for i, v in enumerate(vehicles)]
+    width = 275 * len(buttons) - 15
+    panel = node("Panel", [at([-40, BANNER_STRIP + 40], [900, 760], (1, 0), (1, 0)), image("ui/panel", INK + "f0", raycast=True, sliced=True)], [
+        node("Title", [at([0, -295], [700, 120]), text("VEHICLES", 96, WHITE, 8)]),
+        node("List", [at([0, -15], [width, 320])], [node("Row", [fill()], buttons)]),
+        node("Hint", [at([0, 195], [820, 56]), text("Try one, pick a seat, ride it", 38, "#cfc8e6", 0)]),
+        coin_display([40, -24]),
+        round_close(call(ROOT + "/Vehicles", "UIVehicleManager", "OnShowVehice", 0))])
+    # The close control also closes the screen.
+    panel["children"][-1]["components"][-1]["onClick"].append(call(ROOT, "GUILink", "ShowVehicle", 0))
+    vm = ROOT + "/Vehicles"
+    seats = node("Seats", [at([SEAT_BAR_X, -40], [560, 150], (0, 1), (0.5, 1)), image("ui/panel", INK + "d9", sliced=True)], [
+        node("btnPrev", [at([20, 0], [130, 130], (0, 0.5), (0, 0.5)), image("ui/round_button", BLUE, raycast=True),
+                         {"type": "Button", "transition": "Scale", "onClick": [call(vm, "UIVehicleManager", "PrevPose")]}],
+             [node("Label", [fill(), text("<", 84)])]),
+        node("Caption", [at([0, 0], [260, 100]), text("SEAT", 64, WHITE, 6)]),
+        node("btnNext", [at([-20, 0], [130, 130], (1, 0.5), (1, 0.5)), image("ui/round_button", BLUE, raycast=True),
+                         {"type": "Button", "transition": "Scale", "onClick": [call(vm, "UIVehicleManager", "NextPose")]}],
+             [node("Label", [fill(), text(">", 84)])])])
+    # Takes every touch but the shop's own (no strike under it) and draws nothing over the world.
+    blocker = node("Blocker", [fill(), image(None, "#00000000", raycast=True)])
+    return node("Vehicle", [fill(), {"type": "ShopCover", "hide": ["/Items/Canvas/Bar", "/ScoreCanvas/HUD"]}],
+                [blocker, seats, panel], active=False)
+
+
+# The seat arrows' centre from the screen's left: under the previewed vehicle (the camera looks at
+# the shop's view marker, which keeps the vehicle in the free part left of the list).
+SEAT_BAR_X = 490
+
+
+def vehicle_button_home():
+    return node("btnVehicle", [at([HOME_ROW_X[1], -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", GREEN, raycast=True),
+                               {"type": "Button", "transition": "Scale",
+                                "onClick": [call(ROOT, "GUILink", "ShowVehicle", 1),
+                                            call(ROOT + "/Vehicles", "UIVehicleManager", "OnShowVehice", 1)]}], [
+        node("Picture", [at([0, -14], [140, 90]), image("vehicles/car/portrait", aspect=True)]),
+        node("Caption", [at([0, 56], [200, 50]), text("VEHICLES", 34, WHITE, 5)])], active=False)
+
+
+def flip_button_home():
+    return node("btnFlip", [at([HOME_ROW_X[1], -24], [170, 170], (0, 1), (0, 1)), image("ui/round_button", GREEN, raycast=True),
+                            {"type": "Button", "transition": "Scale", "onClick": [call(ROOT, "GUILink", "Flip")]}], [
+        node("Picture", [at([0, -14], [110, 90]), image("ui/flip", aspect=True)]),
+        node("Caption", [at([0, 56], [200, 50]), text("TURN", 36, WHITE, 5)])])
 
 
 # ----------------------------------------------------------------------------- icons
@@ -447,6 +510,19 @@ ICONS = {
     "video": (100, 74, '<rect x="4" y="10" width="64" height="54" rx="10" fill="#ffffff" stroke="%s" stroke-width="5"/>'
                        '<path d="M68 30 L94 14 L94 60 L68 44 Z" fill="#ffffff" stroke="%s" stroke-width="5" stroke-linejoin="round"/>'
                        '<path d="M28 24 L48 37 L28 50 Z" fill="%s"/>' % (INK, INK, ORANGE)),
+    # Two arrows turning round: the turn control.
+    "flip": (110, 90, '<path d="M22 40 Q22 14 55 14 Q80 14 88 30" fill="none" stroke="%s" stroke-width="17" stroke-linecap="round"/>'
+                      '<path d="M22 40 Q22 14 55 14 Q80 14 88 30" fill="none" stroke="#ffffff" stroke-width="8" stroke-linecap="round"/>'
+                      '<path d="M74 34 L100 36 L94 10 Z" fill="#ffffff" stroke="%s" stroke-width="4" stroke-linejoin="round"/>'
+                      '<path d="M88 50 Q88 76 55 76 Q30 76 22 60" fill="none" stroke="%s" stroke-width="17" stroke-linecap="round"/>'
+                      '<path d="M88 50 Q88 76 55 76 Q30 76 22 60" fill="none" stroke="#ffffff" stroke-width="8" stroke-linecap="round"/>'
+                      '<path d="M36 56 L10 54 L16 80 Z" fill="#ffffff" stroke="%s" stroke-width="4" stroke-linejoin="round"/>'
+                      % (INK, INK, INK, INK)),
+    # A house: the playing screen's way back home.
+    "home": (90, 84, '<path d="M10 44 L45 10 L80 44" fill="none" stroke="%s" stroke-width="16" stroke-linecap="round" stroke-linejoin="round"/>'
+                     '<path d="M10 44 L45 10 L80 44" fill="none" stroke="#ffffff" stroke-width="8" stroke-linecap="round" stroke-linejoin="round"/>'
+                     '<path d="M20 42 L20 78 L70 78 L70 42 L45 20 Z" fill="#ffffff" stroke="%s" stroke-width="5" stroke-linejoin="round"/>'
+                     '<rect x="37" y="52" width="16" height="26" rx="3" fill="%s"/>' % (INK, INK, ORANGE)),
     "tick": (76, 76, '<circle cx="38" cy="38" r="34" fill="%s" stroke="%s" stroke-width="5"/>'
                      '<path d="M20 39 L33 52 L57 25" fill="none" stroke="#ffffff" stroke-width="9" stroke-linecap="round" stroke-linejoin="round"/>'
                      % (GREEN, INK)),
@@ -461,6 +537,8 @@ def write_icons():
 
 
 def generate():
+    from vehicles import VEHICLE_LIST as vehicles
+    from game_scene import CAR_VIEW_X
     write_icons()
     for p in POSES:
         common.write_text("content/art/poses/%s.svg" % p["poseStart"], pose_svg(p["poseStart"]))
@@ -473,9 +551,12 @@ def generate():
                           "_charracterManager": ROOT + "/Canvas/btnSkinSim"}]),
         node("Poses", [{"type": "PoseSimManager", "ui": ROOT + "/Canvas/PoseSim/Panel/List/Grid"}]),
         node("Weapons", [{"type": "UIWeaponManager", "root": ROOT + "/Canvas/Weapon/Panel/List/Row"}]),
+        # Where the camera looks while the vehicle shop is open (the shops stand at the origin).
+        node("Vehicles", [{"type": "UIVehicleManager", "root": ROOT + "/Canvas/Vehicle/Panel/List/Row",
+                           "posCarView": "View"}], [node("View", [], position=[CAR_VIEW_X, 0, 0])]),
         node("Canvas", [{"type": "Canvas", "sortingOrder": 8}],
-             skin_buttons() + [node("HomeRow", [fill(0)], [pose_button_home(), weapon_button_home()]), skin_shop("Player"), skin_shop("Sim"), pose_shop(),
-                                weapon_shop(), new_skin()]),
+             skin_buttons() + [node("HomeRow", [fill(0)], [pose_button_home(), vehicle_button_home(), flip_button_home(), weapon_button_home()]),
+                                skin_shop("Player"), skin_shop("Sim"), pose_shop(), weapon_shop(), vehicle_shop(vehicles), new_skin()]),
     ])
     common.write_json(OUT, root)
     common.write_json(FACE_OUT, face_template())

@@ -262,7 +262,7 @@ def cart():
     return {
         "name": "Cart", "id": 1, "mass": 3.0, "com": (0, 0.1), "pieces": P,
         "ground": box(0, 0.0, 1.6, 0.14), "seat": (0.62, 1.42), "break_at": (-2.55, 0.35),
-        "seats": [(0.62, 1.42), (1.45, 1.55), (-0.2, 1.02)], "maxSpeed": 46, "pitch": 0.75,
+        "seats": [(0.62, 1.42), (1.45, 1.55), (-0.2, 1.4)], "maxSpeed": 46, "pitch": 0.75,
         "engine": {
             "note": "Cart engine: a small two-stroke buzzing fast and high. Loops seamlessly.",
             "seed": 91, "loop": True, "length": 0.5, "peak": -12,
@@ -436,6 +436,17 @@ def truck():
 
 VEHICLES = [cart, car, truck]
 
+# The vehicle list of the game scene (VehicleManager.vehiclesData) in shop order: vehicle number
+# (CarControl.idVehicle) = index + 1, the level fields 0-based.
+VEHICLE_LIST = [
+    {"pathName": "Cart", "typeUnlock": "Coin", "valueToUnlock": 0, "levelToUnlock": 0},
+    {"pathName": "Car", "typeUnlock": "Coin", "valueToUnlock": 600, "levelToUnlock": 32},
+    {"pathName": "Truck", "typeUnlock": "Video", "valueToUnlock": 0, "levelToUnlock": 36},
+]
+# Where each of them stands once settled on the ground: its root's height above the ground
+# (VehicleManager.fRangesY; the seat preview stands there, a replacement is dropped from 0.25 above).
+STAND_Y = [0.9, 1.57, 1.73]
+
 
 # ----------------------------------------------------------------------------- templates
 
@@ -506,6 +517,33 @@ def break_controller(v):
                                       "canTransitionToSelf": False}]}]}
 
 
+def portrait(v):
+    """The whole vehicle in one picture (the vehicle shop's buttons): every piece's shapes moved to
+    where the piece sits on the vehicle, drawn in the pieces' sorting order."""
+    art = Art()
+    cx, cy = v["com"]
+    for p in sorted(v["pieces"], key=lambda q: q.order):
+        dx, dy = cx + p.pos[0], cy + p.pos[1]
+        for kind, g, fill, stroke, sw, op in p.art.items:
+            if kind == "rect":
+                a, b, c, d, r = g
+                g = (a + dx, b + dy, c + dx, d + dy, r)
+                pts = [(g[0], g[1]), (g[2], g[3])]
+            elif kind in ("circle", "ring"):
+                g = (g[0] + dx, g[1] + dy, g[2])
+                pts = [(g[0] - g[2], g[1] - g[2]), (g[0] + g[2], g[1] + g[2])]
+            else:
+                g = tuple((x + dx, y + dy) for x, y in g)
+                pts = list(g)
+            art.items.append((kind, g, fill, stroke, sw, op))
+            pad = (sw or art.line) if stroke else 0
+            if kind == "ring":
+                pad = sw + art.line
+            for x, y in pts:
+                art._grow(x, y, pad)
+    return art
+
+
 VEHICLES_DIR = "content/resources/Vehicles/"
 
 
@@ -516,6 +554,7 @@ def generate():
         for p in v["pieces"]:
             write_text("content/art/vehicles/%s/%s.svg" % (vname, p.name.lower()), p.art.svg("%s: %s" % (v["name"], p.name)))
         write_text("content/art/vehicles/%s/cracks.svg" % vname, crack_art(1.6, 0.9).svg("break flash"))
+        write_text("content/art/vehicles/%s/portrait.svg" % vname, portrait(v).svg("%s: the whole vehicle" % v["name"]))
         write_json(VEHICLES_DIR + v["name"] + ".json", vehicle_template(v))
         write_json(VEHICLES_DIR + v["name"] + "P.json", preview_template(v))
         write_json("content/animations/Vehicles/%sBreak.controller.json" % v["name"], break_controller(v))

@@ -59,6 +59,7 @@ inline void ResetGameGlobals() {
   BadLogic::playing = false;
   BadLogic::bLose = false;
   BadLogic::bLoading = false;
+  BadLogic::bShowVehicle = false;
   CoinManager::ResetForTests();
 }
 

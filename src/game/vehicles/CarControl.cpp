@@ -211,6 +211,10 @@ bool CarControl::PlayScreenShown() {
 
 void CarControl::ReNewPlayer() {
   for (auto* p : carParts) p->ChangeLayer(Layers::RagdollPart);
+  if (SeatPlayer()) StartTask(_reNewPlayer());
+}
+
+bool CarControl::SeatPlayer() {
   Vec3 seat = posPlayer ? posPlayer->localPosition() : Vec3::zero();
   if (const Template* preview = Content::TryLoad("Vehicles/" + PathName() + "P")) {
     std::vector<Vec3> seats = VehiclePreview::SeatPositions(*preview);
@@ -220,11 +224,11 @@ void CarControl::ReNewPlayer() {
   }
   if (Transform* s = posPlayer.get()) s->SetLocalPosition(seat);
   PlayerMovement* pm = Ragdoll();
-  if (!pm) return;
+  if (!pm) return false;
   pm->transform().SetParent(&transform(), true);
   if (Transform* s = posPlayer.get()) pm->transform().SetPosition(s->position());
   if (auto* a = pm->animator.get(); a && a->layerCount() > 1) a->SetLayerWeight(1, 1);
-  StartTask(_reNewPlayer());
+  return true;
 }
 
 Task CarControl::_reNewPlayer() {

@@ -65,6 +65,8 @@ class CarControl : public engine::Component {
   void RemoveAction();
   void GetLatePosPlayer();
   void DontCreatePlayer();
+  // The ragdoll on this vehicle's stored seat, seated and riding along (false: no ragdoll).
+  bool SeatPlayer();
 
   // The pieces' stop callback: a piece struck the ragdoll; only a parked vehicle stops for it.
   void PartStopCar();

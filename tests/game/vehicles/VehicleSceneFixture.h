@@ -27,6 +27,8 @@ struct VehicleEvent {
   double gameT = 0;   // game seconds
   double ratio = 0;   // of a strike
   std::string weapon;
+  std::string name;  // of a shop
+  int64_t item = -1;
 };
 
 template <class Base = ::testing::Test>
@@ -45,6 +47,8 @@ class VehicleSceneTest : public GameSceneTest<Base> {
       if (f[i].key == "by") e.by = std::string(f[i].s);
       if (f[i].key == "ratio") e.ratio = f[i].f;
       if (f[i].key == "weapon") e.weapon = std::string(f[i].s);
+      if (f[i].key == "name") e.name = std::string(f[i].s);
+      if (f[i].key == "item") e.item = f[i].i;
     }
     events.push_back(e);
   }

@@ -1,0 +1,175 @@
+#include "game/collections/UIVehicleManager.h"
+
+#include "engine/core/Registry.h"
+#include "game/ads/AllInOne.h"
+#include "game/collections/ButtonWeapon.h"
+#include "game/collections/ShopEvents.h"
+#include "game/flow/BadLogic.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/PlayerControlManager.h"
+#include "game/presentation/CameraControl.h"
+#include "game/presentation/SoundScript.h"
+#include "game/scoring/CoinManager.h"
+#include "game/screens/GUIManager.h"
+#include "game/vehicles/CarControl.h"
+#include "game/vehicles/VehicleManager.h"
+#include "game/weapons/WeaponData.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kShop = "vehicle";
+
+VehicleManager* Vehicles() {
+  auto* pcm = PlayerControlManager::Instance;
+  return pcm ? pcm->vehicleManager.get() : nullptr;
+}
+}  // namespace
+
+const WeaponData* UIVehicleManager::Entry(int id) const {
+  VehicleManager* vm = Vehicles();
+  if (!vm || id < 0 || id >= static_cast<int>(vm->vehiclesData.size())) return nullptr;
+  return &vm->vehiclesData[static_cast<size_t>(id)];
+}
+
+void UIVehicleManager::Awake() {
+  btns = root->GetComponentsInChildren<ButtonWeapon>(true);
+  _bUnLockeds.assign(btns.size(), false);
+  _bCanUnlocks.assign(btns.size(), false);
+  _cacheID = _cacheIndex = 999;
+  Ref<UIVehicleManager> self = ref<UIVehicleManager>();
+  for (size_t i = 0; i < btns.size(); ++i) {
+    btns[i]->index = static_cast<int>(i);
+    btns[i]->Cb = [self](int id, int index) {
+      if (auto* m = self.get()) m->Click(id, index);
+    };
+  }
+}
+
+void UIVehicleManager::OnDestroy() { BadLogic::bShowVehicle = false; }
+
+void UIVehicleManager::SyncData() {
+  _curVehicle = LevelData::CurVehicle();
+  int maxLevel = LevelData::MaxLevelUnlocked();
+  for (size_t i = 0; i < btns.size(); ++i) {
+    ButtonWeapon* b = btns[i];
+    const WeaponData* r = Entry(b->id);
+    if (!r) continue;
+    bool reached = maxLevel >= r->levelToUnlock;
+    // A vehicle that costs nothing is everyone's (it is not sold for "-0").
+    bool owned = LevelData::GetFlag(StoreKeys::Unlocked(r->pathName)) ||
+                 (r->typeUnlock == TypeUnlock::Coin && r->valueToUnlock <= 0);
+    _bCanUnlocks[i] = reached;
+    b->UnlockType(r->typeUnlock, r->valueToUnlock);
+    if (!reached) {
+      _bUnLockeds[i] = false;
+      b->Lock(true);
+      b->CanUnLock(false);
+      b->Choose(false);
+      b->Current(false);
+      continue;
+    }
+    bool selected = b->id == _curVehicle;
+    // The vehicle in use counts as owned, whatever is stored.
+    if (selected) owned = true;
+    _bUnLockeds[i] = owned;
+    b->Lock(false);
+    b->Current(selected);
+    b->CanUnLock(!owned);
+    b->Choose(!selected && owned);
+  }
+}
+
+void UIVehicleManager::Click(int id, int index) {
+  if (index < 0 || index >= static_cast<int>(btns.size())) return;
+  if (!_bCanUnlocks[static_cast<size_t>(index)]) {
+    ShopEvents::Emit(kShop, id, "locked");
+    return;
+  }
+  // The same vehicle twice in a row does nothing (also after a video that did not finish).
+  if (id == _cacheID) return;
+  const WeaponData* r = Entry(id);
+  VehicleManager* vm = Vehicles();
+  if (!r || !vm) return;
+  if (auto* s = SoundScript::Instance) s->Click();
+  _cacheID = id;
+  _cacheIndex = index;
+  vm->CreatePreview(id);
+  ShopEvents::Emit(kShop, id, "preview");
+  if (_bUnLockeds[static_cast<size_t>(index)]) {
+    _curVehicle = id;
+    LevelData::SetCurVehicle(id);
+    vm->bUlockNewVehicle = true;
+    ShopEvents::Emit(kShop, id, "select");
+    SyncData();
+    return;
+  }
+  if (r->typeUnlock == TypeUnlock::Video) {
+    Ref<UIVehicleManager> self = ref<UIVehicleManager>();
+    auto done = [self](bool ok) {
+      if (auto* m = self.get()) m->Unlock(ok);
+    };
+    if (auto* gate = AllInOne::Instance)
+      gate->ShowVideoReward(done, true);
+    else
+      done(false);
+  } else if (auto* wallet = CoinManager::Instance(); wallet && wallet->CheckCoin(r->valueToUnlock)) {
+    wallet->PurchaseCoin(-r->valueToUnlock);
+    Unlock(true);
+  }
+}
+
+void UIVehicleManager::Unlock(bool ok) {
+  if (!ok) return;
+  const WeaponData* r = Entry(_cacheID);
+  if (!r) return;
+  if (VehicleManager* vm = Vehicles()) vm->bUlockNewVehicle = true;
+  LevelData::SetFlag(StoreKeys::Unlocked(r->pathName), true);
+  _curVehicle = _cacheID;
+  LevelData::SetCurVehicle(_cacheID);
+  ShopEvents::Emit(kShop, _cacheID, "buy");
+  ShopEvents::Emit(kShop, _cacheID, "select");
+  SyncData();
+}
+
+void UIVehicleManager::OnShowVehice(bool b) {
+  VehicleManager* vm = Vehicles();
+  CarControl* car = vm ? vm->carControl : nullptr;
+  if (b && !(car && car->settled() && car->parked() && !BadLogic::bShowVehicle)) {
+    // Only a vehicle standing ready beside the pusher makes way for the preview (one still
+    // settling would not settle once put away, and the attempt could not start).
+    if (auto* gui = GUIManager::Instance) gui->ShowVehicle(false);
+    return;
+  }
+  if (!b && !BadLogic::bShowVehicle) return;
+  BadLogic::bShowVehicle = b;
+  int levelVehicle = car ? car->idVehicle - 1 : LevelData::CurVehicle();
+  if (vm) vm->ShowPreview(b);
+  if (b) {
+    LevelData::SetCurVehicle(levelVehicle);
+    SyncData();
+    if (auto* cam = CameraControl::Instance)
+      cam->ShowPreviewCar(true, posCarView ? posCarView->position() : Vec3::zero());
+  } else {
+    if (auto* cam = CameraControl::Instance) cam->ShowPreviewCar(false, Vec3::zero());
+    ShopEvents::Emit(kShop, LevelData::CurVehicle(), "close");
+  }
+}
+
+void UIVehicleManager::NextPose() {
+  if (VehicleManager* vm = Vehicles(); vm && BadLogic::bShowVehicle) vm->NextPose();
+}
+
+void UIVehicleManager::PrevPose() {
+  if (VehicleManager* vm = Vehicles(); vm && BadLogic::bShowVehicle) vm->PrevPose();
+}
+
+FB_REGISTER_COMPONENT(UIVehicleManager) {
+  t.Field("root", &UIVehicleManager::root);
+  t.Field("posCarView", &UIVehicleManager::posCarView);
+  t.Require("root").Require("posCarView");
+  t.Operation("SyncData", &UIVehicleManager::SyncData);
+  t.Operation("OnShowVehice", &UIVehicleManager::OnShowVehiceI);
+  t.Operation("NextPose", &UIVehicleManager::NextPose);
+  t.Operation("PrevPose", &UIVehicleManager::PrevPose);
+}
