@@ -1,15 +1,14 @@
 #include "game/collections/UIVehicleManager.h"
 
 #include "engine/core/Registry.h"
-#include "game/ads/AllInOne.h"
 #include "game/collections/ButtonWeapon.h"
+#include "game/collections/PayToUnlock.h"
 #include "game/collections/ShopEvents.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/presentation/CameraControl.h"
 #include "game/presentation/SoundScript.h"
-#include "game/scoring/CoinManager.h"
 #include "game/screens/GUIManager.h"
 #include "game/vehicles/CarControl.h"
 #include "game/vehicles/VehicleManager.h"
@@ -104,19 +103,7 @@ void UIVehicleManager::Click(int id, int index) {
     SyncData();
     return;
   }
-  if (r->typeUnlock == TypeUnlock::Video) {
-    Ref<UIVehicleManager> self = ref<UIVehicleManager>();
-    auto done = [self](bool ok) {
-      if (auto* m = self.get()) m->Unlock(ok);
-    };
-    if (auto* gate = AllInOne::Instance)
-      gate->ShowVideoReward(done, true);
-    else
-      done(false);
-  } else if (auto* wallet = CoinManager::Instance(); wallet && wallet->CheckCoin(r->valueToUnlock)) {
-    wallet->PurchaseCoin(-r->valueToUnlock);
-    Unlock(true);
-  }
+  PayToUnlock(*this, r->typeUnlock, r->valueToUnlock, &UIVehicleManager::Unlock);
 }
 
 void UIVehicleManager::Unlock(bool ok) {
