@@ -362,8 +362,9 @@ def vehicle_level_map(name, i, lv):
 
 def park_vehicle(lv):
     """A parked vehicle and its zone: once an intact body part has flown through the zone, the
-    vehicle waits for the ragdoll to lie on the ground, then drives at it."""
-    x0, x1 = 30, lv.park - 8
+    vehicle waits for the ragdoll to lie still on the ground, then drives at it. The zone starts at
+    `wake` (x): a flight that never gets that far leaves the vehicle asleep."""
+    x0, x1 = lv.wake, lv.park - 8
     return [node("ParkZone", [{"type": "BoxCollider", "isTrigger": True, "size": [x1 - x0, 44, 1]},
                               {"type": "TriggerCheckPlayer"}], position=[(x0 + x1) / 2, 22, 0]),
             node("Vehicle", [{"type": "CarControl", "triggerCheckPlayer": "../ParkZone"}],
@@ -374,8 +375,8 @@ def park_vehicle(lv):
 
 # mode: "Normal" (the pusher kicks) or "BreakCar" (the ragdoll rides `vehicle` at the pusher; kind
 # "Gun": the pusher then fires its weapon); a Normal level may park a `vehicle` at x = `park`.
-Level = namedtuple("Level", "max_score world stars_needed pieces mode kind vehicle park",
-                   defaults=("Normal", "Normal", None, None))
+Level = namedtuple("Level", "max_score world stars_needed pieces mode kind vehicle park wake",
+                   defaults=("Normal", "Normal", None, None, 30))
 
 
 def _pieces(groups):
@@ -396,9 +397,10 @@ def V(max_score, world, stars, vehicle, kind, *groups):
     return Level(max_score, world, stars, _pieces(groups), "BreakCar", kind, vehicle)
 
 
-def Parked(max_score, world, stars, vehicle, park, *groups):
-    """A normal level with `vehicle` parked at x = park, facing the pusher."""
-    return Level(max_score, world, stars, _pieces(groups), vehicle=vehicle, park=park)
+def Parked(max_score, world, stars, vehicle, park, *groups, wake=30):
+    """A normal level with `vehicle` parked at x = park, facing the pusher; a flight past x = wake
+    sets it off."""
+    return Level(max_score, world, stars, _pieces(groups), vehicle=vehicle, park=park, wake=wake)
 
 
 def flat(x0=None, x1=None):
@@ -595,7 +597,7 @@ LEVELS = [
       pegboard("Peg", -76, 8, 5, 3, 6, 4.5), pyramid("B", -104, 0, 4)),
     # 31: a truck parked at the end of the run: it drives into the ragdoll where it lies.
     Parked(415, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), shelf("Shelf0", 40, under(P6, 40, 1.2 * K), 6),
-           platform("Shelf", 70, 13, 9), shelf("Shelf2", 104, under(P10, 104, 1.2 * K), 6), balloons([(64, 33)], 31)),
+           platform("Shelf", 70, 13, 9), shelf("Shelf2", 104, under(P10, 104, 1.2 * K), 6), balloons([(64, 33)], 31), wake=96),
     # 32: the first gun level: the car, an arena with studs up high the body bounces about in and a
     # vortex that holds it up; the floor stays clear, so the pusher's rounds reach the body.
     V(125, 1, 1, "Car", "Gun", pegboard("Peg", -46, 10, 4, 2, 8, 4.4), H.pull_zone("Vortex1", -30, 9, 4 * K, 0.5)),
@@ -615,7 +617,7 @@ LEVELS = [
     Parked(285, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
            H.saw("Saw1", 52, on_path(P6, 52, 0.5), 10), H.saw("Saw2", 84, on_path(P10, 84, -1), -10, mount="hang",
                                                                 mount_len=10),
-           balloons([(70, 34)], 36)),
+           balloons([(70, 34)], 36), wake=60),
     # 37: the car under a roof of TNT and sliding blocks.
     V(185, 2, 2, "Car", "Normal", H.push_block("Block1", (-16, 3 * K), (-16, on_vpath(-16, 3))),
       H.tnt("Tnt1", -38, 20), H.tnt("Tnt2", -42, 20, big=False), platform("Shelf", -40, 17, 8),
@@ -641,8 +643,8 @@ LEVELS = [
       H.saw("SawEnd", -120, 0.6, 12, mount="base")),
     # 42: a truck parked past the turrets: shot at in flight, run over where it lands.
     Parked(251, 1, 2, "Truck", 154, flat(), turret("Bow1", "Bow", 46, 0), turret_on("Launcher1", "RocketLauncher", 60, 6),
-           H.bumper("B1", 66, on_path(P10, 66, -1)), shelf("Shelf", 100, under(P10, 100, 2.2 * K), 7),
-           H.tnt("Tnt1", 100, under(P10, 100, 2.2 * K) + 2), balloons([(80, 34)], 42)),
+           H.bumper("B1", 66, on_path(P10, 66, -1)), shelf("Shelf", 100, under(P10, 100, 2.2 * K), 3),
+           H.tnt("Tnt1", 100, under(P10, 100, 2.2 * K) + 2), balloons([(80, 34)], 42), wake=60),
     # 43: a gun level for the car: saws and a vortex that holds the body where the pusher aims.
     V(256, 2, 2, "Car", "Gun", H.saw("Saw1", -20, 15, 10, mount="hang", mount_len=5),
       H.pull_zone("Vortex1", -36, 9, 4 * K, 0.5), H.saw("Saw2", -47, 7, -11, mount="pole"), H.bumper("B1", -30, 16)),

@@ -301,7 +301,7 @@ void PlayerMovement::Update() {
   }
   auto* pcm = PlayerControlManager::Instance;
   bool bothBlocked = pcm && pcm->bUntilSim && pcm->bHole;
-  if (_checking && !bothBlocked && v.magnitude() < 1 && !_bStartChecking) {
+  if (_checking && !bothBlocked && v.magnitude() < kStillSpeed && !_bStartChecking) {
     _bStartChecking = true;
     StartCheck();
   }
@@ -431,8 +431,17 @@ void PlayerMovement::CallCar() {
   StartTask(IeToIdle());
 }
 
+bool PlayerMovement::LiesStill() const {
+  CollisionControl* root = collisionControls[1];
+  if (!root || !root->Rgbr || !bDectGround()) return false;
+  return root->Rgbr->velocity().xy().magnitude() < kStillSpeed;
+}
+
+// The vehicle waits for the body to lie still where it fell (on the ground and slower than the
+// rest test's speed), not for its first touch: a body still tumbling down a slope or off a shelf
+// would be run over in the air, and the hold zone would be left where it first bounced.
 Task PlayerMovement::IeToIdle() {
-  while (!bDectGround()) co_await NextFrame();
+  while (!LiesStill()) co_await NextFrame();
   Vec3 p = collisionControls[1] ? collisionControls[1]->transform().position() : transform().position();
   RaycastHit hit;
   Vec3 rest = p;

@@ -62,6 +62,10 @@ class PlayerMovement : public engine::Component {
   void ToHole(engine::Vec3 pos, bool b);
   void OutCheck();
   bool bDectGround() const;
+  // On the ground and its root slower than kStillSpeed: what a parked vehicle waits for.
+  bool LiesStill() const;
+  // Below this root speed the body counts as at rest (the rest countdown may start).
+  static constexpr float kStillSpeed = 1.f;
 
   void Awake() override;
   void Start() override;

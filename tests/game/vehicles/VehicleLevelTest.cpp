@@ -231,17 +231,104 @@ TEST(VehicleRules, SettleThreshold) {
   for (const Case& k : cases) EXPECT_EQ(CarControl::SettleThreshold(k.grounded, k.timer), k.threshold);
 }
 
-// A normal level with a parked vehicle: it drives only once the flown ragdoll lies on the ground,
-// stops when it strikes it, and is back at its captured pose for the next attempt; a piece strike
-// stops it, the ground stop waits for it to drive.
-class ParkedVehicle : public VehicleSceneTest<> {
+// A normal level with a parked vehicle: it drives only once the flown ragdoll lies still on the
+// ground, stops when it strikes it, and is back at its captured pose for the next attempt; a piece
+// strike stops it, the ground stop waits for it to drive.
+template <class Base = ::testing::Test>
+class ParkedVehicleAt : public VehicleSceneTest<Base> {
  protected:
-  void SetUp() override {
-    startLevel = 31;
-    VehicleSceneTest<>::SetUp();
+  using VehicleSceneTest<Base>::Car;
+  using VehicleSceneTest<Base>::Frames;
+  using VehicleSceneTest<Base>::pcm;
+  void SetUpAt(int level) {
+    this->startLevel = level;
+    VehicleSceneTest<Base>::SetUp();
     for (int i = 0; i < 120 && !(Car() && Car()->settled()); ++i) Frames(1);
   }
+  // Strikes with `power` and plays on until the vehicle starts; returns the ragdoll's state at the
+  // first frame the vehicle may drive (bIdleCar), and whether the vehicle moved before it.
+  struct AtRide {
+    bool idle = false, still = false, grounded = false, movedBefore = false;
+    float speed = -1;
+  };
+  AtRide StrikeUntilRide(float power) {
+    AtRide r;
+    CarControl* car = Car();
+    engine::Vec3 parked = car->transform().position();
+    for (int i = 0; i < 600 && !pcm->newBar->IsSwinging(); ++i) Frames(1);
+    this->Strike(power);
+    while (!this->Seen("vehicle", "ride") && engine::Time::unscaledTime < 90) {
+      Frames(1);
+      PlayerMovement* pm = pcm->playerMovement;
+      if (!r.idle && pcm->bIdleCar) {
+        r.idle = true;
+        r.still = pm->LiesStill();
+        r.grounded = pm->bDectGround();
+        r.speed = pm->collisionControls[1]->Rgbr->velocity().xy().magnitude();
+      }
+      if (!this->Seen("vehicle", "ride") && (car->transform().position() - parked).magnitude() > 0.05f)
+        r.movedBefore = true;
+    }
+    return r;
+  }
 };
+
+class ParkedVehicle : public ParkedVehicleAt<> {
+ protected:
+  void SetUp() override { SetUpAt(31); }
+};
+
+// Every parked level: a strike whose flight reaches the vehicle's zone sets it off only once the
+// body lies still, and it reaches the body before the attempt ends; one that falls short of the
+// zone leaves the vehicle where it is.
+struct ParkedCase {
+  int level;
+  float power;
+  bool rides;
+};
+void PrintTo(const ParkedCase& c, std::ostream* os) {
+  *os << "level " << c.level << " power " << c.power << (c.rides ? " rides" : " stays");
+}
+
+class ParkedVehicleWaits : public ParkedVehicleAt<::testing::TestWithParam<ParkedCase>> {
+ protected:
+  void SetUp() override { SetUpAt(GetParam().level); }
+};
+
+TEST_P(ParkedVehicleWaits, UntilTheRagdollLiesStillThenDrivesIntoIt) {
+  const ParkedCase k = GetParam();
+  SCOPED_TRACE("level " + std::to_string(k.level) + " power " + std::to_string(k.power));
+  CarControl* car = Car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(car->modePlay(), ModePlay::Normal);
+  Vec3 parked = car->transform().position();
+  if (!k.rides) {
+    for (int i = 0; i < 600 && !pcm->newBar->IsSwinging(); ++i) Frames(1);
+    Strike(k.power);
+    ASSERT_TRUE(Until("attempt_end"));
+    EXPECT_FALSE(Seen("vehicle")) << "the flight fell short of the zone: the vehicle stays asleep";
+    EXPECT_NEAR((car->transform().position() - parked).magnitude(), 0, 0.05f);
+    return;
+  }
+  AtRide r = StrikeUntilRide(k.power);
+  ASSERT_TRUE(Seen("vehicle", "ride"));
+  ASSERT_TRUE(r.idle);
+  EXPECT_FALSE(r.movedBefore) << "the vehicle rolled before the ragdoll lay still";
+  EXPECT_TRUE(r.grounded);
+  EXPECT_TRUE(r.still) << "root speed " << r.speed << " when the vehicle was let go";
+  EXPECT_LT(r.speed, PlayerMovement::kStillSpeed);
+  ASSERT_TRUE(Until("vehicle", "stop"));
+  EXPECT_FALSE(Seen("attempt_end")) << "it reached the ragdoll before the attempt ended";
+  EXPECT_FALSE(Seen("vehicle", "break"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ParkedVehicleWaits,
+                         ::testing::Values(ParkedCase{31, 0.6f, false}, ParkedCase{31, 0.8f, false},
+                                           ParkedCase{31, 1.0f, true}, ParkedCase{36, 0.6f, false},
+                                           ParkedCase{36, 0.8f, true}, ParkedCase{36, 1.0f, true},
+                                           ParkedCase{42, 0.8f, true}, ParkedCase{42, 1.0f, true},
+                                           ParkedCase{46, 0.6f, false}, ParkedCase{46, 0.8f, true},
+                                           ParkedCase{46, 1.0f, true}));
 
 TEST_F(ParkedVehicle, DrivesOnlyOnceTheRagdollLiesStillAndStops) {
   CarControl* car = Car();
@@ -250,16 +337,9 @@ TEST_F(ParkedVehicle, DrivesOnlyOnceTheRagdollLiesStillAndStops) {
   Vec3 parked = car->transform().position();
   car->StopGround();
   EXPECT_FALSE(car->stopped()) << "no ground stop before it drives";
-  for (int i = 0; i < 600 && !pcm->newBar->IsSwinging(); ++i) Frames(1);
-  Strike(1.0f);
-  bool groundedBeforeRide = false;
-  while (!Seen("vehicle", "ride") && Time::unscaledTime < 60) {
-    Frames(1);
-    if (pcm->bIdleCar) groundedBeforeRide = true;
-  }
+  AtRide r = StrikeUntilRide(1.0f);
   ASSERT_TRUE(Seen("vehicle", "ride"));
-  EXPECT_TRUE(groundedBeforeRide) << "the ragdoll lay on the ground before the vehicle drove";
-  EXPECT_TRUE(pcm->playerMovement->bDectGround());
+  EXPECT_TRUE(r.still) << "the ragdoll lay still before the vehicle drove (root speed " << r.speed << ")";
   ASSERT_TRUE(Until("vehicle", "stop"));
   EXPECT_FALSE(Seen("vehicle", "break"));
   EXPECT_TRUE(car->stopped());
