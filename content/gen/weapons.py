@@ -148,9 +148,11 @@ def rocket_explosion(size=0.9):
 
 # ------------------------------------------------------------------ turrets
 
-# A turret kind: its head template, its stand template and the height the head turns at.
+# A turret kind: its head template, its stand template and the height the head turns at. The bow
+# turns a little above its stand's top, so that an arrow loosed steeply down (at a body lying
+# beside it) starts with its whole shaft clear of the stand.
 KINDS = {
-    "bow": ("Turrets/BowHead", "Turrets/WoodStand", 1.3),
+    "bow": ("Turrets/BowHead", "Turrets/WoodStand", 1.5),
     "launcher": ("Turrets/LauncherHead", "Turrets/SteelStand", 1.2),
     "gun": ("Turrets/GunHead", "Turrets/SteelStand", 1.2),
 }

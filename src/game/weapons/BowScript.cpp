@@ -87,9 +87,14 @@ void BowScript::Attack() {
   _idTarget = _idTarget + 1 >= kParts ? 0 : _idTarget + 1;
   auto* bc = BulletContainer::Instance;
   if (!t || !bc || posStart.empty()) return;
-  Vec3 d = t->position() - transform().position();
   Transform* barrel0 = posStart[0].get();
-  Vec3 muzzle = barrel0 ? barrel0->position() : transform().position();
+  Vec3 pivot = transform().position();
+  Vec3 muzzle = barrel0 ? barrel0->position() : pivot;
+  // Shots leave from the muzzle, so they are aimed from there: aimed from the pivot, a shot at a
+  // body close beside the turret flies past it. A part nearer the pivot than the muzzle (a body
+  // lying against the turret) is shot at from the pivot.
+  if ((t->position() - pivot).magnitude() <= (muzzle - pivot).magnitude()) muzzle = pivot;
+  Vec3 d = t->position() - muzzle;
   switch (objectType) {
     case ObjectType::Bow: {
       Bullet* arrow = bc->Arrow();
@@ -111,6 +116,7 @@ void BowScript::Attack() {
       break;
     }
     case ObjectType::Ammo: {
+      // One aim for the volley, taken from the first muzzle; each barrel fires along it.
       Vec2 dir = Vec2{d.x, d.y}.normalized();
       for (int i = 0; i < static_cast<int>(posStart.size()); ++i) StartTask(IeBarrel(i, dir, 0.05f * i));
       break;

@@ -148,12 +148,12 @@ TEST_F(Turrets, AimAfterASecondFireOnceInRangeAtEachPartInTurnThenStop) {
     for (GameObject* g : Out(arrows)) now.insert(g);
     for (GameObject* g : now) {
       if (out.count(g)) continue;  // out since an earlier frame
-      // A new arrow points along its launch; find the part it was aimed at.
+      // A new arrow points along its launch from the muzzle; find the part it was aimed at.
       Vec3 dir = g->transform.right();
       int best = -1;
       float bestDot = -2;
       for (int p = 0; p < 14; ++p) {
-        Vec3 to = (Part(p).position() - near->transform().position()).normalized();
+        Vec3 to = (Part(p).position() - near->posStart[0]->position()).normalized();
         float dot = Vec3::Dot(to, dir);
         if (dot > bestDot) bestDot = dot, best = p;
       }
@@ -178,6 +178,30 @@ TEST_F(Turrets, AimAfterASecondFireOnceInRangeAtEachPartInTurnThenStop) {
   pcm->PowerTest(1.0f);
   Frames(60 * 3);
   EXPECT_EQ(static_cast<int>(Of("shot").size()), 16);
+}
+
+// A bow right beside the standing ragdoll, at its height or a little below: its arrows leave from
+// the muzzle, well off the pivot it turns about, and every one must still reach the body.
+TEST_F(Turrets, ABowBesideTheBodyHitsWithEveryArrow) {
+  struct Case {
+    float dx, dy;
+  } cases[] = {{3.2f, -1.3f}, {-3.2f, -1.3f}, {4.5f, -2.6f}};
+  Vec3 stand = Part(1).position();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("bow at (" + std::to_string(c.dx) + ", " + std::to_string(c.dy) + ")");
+    events.clear();
+    BowScript* bow = Place("Turrets/Bow", stand + Vec3{c.dx, c.dy, 0});
+    ASSERT_NE(bow, nullptr);
+    bow->countShot = 14;  // one at every part
+    for (int f = 0; f < 60 * 5 && bow->countShot > 0; ++f) Frames(1);
+    Frames(30);  // the last arrow's flight
+    EXPECT_EQ(Of("shot").size(), 14u);
+    EXPECT_EQ(Of("hit").size(), Of("shot").size()) << "an arrow missed the body beside the bow";
+    Object::Destroy(bow->transform().parent()->gameObject());
+    pcm->ResetScene();
+    MapManager::Instance->ResetMap();
+    Frames(2);
+  }
 }
 
 TEST_F(Turrets, TwoBarrelsFireAlongOneAimAVolleyDelayApart) {
