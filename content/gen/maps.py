@@ -22,6 +22,7 @@ import random
 from collections import namedtuple
 
 import hazards as H
+import weapons as W
 from common import Layers, SortingLayers, component, node, read_text, sprite, write_json
 
 try:
@@ -137,6 +138,12 @@ def pegboard(prefix, x0, y0, cols, rows, dx=3.0, dy=2.6):
 def turret(name, kind, x, y):
     """A level turret (Turrets/Bow, Turrets/RocketLauncher, Turrets/GunTurret) standing at (x, y)."""
     return node(name, template="Turrets/" + kind, position=[x, y, 0])
+
+
+def rampart(name, x, top=36):
+    """A wall of crates standing on the ground up past the top of every view: what the arrow rain
+    pours from."""
+    return tower(name, x, top)
 
 
 def turret_on(name, kind, x, height):
@@ -579,8 +586,9 @@ LEVELS = [
       H.tnt("Tnt1", 52, 6), turret_on("Launcher1", "RocketLauncher", 70, 8), H.push_block("Block1", (56, 25), (76, 25), 0.4),
       turret_on("Gun1", "GunTurret", 96, 4), H.tnt("Tnt2", 110, 6, big=False), H.pull_zone("Vortex", 84, 16, 3 * K, 0.4),
       balloons([(60, 35)], 28)),
-    # 29: everything at once.
-    L(69, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
+    # 29: everything at once, under an arrow rain: flights of arrows pour from the rampart at the
+    # far end into the sky the body crosses (over a hundred in the air at once).
+    L(69, 2, 1, flat(), rampart("Rampart", 152), W.arrow_rain("Rain", 146, 24, (1, 9), volley=True), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
       H.saw("Saw1", 32, under(P6, 32, 0.5), 10), H.bumper("B1", 42, under(P8, 42, 1)),
       H.push_block("Block1", (54, 4), (54, 20), 0.2, 0.6), H.pull_box("Pull1", 64, under(P10, 64, 1.2)),
       H.wind_zone("Lift", 80, 12, 12, 20, (0, 1), 1.0, 16), turret_on("Bow1", "Bow", 66, 6), H.tnt("Tnt1", 92, 6),

@@ -246,11 +246,28 @@ def gun_turret():
     return head("GunHead", parts, script, look, "shoot_gun")
 
 
-def arrow_rain(name, x, speed=24):
-    """Arrow rain: from x, four arrows a second fly left at random heights while an attempt plays
-    (100 at most until the map's reset)."""
-    return node(name, [{"type": "ArrowManager", "go_Arrow": "Projectiles/RainArrow", "velocity": [-speed, 0]}],
-                position=[x, 0, 0])
+# A flight of the rain: arrows stacked up the sky in a ragged column, each a little ahead of or
+# behind its neighbours (x, y from the flight's foot).
+VOLLEY = [(0.0, 0.0), (2.6, 3.1), (0.9, 6.4), (3.8, 9.2), (1.4, 12.6), (4.4, 15.3), (0.4, 18.7), (2.9, 21.6),
+          (5.1, 24.4)]
+
+
+def rain_volley():
+    """One copy of the arrow rain: a ragged column of arrows that fly off together."""
+    kids = []
+    for i, (x, y) in enumerate(VOLLEY):
+        a = arrow("Arrow%d" % i, "None")
+        a["position"] = [x, y, 0]
+        kids.append(a)
+    return node("RainVolley", children=kids)
+
+
+def arrow_rain(name, x, speed=24, heights=(-50, 19), volley=False):
+    """Arrow rain: from x, four arrows (or flights of arrows, `volley`) a second fly left at random
+    whole heights (a copy's foot) while an attempt plays (100 copies at most until the map's reset)."""
+    arrow_t = "Projectiles/RainVolley" if volley else "Projectiles/RainArrow"
+    return node(name, [{"type": "ArrowManager", "go_Arrow": arrow_t, "velocity": [-speed, 0],
+                        "minHeight": heights[0], "maxHeight": heights[1]}], position=[x, 0, 0])
 
 
 # ------------------------------------------------------------------ the scene's pools
@@ -282,6 +299,7 @@ def generate():
     write_json(out + "Projectiles/Arrow.json", arrow("Arrow", "Bow"))
     # The arrow rain's arrows: no bow behind them, so nothing stays stuck where they land.
     write_json(out + "Projectiles/RainArrow.json", arrow("RainArrow", "None"))
+    write_json(out + "Projectiles/RainVolley.json", rain_volley())
     write_json(out + "Projectiles/Rocket.json", rocket())
     write_json(out + "Projectiles/Round.json", round_())
     write_json(out + "Projectiles/Shard.json", shard())

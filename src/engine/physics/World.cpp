@@ -245,12 +245,13 @@ PlanePose PoseOf(const Transform& t) {
 
 World::World(int k) : kind(k) {
   for (auto& m : layerMask) m = ~0u;
-  // Room for a busy level's touching pairs and their events: steady play does not grow them.
-  active.reserve(256);  // bodies that come into play mid-flight (meteors, pieces) add no room
+  // Room for a busy level's bodies, touching pairs and their events: steady play does not grow
+  // them (an arrow rain has well over a hundred arrows moving at once).
+  active.reserve(512);  // bodies that come into play mid-flight (meteors, pieces, arrows) add no room
   pairs.reserve(256);
   ended.reserve(128);
   events.reserve(512);
-  written.reserve(128);
+  written.reserve(512);
 }
 
 World::~World() {

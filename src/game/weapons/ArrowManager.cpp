@@ -25,12 +25,21 @@ void ArrowManager::Start() {
   _count = 0;
   _timer = 0;
   _arrows.reserve(kMaxArrows);
+  _first.reserve(kMaxArrows + 1);
   if (const Template* t = go_Arrow.empty() ? nullptr : Content::TryLoad(go_Arrow)) {
+    std::vector<Bullet*> found;
     for (int i = 0; i < kMaxArrows; ++i) {
       GameObject* go = Content::Instantiate(*t, &transform());
       go->name += std::to_string(i);
-      go->SetActive(true);  // its set-up (body, shapes) now, not in flight
+      go->SetActive(true);  // its set-up (bodies, shapes) now, not in flight
       _arrows.push_back(go->ref());
+      _first.push_back(static_cast<int>(_bullets.size()));
+      found.clear();
+      go->GetComponentsInChildren<Bullet>(found, true);
+      for (Bullet* b : found) {
+        b->gameObject()->SetActive(true);
+        _bullets.push_back({b->ref<Bullet>(), b->transform().localPosition(), b->gameObject() != go});
+      }
     }
     Physics::SyncTransforms();
     for (auto& r : _arrows)
@@ -38,6 +47,7 @@ void ArrowManager::Start() {
   } else {
     Log::Error("arrow rain '" + gameObject()->Path() + "': go_Arrow \"" + go_Arrow + "\" does not load");
   }
+  _first.push_back(static_cast<int>(_bullets.size()));
   if (auto* map = GetComponentInParent<MapConfigScript>()) _resetAction = map->RegisterAction([this] { RessetArrow(); });
 }
 
@@ -50,18 +60,26 @@ void ArrowManager::Update() {
 }
 
 void ArrowManager::Launch() {
-  GameObject* go = _count < made() ? _arrows[static_cast<size_t>(_count)].get() : nullptr;
+  const int i = _count;
+  GameObject* go = i < made() ? _arrows[static_cast<size_t>(i)].get() : nullptr;
   ++_count;
   if (!go) return;
-  go->transform.SetPosition({_pos.x, static_cast<float>(Random::Range(-50, 20)), 0});
+  go->transform.SetPosition({_pos.x, static_cast<float>(Random::Range(minHeight, maxHeight + 1)), 0});
   go->SetActive(true);
-  if (auto* b = go->GetComponent<Bullet>()) b->Attack(velocity, nullptr);
+  for (int k = _first[static_cast<size_t>(i)]; k < _first[static_cast<size_t>(i) + 1]; ++k) {
+    Shaft& s = _bullets[static_cast<size_t>(k)];
+    Bullet* b = s.bullet.get();
+    if (!b) continue;
+    if (s.inFormation) b->transform().SetLocalPosition(s.localPosition);
+    b->Active(true);
+    b->Attack(velocity, nullptr);
+  }
 }
 
 int ArrowManager::inFlight() const {
   int n = 0;
-  for (auto& r : _arrows)
-    if (auto* go = r.get(); go && go->activeSelf()) ++n;
+  for (const Shaft& s : _bullets)
+    if (Bullet* b = s.bullet.get(); b && b->gameObject()->activeInHierarchy()) ++n;
   return n;
 }
 
@@ -71,6 +89,11 @@ void ArrowManager::RessetArrow() {
       if (go->transform.parent() != &transform()) go->transform.SetParent(&transform());
       go->SetActive(false);
     }
+  for (Shaft& s : _bullets)
+    if (Bullet* b = s.bullet.get()) {
+      b->Active(false);
+      if (s.inFormation) b->transform().SetLocalPosition(s.localPosition);
+    }
   _timer = 0;
   _count = 0;
 }
@@ -78,5 +101,15 @@ void ArrowManager::RessetArrow() {
 FB_REGISTER_COMPONENT(ArrowManager) {
   t.Field("go_Arrow", &ArrowManager::go_Arrow);
   t.Field("velocity", &ArrowManager::velocity);
+  t.Field("minHeight", &ArrowManager::minHeight);
+  t.Field("maxHeight", &ArrowManager::maxHeight);
   t.Require("go_Arrow");
+  t.Check([](const ArrowManager& m, std::string& field, std::string& err) {
+    if (m.minHeight > m.maxHeight) {
+      field = "maxHeight";
+      err = "is below minHeight";
+      return false;
+    }
+    return true;
+  });
 }

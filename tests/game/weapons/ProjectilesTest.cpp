@@ -260,27 +260,53 @@ TEST_F(Projectiles, RocketHomesOnItsTargetAndExplodesWhereItIsHit) {
   EXPECT_EQ(hits, std::vector<std::string>{"rocket:-1"});
 }
 
+// One arrow a copy, or a flight of them: every arrow of a copy leaves at once, from its place in
+// the flight above the copy's random height, and a reset puts them back for the next attempt.
 TEST_F(Projectiles, ArrowRainMakesAtMostAHundredArrowsUntilItsReset) {
-  auto t = Content::Parse(
-      R"({"name": "Rain", "position": [30, 0, 0], "components": [{"type": "ArrowManager", "go_Arrow": "Projectiles/RainArrow"}]})",
-      "rain.json");
-  auto* rain = Content::Instantiate(*t)->GetComponent<ArrowManager>();
-  Frames(1);
-  ASSERT_EQ(rain->made(), ArrowManager::kMaxArrows) << "every arrow is made when the scene starts";
-  Frames(60);
-  EXPECT_EQ(rain->count(), 0) << "nothing while no attempt is playing";
-  BadLogic::playing = true;
-  Frames(60);  // one second: four arrows
-  EXPECT_EQ(rain->count(), 4);
-  Frames(60 * 30);
-  EXPECT_EQ(rain->count(), ArrowManager::kMaxArrows);
-  EXPECT_EQ(rain->made(), ArrowManager::kMaxArrows) << "none made in play";
-  rain->RessetArrow();
-  EXPECT_EQ(rain->count(), 0);
-  for (int i = 0; i < rain->transform().childCount(); ++i)
-    EXPECT_FALSE(rain->transform().GetChild(i)->gameObject()->activeSelf());
-  Frames(60);
-  EXPECT_EQ(rain->count(), 4) << "after its reset it starts again";
+  struct Case {
+    const char* arrow;
+    int perCopy;
+  } cases[] = {{"Projectiles/RainArrow", 1}, {"Projectiles/RainVolley", 9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.arrow);
+    BadLogic::playing = false;
+    auto t = Content::Parse(std::string(R"({"name": "Rain", "position": [30, 0, 0], "components": [{"type": "ArrowManager", "go_Arrow": ")") +
+                                k.arrow + R"(", "minHeight": 2, "maxHeight": 9}]})",
+                            "rain.json");
+    auto* rain = Content::Instantiate(*t)->GetComponent<ArrowManager>();
+    Frames(1);
+    ASSERT_EQ(rain->made(), ArrowManager::kMaxArrows) << "every arrow is made when the scene starts";
+    EXPECT_EQ(rain->arrows(), ArrowManager::kMaxArrows * k.perCopy);
+    Frames(60);
+    EXPECT_EQ(rain->count(), 0) << "nothing while no attempt is playing";
+    EXPECT_EQ(rain->inFlight(), 0);
+    BadLogic::playing = true;
+    Frames(60);  // one second: four copies
+    EXPECT_EQ(rain->count(), 4);
+    EXPECT_EQ(rain->inFlight(), 4 * k.perCopy) << "every arrow of a copy flies";
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < rain->transform().childCount(); ++i) {
+      Transform* copy = rain->transform().GetChild(i);
+      if (!copy->gameObject()->activeSelf()) continue;
+      lowest = std::min(lowest, copy->position().y);
+      highest = std::max(highest, copy->position().y);
+    }
+    EXPECT_GE(lowest, 2.f);
+    EXPECT_LE(highest, 9.f);
+    Frames(60 * 30);
+    EXPECT_EQ(rain->count(), ArrowManager::kMaxArrows);
+    EXPECT_EQ(rain->made(), ArrowManager::kMaxArrows) << "none made in play";
+    rain->RessetArrow();
+    EXPECT_EQ(rain->count(), 0);
+    EXPECT_EQ(rain->inFlight(), 0);
+    for (int i = 0; i < rain->transform().childCount(); ++i)
+      EXPECT_FALSE(rain->transform().GetChild(i)->gameObject()->activeSelf());
+    Frames(60);
+    EXPECT_EQ(rain->count(), 4) << "after its reset it starts again";
+    EXPECT_EQ(rain->inFlight(), 4 * k.perCopy) << "in formation again";
+    Object::Destroy(rain->gameObject());
+    Frames(1);
+  }
 }
 
 }  // namespace
