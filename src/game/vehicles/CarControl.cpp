@@ -123,13 +123,16 @@ void CarControl::Start() {
 
 void CarControl::OnDestroy() {
   auto* pcm = Pcm();
-  if (pcm && _bHooks) {
+  VehicleManager* vm = pcm ? pcm->vehicleManager.get() : nullptr;
+  // A map built again for the next attempt (after a passed last level) makes its vehicle before
+  // this one goes at the frame's end: the hooks are the new vehicle's then, and stay.
+  const bool replaced = vm && vm->carControl && vm->carControl != this;
+  if (pcm && _bHooks && !replaced) {
     pcm->OnStartModeCarBreak = nullptr;
     pcm->CarBreakRenewPlayer = nullptr;
     pcm->OnCarBreakHuman = nullptr;
   }
-  if (pcm)
-    if (auto* vm = pcm->vehicleManager.get(); vm && vm->carControl == this) vm->carControl = nullptr;
+  if (vm && vm->carControl == this) vm->carControl = nullptr;
 }
 
 void CarControl::RemoveAction() {

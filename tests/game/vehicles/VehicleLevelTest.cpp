@@ -49,6 +49,18 @@ class VehicleLevel : public VehicleSceneTest<> {
 };
 }  // namespace
 
+// The level's map built again (as for the next attempt after the last level was passed): the old
+// vehicle goes at the end of the frame after the new one has set up, and must not take the new
+// one's hooks with it, or the next strike never starts a ride and the attempt never ends.
+TEST_F(VehicleLevel, AMapBuiltAgainStillRidesAtTheNextStrike) {
+  GoToLevel(MapManager::Instance->Maps[kFirstRide]);
+  UntilReady();
+  Strike(1.0f);
+  Frames(1);
+  EXPECT_TRUE(Seen("vehicle", "ride"));
+  EXPECT_TRUE(Until("attempt_end"));
+}
+
 TEST_F(VehicleLevel, TheRagdollRidesSeatedBesideThePusherUntilTheStrike) {
   CarControl* car = Car();
   ASSERT_NE(car, nullptr);
