@@ -511,10 +511,12 @@ LEVELS = [
       H.saw("SawMid", 52, over(P8, 52, 1), -10, mount="hang", mount_len=14),
       H.saw("SawHigh", 72, under(P10, 72, 1.5), 10, mount="pole"),
       H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
-    # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight.
+    # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight,
+    # two more wait on the long way down after it.
     L(68, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
       H.fan("FanMid", 46, under(P8, 46, 1.5), 8), H.fan("FanHigh", 60, under(P10, 60, 2), -8),
-      stack("P", 112, 3), balloons([(70, 34)], 13)),
+      H.fan("FanFar", 84, under(P10, 84, 2.5), 8), H.fan("FanDown", 100, under(P10, 100, 1.5), -7),
+      stack("P", 112, 3), balloons([(70, 34), (92, 31)], 13)),
     # 14: saws and fans together: a fan throws the body at a saw.
     L(67, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
       H.saw("Saw2", 44, over(P8, 44, 1), -10, mount="hang", mount_len=10),

@@ -33,6 +33,7 @@ constexpr bool kInBrowser = false;
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsBase.h"
 #include "engine/services/AdOverlay.h"
 #include "engine/services/Services.h"
 #include "engine/store/Store.h"
@@ -268,6 +269,16 @@ int OpenDisplayAndAudio(Run& run) {
   run.audioUp = true;
   if (run.display)
     Automation::SetScreenshot([d = run.display.get()](const std::string& f) { return d->Screenshot(f); });
+  Automation::SetJointCounter([] {
+    int joints = 0;
+    Object::ForEachObject(
+        [&](GameObject* g) {
+          joints += static_cast<int>(g->GetComponents<PhysicsJoint>().size());
+          return true;
+        },
+        true);
+    return joints;
+  });
   return -1;
 }
 

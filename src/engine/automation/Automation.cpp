@@ -7,6 +7,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ namespace {
 Automation::BarProbe g_bar;
 Automation::TapResolver g_tap;
 Automation::JoystickDriver g_joy;
+Automation::JointCounter g_joints;
 Automation::Screenshot g_shot;
 Automation::ShownProbe g_shown;
 
@@ -38,6 +40,8 @@ void Automation::SetTapResolver(TapResolver r) { g_tap = std::move(r); }
 void Automation::SetJoystickDriver(JoystickDriver d) { g_joy = std::move(d); }
 void Automation::SetScreenshot(Screenshot s) { g_shot = std::move(s); }
 void Automation::SetShownProbe(ShownProbe p) { g_shown = std::move(p); }
+void Automation::SetJointCounter(JointCounter c) { g_joints = std::move(c); }
+const Automation::JointCounter& Automation::jointCounter() { return g_joints; }
 const Automation::BarProbe& Automation::barProbe() { return g_bar; }
 const Automation::TapResolver& Automation::tapResolver() { return g_tap; }
 const Automation::JoystickDriver& Automation::joystickDriver() { return g_joy; }
@@ -209,6 +213,21 @@ void ScriptRunner::OnFrameBegin() {
           Fail(kScriptCannotWrite, where + "cannot write " + c.text + ": " + why);
           return;
         }
+        Next();
+        break;
+      }
+      case ScriptCommand::Kind::Census: {
+        // What the scene holds now, inactive objects included: a run can check that attempts in a
+        // row leave as many objects and joints behind as the first.
+        int objects = 0;
+        Object::ForEachObject(
+            [&](GameObject*) {
+              ++objects;
+              return true;
+            },
+            true);
+        const int joints = g_joints ? g_joints() : -1;
+        EventLog::Emit("census", {{"objects", objects}, {"joints", joints}});
         Next();
         break;
       }

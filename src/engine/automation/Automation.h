@@ -26,17 +26,21 @@ class Automation {
   using JoystickDriver = std::function<void(bool active, float horizontal)>;
   // Writes a PNG of the last rendered frame.
   using Screenshot = std::function<bool(const std::string& file)>;
+  // The number of joints in the scene (every kind the physics module has, inactive ones too).
+  using JointCounter = std::function<int()>;
 
   static void SetBarProbe(BarProbe p);
   static void SetTapResolver(TapResolver r);
   static void SetJoystickDriver(JoystickDriver d);
   static void SetScreenshot(Screenshot s);
   static void SetShownProbe(ShownProbe p);
+  static void SetJointCounter(JointCounter c);
   static const BarProbe& barProbe();
   static const TapResolver& tapResolver();
   static const JoystickDriver& joystickDriver();
   static const Screenshot& screenshot();
   static const ShownProbe& shownProbe();
+  static const JointCounter& jointCounter();
 };
 
 // Exit codes of a scripted run.

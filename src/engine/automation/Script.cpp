@@ -124,6 +124,9 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
       if (rest.empty()) throw ScriptError(line, "usage: " + cmd + " FILE");
       c.kind = cmd == "screenshot" ? ScriptCommand::Kind::Screenshot : ScriptCommand::Kind::DumpStore;
       c.text = rest;
+    } else if (cmd == "census") {
+      ExpectCount(w, 1, 1, line, "census");
+      c.kind = ScriptCommand::Kind::Census;
     } else if (cmd == "quit") {
       ExpectCount(w, 1, 1, line, "quit");
       c.kind = ScriptCommand::Kind::Quit;

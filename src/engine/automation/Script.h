@@ -22,7 +22,7 @@
 namespace engine {
 
 struct ScriptCommand {
-  enum class Kind { Wait, WaitEvent, WaitBar, Tap, TapIf, IfShown, End, TapAt, Joystick, Screenshot, DumpStore, Quit };
+  enum class Kind { Wait, WaitEvent, WaitBar, Tap, TapIf, IfShown, End, TapAt, Joystick, Screenshot, DumpStore, Census, Quit };
   Kind kind = Kind::Wait;
   int line = 0;
   double a = 0, b = 0;  // seconds / MIN MAX / X Y / H SECONDS
