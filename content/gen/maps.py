@@ -590,7 +590,7 @@ LEVELS = [
       balloons([(60, 35)], 28)),
     # 29: everything at once, under an arrow rain: flights of arrows pour from the rampart at the
     # far end into the sky the body crosses (over a hundred in the air at once).
-    L(69, 2, 1, flat(), rampart("Rampart", 152), W.arrow_rain("Rain", 146, 24, (1, 9), volley=True), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
+    L(148, 2, 1, flat(), rampart("Rampart", 152), W.arrow_rain("Rain", 146, 24, (1, 9), volley=True), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
       H.saw("Saw1", 32, under(P6, 32, 0.5), 10), H.bumper("B1", 42, under(P8, 42, 1)),
       H.push_block("Block1", (54, 4), (54, 20), 0.2, 0.6), H.pull_box("Pull1", 64, under(P10, 64, 1.2)),
       H.wind_zone("Lift", 80, 12, 12, 20, (0, 1), 1.0, 16), turret_on("Bow1", "Bow", 66, 6), H.tnt("Tnt1", 92, 6),
@@ -606,7 +606,7 @@ LEVELS = [
     V(187, 0, 1, "Cart", "Normal", pyramid("A", -24, 0, 3), column("Tower", -52, 0, 9),
       pegboard("Peg", -76, 8, 5, 3, 6, 4.5), pyramid("B", -104, 0, 4)),
     # 31: a truck parked at the end of the run: it drives into the ragdoll where it lies.
-    Parked(415, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), shelf("Shelf0", 40, under(P6, 40, 1.2 * K), 6),
+    Parked(200, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), shelf("Shelf0", 40, under(P6, 40, 1.2 * K), 6),
            platform("Shelf", 70, 13, 9), shelf("Shelf2", 104, under(P10, 104, 1.2 * K), 6), balloons([(64, 33)], 31), wake=96),
     # 32: the first gun level: the car, an arena with studs up high the body bounces about in and a
     # vortex that holds it up; the floor stays clear, so the pusher's rounds reach the body.
@@ -624,7 +624,7 @@ LEVELS = [
     V(137, 0, 1, "Cart", "Gun", H.fan("Fan1", -16, 16, 8, stand=False), H.fan("Fan2", -42, 6, -8, stand=False),
       pegboard("Peg", -48, 9, 2, 2, 7, 5)),
     # 36: a car parked behind saws and fans: what the flight leaves of the body, it runs over.
-    Parked(285, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
+    Parked(240, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
            H.saw("Saw1", 52, on_path(P6, 52, 0.5), 10), H.saw("Saw2", 84, on_path(P10, 84, -1), -10, mount="hang",
                                                                 mount_len=10),
            balloons([(70, 34)], 36), wake=60),
@@ -652,7 +652,7 @@ LEVELS = [
       H.saw("Saw3", -84, 14, 10, mount="hang", mount_len=12), H.fan("Fan1", -104, 6, -8),
       H.saw("SawEnd", -120, 0.6, 12, mount="base")),
     # 42: a truck parked past the turrets: shot at in flight, run over where it lands.
-    Parked(251, 1, 2, "Truck", 154, flat(), turret("Bow1", "Bow", 46, 0), turret_on("Launcher1", "RocketLauncher", 60, 6),
+    Parked(182, 1, 2, "Truck", 154, flat(), turret("Bow1", "Bow", 46, 0), turret_on("Launcher1", "RocketLauncher", 60, 6),
            H.bumper("B1", 66, on_path(P10, 66, -1)), shelf("Shelf", 100, under(P10, 100, 2.2 * K), 3),
            H.tnt("Tnt1", 100, under(P10, 100, 2.2 * K) + 2), balloons([(80, 34)], 42), wake=60),
     # 43: a gun level for the car: saws and a vortex that holds the body where the pusher aims.
