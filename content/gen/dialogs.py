@@ -59,22 +59,60 @@ def dialog(name, script, panel_size, children, active=False):
 
 # ------------------------------------------------------------------ the dialogs
 
-def on_off(name, caption, y):
+ROW = [700, 170]      # a row of the settings: caption left, switch right
+SWITCH = [300, 150]
+CAPTION = [380, 130]
+
+
+def face(name, color, caption, active=None):
+    """One look of a switch: its colour and its word."""
+    return node(name, [fill(), image("ui/button", color, imageType="Sliced")], [label(caption, 54)], active=active)
+
+
+def setting_row(name, caption, pos, switch):
+    return node(name, [at(pos, ROW)], [
+        node("Title", [at([-150, 0], CAPTION), text(caption, 60, INK, 0, bestFit=True, minFontSize=36)]), switch])
+
+
+def on_off(name, caption, pos):
     """A row of the settings: a caption and a switch showing ON or OFF."""
-    def face(name, color, t, active=None):
-        return node(name, [fill(), image("ui/button", color, imageType="Sliced")], [label(t)], active=active)
-    switch = node("btn", [at([220, 0], [280, 170]), image("ui/button", WHITE, imageType="Sliced", raycastTarget=True),
+    switch = node("btn", [at([190, 0], SWITCH), image("ui/button", WHITE, imageType="Sliced", raycastTarget=True),
                           {"type": "ButtonONOFF", "ts": ["On", "Off"]},
                           {"type": "Button", "transition": "Scale", "onClick": [call(".", "ButtonONOFF", "Click")]}],
                   [face("On", GREEN, "ON"), face("Off", OFF_GREY, "OFF", active=False)])
-    return node(name, [at([0, y], [760, 180])], [node("Title", [at([-170, 0], [380, 120]), text(caption, 70, INK, 0)]),
-                                                 switch])
+    return setting_row(name, caption, pos, switch)
+
+
+def choice(name, caption, pos, setting, faces):
+    """A row whose switch steps through a comfort setting's values: faces are (colour, word), one per
+    value in the setting's order; a tap shows and stores the next one."""
+    looks = [face("V%d" % i, color, word, active=(i == 0)) for i, (color, word) in enumerate(faces)]
+    switch = node("btn", [at([190, 0], SWITCH), image("ui/button", WHITE, imageType="Sliced", raycastTarget=True),
+                          {"type": "ButtonChoice", "setting": setting, "faces": ["V%d" % i for i in range(len(faces))]},
+                          {"type": "Button", "transition": "Scale", "onClick": [call(".", "ButtonChoice", "Click")]}],
+                  looks)
+    return setting_row(name, caption, pos, switch)
 
 
 def setting():
+    # Two columns of three rows: sound on the left with the bar's speed, what the eyes see on the
+    # right. Each comfort switch names its value, so no meaning rests on colour alone.
+    left, right = -380, 380
+    rows = [-120, 70, 260]
     return dialog("Setting", {"type": "UISetting", "btnMusic": "Panel/Music/btn", "btnSound": "Panel/Sound/btn"},
-                  [900, 720], [title("SETTINGS", -250, [800, 140], 96, 10), on_off("Music", "MUSIC", -40),
-                               on_off("Sound", "SOUND", 170), close_button(call("../..", "UISetting", "ClickExit"))])
+                  [1620, 860], [
+                      title("SETTINGS", -320, [1000, 140], 96, 10),
+                      on_off("Music", "MUSIC", [left, rows[0]]),
+                      on_off("Sound", "SOUND", [left, rows[1]]),
+                      choice("BarSpeed", "BAR SPEED", [left, rows[2]], "bar_speed",
+                             [(BLUE, "NORMAL"), (ORANGE, "SLOW")]),
+                      choice("Blood", "BLOOD", [right, rows[0]], "blood",
+                             [(OFF_GREY, "OFF"), (BLUE, "CARTOON"), (RED, "FULL")]),
+                      choice("Flashes", "SHAKE & FLASH", [right, rows[1]], "flashes",
+                             [(BLUE, "FULL"), (ORANGE, "REDUCED")]),
+                      choice("Gauge", "GAUGE", [right, rows[2]], "gauge",
+                             [(BLUE, "COLOUR"), (ORANGE, "SHAPES")]),
+                      close_button(call("../..", "UISetting", "ClickExit"))])
 
 
 def rate_us():

@@ -430,6 +430,11 @@ def game_scene():
                          'btnFlip': '/Shops/Canvas/HomeRow/btnFlip'}]},
         gui(),
         {'template': 'Managers/Shops'},
+        # The keyboard and a game controller: keys tap the control they stand for (object path
+        # endings, the first on top wins).
+        {'name': 'KeyControls', 'components': [{'type': 'KeyControls', 'strike': ['btnStrike'],
+                                                'confirm': ['btnOk', 'btnContinue', 'btnExit'],
+                                                'back': ['btnClose', 'btnOk']}]},
         {'template': 'Player/UITest'},
     ]}
 

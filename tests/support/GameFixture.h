@@ -38,6 +38,7 @@
 #include "game/ads/AllInOne.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/Cinematic.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/ragdoll/CollisionControl.h"
@@ -61,6 +62,7 @@ inline void ResetGameGlobals() {
   BadLogic::bLoading = false;
   BadLogic::bShowVehicle = false;
   CoinManager::ResetForTests();
+  ComfortSettings::Forget();
 }
 
 template <class Base = ::testing::Test>

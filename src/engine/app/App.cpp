@@ -19,6 +19,7 @@ constexpr bool kInBrowser = false;
 #include <sstream>
 #include <thread>
 
+#include "engine/app/EventPump.h"
 #include "engine/app/Options.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/app/PhysicsDebugView.h"
@@ -57,64 +58,6 @@ bool DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
-}
-
-Key MapKey(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
-  switch (k) {
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_RETURN: return Key::Return;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    default: return Key::Unknown;
-  }
-}
-
-void PumpEvents(Display* display, bool& quit) {
-  SDL_Event e;
-  auto toCanvas = [&](float x, float y) { return display ? display->WindowToCanvas({x, y}) : Vec2{x, y}; };
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT: quit = true; break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          Input::PushPointer({PointerEvent::Type::Down, toCanvas(e.button.x, e.button.y), 0});
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          Input::PushPointer({PointerEvent::Type::Up, toCanvas(e.button.x, e.button.y), 0});
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID)
-          Input::PushPointer({PointerEvent::Type::Move, toCanvas(e.motion.x, e.motion.y), 0});
-        break;
-      case SDL_FINGERDOWN:
-      case SDL_FINGERUP:
-      case SDL_FINGERMOTION: {
-        // Touch coordinates are normalised to the window.
-        int w = 1280, h = 720;
-        if (SDL_Window* win = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(win, &w, &h);
-        Vec2 p = toCanvas(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
-        auto type = e.type == SDL_FINGERDOWN ? PointerEvent::Type::Down
-                    : e.type == SDL_FINGERUP ? PointerEvent::Type::Up
-                                             : PointerEvent::Type::Move;
-        Input::PushPointer({type, p, 1 + static_cast<int>(e.tfinger.fingerId % 8)});
-        break;
-      }
-      case SDL_KEYDOWN:
-        if (!e.key.repeat) Input::PushKey(MapKey(e.key.keysym.sym), true);
-        break;
-      case SDL_KEYUP: Input::PushKey(MapKey(e.key.keysym.sym), false); break;
-      default: break;
-    }
-  }
 }
 
 // The whole file; false when it cannot be read. A directory opens as a stream that reads as
@@ -263,6 +206,8 @@ int OpenDisplayAndAudio(Run& run) {
     }
   }
   Display::SetCurrent(run.display.get());
+  // Controllers only where a window takes the player's input (a headless run is scripted).
+  if (!run.headless) OpenGameControllers();
   AudioSettings as;
   as.headless = run.headless;
   Audio::Init(as);
@@ -515,7 +460,10 @@ int Shutdown(Run& run, int exitCode, const std::vector<std::function<void()>>& h
   if (run.display) run.display->Close();
   if (run.audioUp) Audio::Shutdown();
   if (run.storeOpen) Store::CloseAll();
-  if (run.sdlUp) SDL_Quit();
+  if (run.sdlUp) {
+    CloseGameControllers();
+    SDL_Quit();
+  }
   return exitCode;
 }
 

@@ -10,6 +10,7 @@
 #include "game/flow/AttackPusher.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/Cinematic.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/LevelBonusManager.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/NewBar.h"
@@ -121,8 +122,19 @@ void PlayerControlManager::SetSimSpeed(float v) {
 
 void PlayerControlManager::OnStartPress() {
   RunRecorder::OnBarStart();
-  newBar->Show(true, LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick);
+  ApplyBarSpeed();
   SetSimAttack(1);
+}
+
+void PlayerControlManager::SyncBarSpeed() {
+  if (newBar->IsSwinging()) ApplyBarSpeed();
+}
+
+void PlayerControlManager::ApplyBarSpeed() {
+  NewBar* bar = newBar.get();
+  _barSlow = RunReplay::active() ? RunReplay::code().slowBar : ComfortSettings::barSpeed() == BarSpeed::Slow;
+  float speed = LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick;
+  bar->Show(true, _barSlow ? speed * ComfortSettings::kSlowBarFactor : speed);
 }
 
 void PlayerControlManager::ShowBar(bool b) {

@@ -78,6 +78,10 @@ class PlayerControlManager : public engine::Component {
   static constexpr int Attack = engine::AnimatorStringToHash("Attack");
 
   void OnStartPress();
+  // The bar swings at the speed of the player's bar setting (a replay: the speed its code gives);
+  // a change of the setting takes effect on a bar that is swinging now.
+  void SyncBarSpeed();
+  bool barSlow() const { return _barSlow; }
   void OnFinishPress();
   // The strike with the bar read at barRatio (the tap's reading, or a replay's power). False
   // when the bar was not swinging.
@@ -123,6 +127,7 @@ class PlayerControlManager : public engine::Component {
 
  private:
   void ApplyQuantised(float r);
+  void ApplyBarSpeed();
   // Hands the weapon mount the current pusher's arm rig.
   void GiveGunMount();
   void SetSimAttack(int v);
@@ -133,5 +138,6 @@ class PlayerControlManager : public engine::Component {
   bool _bAddForceed = false;
   bool _bFlipPlayer = false;
   bool _bSlowStrike = false;
+  bool _barSlow = false;
   double _strikeRealTime = -1;
 };

@@ -196,7 +196,7 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
   // level; 0 stands for an attempt on a level below it.
   auto* sm = ScoreManager::Instance;
   c.attemptOnLevel = sm && sm->bPlayMaxLevel ? std::min(31, std::max(1, LevelData::GetCountLevel(c.level))) : 0;
-  c.slowBar = false;
+  c.slowBar = pcm.barSlow();
   c.powerStep = RunCodePowerStep(pcm.ratio);
   c.strikeFrame = s.frame;
   c.introSkip = s.introSkip;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Input.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/screens/GUIManager.h"
 
@@ -175,7 +175,9 @@ Task CameraControl::IeShake() {
     if (auto* c = CamTransform()) {
       float u = Random::Range(-1.1f, 1.1f);
       float v = Random::Range(-1.1f, 1.1f);
-      float a = shakeamout * _shakeStrength;
+      // The reduced setting keeps the shake's course (and its draws of randomness) but not its size.
+      float a = shakeamout * _shakeStrength *
+                (ComfortSettings::flashes() == FlashMode::Reduced ? ComfortSettings::kReducedShake : 1.f);
       c->SetPosition(_posOriginalShake + Vec3(u * a, v * a, 0));
     }
     co_await NextFrame();
@@ -201,7 +203,8 @@ Vec2 CameraControl::AimPoint(const Vec2* p, int count, bool followFirst, float r
 }
 
 void CameraControl::Sync() {
-  if (Input::GetKeyDown(Key::Space)) ShakeCamera();
+  // (No shake on the space bar: it strikes, and a shake draws on the attempt's random stream,
+  // so a strike from the keyboard would fly otherwise than its replay.)
   // Targets that are gone no longer count.
   std::erase_if(listTarget, [](const Ref<Transform>& r) { return !r; });
   if (listTarget.empty()) return;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/physics/Physics.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/PhysicsNames.h"
 #include "game/hazards/EffectTnt.h"
 #include "game/presentation/CreateObjectPooling.h"
@@ -41,16 +42,25 @@ void EffectManager::PlayDust(Vec3 pos) {
   if (auto* p = dusts.get()) p->_ChooseEffect(pos);
 }
 
+CreateObjectPooling* EffectManager::BloodPool(CreateObjectPooling* full) const {
+  switch (ComfortSettings::blood()) {
+    case BloodMode::Off: return nullptr;
+    case BloodMode::Cartoon: return bloodsCartoon.get();
+    case BloodMode::Full: break;
+  }
+  return full;
+}
+
 void EffectManager::PlayBlood(Vec3 pos, Transform* target, Vec3 dir) {
-  if (auto* p = bloods.get()) LandOnGround(p->_ChooseEffect(pos, target, BloodAngle(dir)), pos);
+  if (auto* p = BloodPool(bloods.get())) LandOnGround(p->_ChooseEffect(pos, target, BloodAngle(dir)), pos);
 }
 
 void EffectManager::PlayBloodSaw(Vec3 pos, Transform* target, Vec3 dir) {
-  if (auto* p = bloodSaw.get()) LandOnGround(p->_ChooseEffect(pos, target, BloodAngle(dir)), pos);
+  if (auto* p = BloodPool(bloodSaw.get())) LandOnGround(p->_ChooseEffect(pos, target, BloodAngle(dir)), pos);
 }
 
 void EffectManager::PlayBloodBreak(Vec3 pos, Transform* target, float localAnlge) {
-  if (auto* p = bloodsBreak.get()) LandOnGround(p->_ChooseEffectLocal(pos, target, localAnlge), pos);
+  if (auto* p = BloodPool(bloodsBreak.get())) LandOnGround(p->_ChooseEffectLocal(pos, target, localAnlge), pos);
 }
 
 void EffectManager::PlayGear(Vec3 pos) {
@@ -101,7 +111,7 @@ void EffectManager::ResetPool() {
   for (auto* list : {&tnt1, &tnt3})
     for (auto& r : *list)
       if (auto* e = r.get()) e->gameObject()->SetActive(false);
-  for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get()})
+  for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get(), bloodsCartoon.get()})
     if (p) p->ResetPool();
   for (auto& r : zoneEffects)
     if (auto* z = r.get()) z->Stop();
@@ -128,7 +138,7 @@ void EffectManager::Awake() {
   if (auto* s = parSteam.get()) Warm(s->gameObject());
   // Each pool fills itself when it is first active; make sure they are ready even when a pool
   // object starts inactive.
-  for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get()})
+  for (auto* p : {dusts.get(), bloods.get(), gears.get(), bloodSaw.get(), bloodsBreak.get(), bloodsCartoon.get()})
     if (p) p->khoitao();
 }
 
@@ -142,6 +152,7 @@ FB_REGISTER_COMPONENT(EffectManager) {
   t.Field("gears", &EffectManager::gears);
   t.Field("bloodSaw", &EffectManager::bloodSaw);
   t.Field("bloodsBreak", &EffectManager::bloodsBreak);
+  t.Field("bloodsCartoon", &EffectManager::bloodsCartoon);
   t.Field("parSteam", &EffectManager::parSteam);
   t.Field("tnt1", &EffectManager::tnt1);
   t.Field("tnt3", &EffectManager::tnt3);

@@ -1,7 +1,9 @@
 #pragma once
 // The single entry point of the particle effects: dust, blood, saw blood, joint-break bursts,
 // gears, the vehicle steam, wind streaks and the explosion pools. Every effect is pre-created
-// and recycled; a request that finds no free effect is dropped.
+// and recycled; a request that finds no free effect is dropped. Blood follows the player's blood
+// setting: none when it is off, and the cartoon pool (bright stars, no red) in place of every
+// kind of blood when it is cartoon.
 #include <functional>
 #include <vector>
 
@@ -19,6 +21,7 @@ class EffectManager : public engine::Component {
   static inline EffectManager* Instance = nullptr;
 
   engine::Ref<CreateObjectPooling> dusts, bloods, gears, bloodSaw, bloodsBreak;
+  engine::Ref<CreateObjectPooling> bloodsCartoon;  // the cartoon setting's blood, for every kind
   std::vector<engine::Ref<ZoneEffect>> zoneEffects;        // collected from the children at set-up
   std::vector<engine::Ref<ParBloodBreak>> parBloodBreaks;  // collected from the children at set-up
   engine::Ref<engine::ParticleSystem> parSteam;
@@ -47,5 +50,7 @@ class EffectManager : public engine::Component {
   unsigned frameCalls() const override { return 0; }
 
  private:
+  // The pool a blood request of this kind takes from under the current setting (null: none).
+  CreateObjectPooling* BloodPool(CreateObjectPooling* full) const;
   bool _bPlaySteam = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/flow/BadLogic.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/PhysicsNames.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/ragdoll/FileSetup.h"
@@ -181,9 +182,11 @@ void CollisionControl::_TakeDame(float dame, Vec2 posColl, const char*, bool bTn
 }
 
 Task CollisionControl::delayOnHit(float ratio) {
-  sprStatus->gameObject()->SetActive(true);
+  // Under reduced flashes a flash past the limit is not shown; the hit runs its course unseen.
+  const bool seen = FlashLimiter::Admit();
+  sprStatus->gameObject()->SetActive(seen);
   if (_showbone) {
-    sprHit->gameObject()->SetActive(true);
+    sprHit->gameObject()->SetActive(seen);
     if (_bCanEffect) {
       if (iD == 0) {
         if (bAnim) Presentation::SlowOnHit();

@@ -1,5 +1,6 @@
 #include "game/screens/UISetting.h"
 
+#include "engine/core/Events.h"
 #include "engine/core/Registry.h"
 #include "game/flow/LevelData.h"
 #include "game/presentation/SoundScript.h"
@@ -26,6 +27,7 @@ void UISetting::ChangeMusic(bool b) {
   _bMuteMusic = !b;
   LevelData::SetMuteMusic(_bMuteMusic);
   btnMusic->On(b);
+  engine::EventLog::Emit("setting", {{"name", "music"}, {"value", b ? "on" : "off"}});
   if (auto* s = SoundScript::Instance) s->SyncSetting();
 }
 
@@ -33,6 +35,7 @@ void UISetting::ChangeSound(bool b) {
   _bMuteSound = !b;
   LevelData::SetMuteSound(_bMuteSound);
   btnSound->On(b);
+  engine::EventLog::Emit("setting", {{"name", "sound"}, {"value", b ? "on" : "off"}});
   if (auto* s = SoundScript::Instance) s->SyncSetting();
 }
 

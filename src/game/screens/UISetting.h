@@ -1,5 +1,6 @@
 #pragma once
-// The settings dialog: music and sound switches, stored at once.
+// The settings dialog: music and sound switches and the comfort settings (ButtonChoice rows),
+// each stored at once and sent as a "setting" event.
 #include "engine/core/Object.h"
 
 class ButtonONOFF;

@@ -7,9 +7,11 @@
 #include "engine/services/AdService.h"
 #include "engine/ui/Widgets.h"
 #include "game/flow/CacheScene.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/TaskUtil.h"
 #include "game/scoring/CoinManager.h"
 #include "game/screens/AutoDisableObject.h"
+#include "game/screens/ButtonChoice.h"
 #include "game/screens/ButtonONOFF.h"
 #include "game/screens/ButtonTwoSprite.h"
 #include "game/screens/DialogHub.h"
@@ -257,6 +259,41 @@ TEST_F(Dialogs, MusicSwitchTwiceReturnsAndStoresEachTime) {
   EXPECT_EQ(writes, (std::vector<std::string>{"MUSIC", "MUSIC", "SOUND"}));
   s->ClickExit();
   EXPECT_FALSE(s->gameObject()->activeSelf());
+}
+
+TEST_F(Dialogs, ComfortRowsStepThroughTheirValuesAndStoreEach) {
+  MakeDialogs();
+  UISetting* s = hub->setting.get();
+  gm->ShowSetting(true);
+  Frames(1);
+  struct Row {
+    const char* path;
+    ComfortSettings::Which which;
+    std::vector<int> afterClicks;  // the value after each click, from a fresh install
+  } rows[] = {{"Panel/Blood/btn", ComfortSettings::kBlood, {0, 1, 2}},
+              {"Panel/Flashes/btn", ComfortSettings::kFlashes, {1, 0}},
+              {"Panel/BarSpeed/btn", ComfortSettings::kBarSpeed, {1, 0}},
+              {"Panel/Gauge/btn", ComfortSettings::kGauge, {1, 0}}};
+  for (auto& r : rows) {
+    Transform* go = s->transform().Find(r.path);
+    ASSERT_NE(go, nullptr) << r.path;
+    auto* b = go->gameObject()->GetComponent<ButtonChoice>();
+    ASSERT_NE(b, nullptr) << r.path;
+    const auto& info = ComfortSettings::info(r.which);
+    EXPECT_EQ(b->value(), info.def) << r.path;
+    for (int v : r.afterClicks) {
+      b->Click();
+      EXPECT_EQ(ComfortSettings::Get(r.which), v) << r.path;
+      EXPECT_EQ(TaskUtil::GetString(info.key), info.values[v]) << r.path;
+      for (size_t i = 0; i < b->faces.size(); ++i) EXPECT_EQ(b->faces[i]->activeSelf(), (int)i == v) << r.path;
+    }
+    ComfortSettings::Set(r.which, 1);  // changed elsewhere: the dialog shows it when it opens again
+  }
+  gm->ShowSetting(false);
+  Frames(1);
+  gm->ShowSetting(true);
+  Frames(1);
+  for (auto& r : rows) EXPECT_EQ(s->transform().Find(r.path)->gameObject()->GetComponent<ButtonChoice>()->value(), 1) << r.path;
 }
 
 TEST_F(Dialogs, RatingOpensTheStorePageOnlyForFourOrFiveStars) {
