@@ -61,17 +61,21 @@ def dialog(name, script, panel_size, children, active=False):
 
 ROW = [700, 170]      # a row of the settings: caption left, switch right
 SWITCH = [300, 150]
-CAPTION = [380, 130]
+CAPTION = [360, 130]
 
 
 def face(name, color, caption, active=None):
     """One look of a switch: its colour and its word."""
-    return node(name, [fill(), image("ui/button", color, imageType="Sliced")], [label(caption, 54)], active=active)
+    word = node("Label", [at([0, 0], [SWITCH[0] - 64, SWITCH[1]]),
+                          text(caption, 54, outline=6, bestFit=True, minFontSize=34)])
+    return node(name, [fill(), image("ui/button", color, imageType="Sliced")], [word], active=active)
 
 
 def setting_row(name, caption, pos, switch):
+    # The caption ends a little short of its switch, so that a long one never touches it.
     return node(name, [at(pos, ROW)], [
-        node("Title", [at([-150, 0], CAPTION), text(caption, 60, INK, 0, bestFit=True, minFontSize=36)]), switch])
+        node("Title", [at([-185, 0], CAPTION), text(caption, 60, INK, 0, alignment="MiddleRight", bestFit=True,
+                                                     minFontSize=36)]), switch])
 
 
 def on_off(name, caption, pos):
