@@ -101,9 +101,13 @@ def attempt_controller():
             {'name': 'WindZoneCar', 'active': False,
              'components': [{'type': 'BoxCollider', 'size': [10, 6, 1], 'center': [0, 2.5, 0], 'isTrigger': True},
                             {'type': 'CarWinZone', 'axis': [0, -1], 'velAxis': 0.6, 'maxVel': 3}]},
+            # The gauge in the look the player chose: colour bands, or the same bands marked by shape too.
             {'name': 'Bar', 'position': [BAR_POS[0], BAR_POS[1], 10], 'scale': [BAR_SCALE, BAR_SCALE, 1],
+             'components': [{'type': 'SettingLook', 'setting': 'gauge', 'looks': ['Gauge', 'GaugeShapes']}],
              'children': [
                  {'name': 'Gauge', 'components': [sprite('characters/bar/gauge', 0, SortingLayers.Foreground)]},
+                 {'name': 'GaugeShapes', 'active': False,
+                  'components': [sprite('characters/bar/gauge_shapes', 0, SortingLayers.Foreground)]},
                  {'name': 'Needle', 'components': [
                      {'type': 'NewBar', 'animator': '.', 'pivot': 'Pivot'},
                      {'type': 'Animator', 'controller': 'NewBar', 'keepAnimatorStateOnDisable': True}],

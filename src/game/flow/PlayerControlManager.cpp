@@ -134,7 +134,9 @@ void PlayerControlManager::ApplyBarSpeed() {
   NewBar* bar = newBar.get();
   _barSlow = RunReplay::active() ? RunReplay::code().slowBar : ComfortSettings::barSpeed() == BarSpeed::Slow;
   float speed = LevelData::CurLevel() > 5 ? durationClick + 0.1f : durationClick;
-  bar->Show(true, _barSlow ? speed * ComfortSettings::kSlowBarFactor : speed);
+  // The bar adds its own 0.1 to what it is given; the slow setting slows the whole swing.
+  if (_barSlow) speed = (speed + 0.1f) * ComfortSettings::kSlowBarFactor - 0.1f;
+  bar->Show(true, speed);
 }
 
 void PlayerControlManager::ShowBar(bool b) {

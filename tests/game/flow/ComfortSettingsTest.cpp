@@ -1,11 +1,15 @@
 // The comfort settings: stored at once and read back after a restart, a stored value the game
-// does not know read as the default, and the reduced setting's limit on hit flashes.
+// does not know read as the default, the reduced setting's limit on hit flashes, and the bar's
+// speed in the game scene and in the run code.
 #include <string>
 #include <vector>
 
 #include "GameFixture.h"
 #include "engine/store/Store.h"
 #include "game/flow/ComfortSettings.h"
+#include "game/flow/NewBar.h"
+#include "game/flow/RunCode.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 
 using namespace engine;
@@ -112,5 +116,54 @@ TEST_F(Comfort, ReducedFlashesStartAtMostThreeTimesInAnySecond) {
     EXPECT_GE(shown.size(), 11u) << "the limit lets flashes through again as each second passes";
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The bar's speed in the real game scene: the slow setting swings the needle slower, and the
+// attempt's run code says which speed the bar had.
+class BarSpeedScene : public GameSceneTest<::testing::TestWithParam<BarSpeed>> {
+ protected:
+  void BeforeScene() override { ComfortSettings::SetBarSpeed(GetParam()); }
+  // Frames of the real loop the needle takes from reaching an edge to reaching one four times more.
+  int FramesForFourEdges() {
+    int edges = -1;
+    bool out = pcm->newBar->GetRatio() > 0.9f;
+    int f = 0;
+    for (int n = 0; n < 60 * 60 && edges < 4; ++n) {
+      if (edges >= 0) ++f;
+      Frames(1);
+      bool now = pcm->newBar->GetRatio() > 0.9f;
+      if (now && !out) ++edges;
+      out = now;
+    }
+    return f;
+  }
+};
+
+TEST_P(BarSpeedScene, TheBarSwingsAtItsSpeedAndTheRunCodeSaysWhich) {
+  const bool slow = GetParam() == BarSpeed::Slow;
+  ASSERT_TRUE(pcm->newBar->IsSwinging());
+  EXPECT_EQ(pcm->barSlow(), slow);
+  const int before = FramesForFourEdges();
+  // A change while the bar swings takes effect on it.
+  ComfortSettings::SetBarSpeed(slow ? BarSpeed::Normal : BarSpeed::Slow);
+  pcm->SyncBarSpeed();
+  EXPECT_EQ(pcm->barSlow(), !slow);
+  const int after = FramesForFourEdges();
+  const double normal = slow ? after : before, slowed = slow ? before : after;
+  EXPECT_NEAR(normal / slowed, ComfortSettings::kSlowBarFactor, 0.05) << normal << " vs " << slowed << " frames";
+
+  ComfortSettings::SetBarSpeed(GetParam());
+  pcm->SyncBarSpeed();
+  ASSERT_TRUE(pcm->Strike(1.0f));
+  Frames(2);
+  RunCodeDecoded d = DecodeRunCode(RunRecorder::Code(), RunReplay::Limits());
+  ASSERT_TRUE(d.ok()) << d.message;
+  EXPECT_EQ(d.code.slowBar, slow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, BarSpeedScene, ::testing::Values(BarSpeed::Normal, BarSpeed::Slow));
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The comfort settings in a full-power flight of the real game scene: the blood setting picks
 // which blood shows (none at all when off), and under reduced flashes the body's hit flashes
-// start at most three times in any second, while the full setting flashes more often than that.
+// start at most three times in any second, while the full setting flashes more often than that;
+// the gauge shows the look the player chose.
 #include <algorithm>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/flow/ComfortSettings.h"
+#include "game/flow/NewBar.h"
 #include "game/presentation/CreateObjectPooling.h"
 #include "game/presentation/EffectManager.h"
 
@@ -88,5 +90,26 @@ TEST_P(ComfortFlight, BloodAndFlashesFollowTheSettings) {
 INSTANTIATE_TEST_SUITE_P(Settings, ComfortFlight,
                          ::testing::Values(Case{BloodMode::Off, FlashMode::Reduced}, Case{BloodMode::Cartoon, FlashMode::Full},
                                            Case{BloodMode::Full, FlashMode::Full}));
+
+}  // namespace
+
+namespace {
+
+class ComfortScene : public GameSceneTest<> {};
+
+TEST_F(ComfortScene, TheGaugeShowsTheChosenLookAndFollowsAChange) {
+  Transform* bar = pcm->newBar->transform().parent();
+  Transform* colourT = bar->Find("Gauge");
+  Transform* shapesT = bar->Find("GaugeShapes");
+  ASSERT_TRUE(colourT && shapesT);
+  GameObject* colour = colourT->gameObject();
+  GameObject* shapes = shapesT->gameObject();
+  for (GaugeLook look : {GaugeLook::Colour, GaugeLook::Shapes, GaugeLook::Colour}) {
+    ComfortSettings::SetGauge(look);
+    Frames(1);
+    EXPECT_EQ(colour->activeSelf(), look == GaugeLook::Colour);
+    EXPECT_EQ(shapes->activeSelf(), look == GaugeLook::Shapes);
+  }
+}
 
 }  // namespace
