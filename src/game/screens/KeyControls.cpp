@@ -27,7 +27,11 @@ float KeyControls::Steer() {
   if (Input::GetKey(Key::Left) || Input::GetKey(Key::PadLeft)) h -= 1;
   if (Input::GetKey(Key::Right) || Input::GetKey(Key::PadRight)) h += 1;
   float x = Input::stick().x;
-  if (h == 0 && std::fabs(x) > g_stickDeadZone) h = (x - std::copysign(g_stickDeadZone, x)) / (1 - g_stickDeadZone);
+  if (h == 0 && std::fabs(x) > g_stickDeadZone) {
+    h = (x - std::copysign(g_stickDeadZone, x)) / (1 - g_stickDeadZone);
+    // In halves: a stick's small wobbles would each be a change of the attempt's input.
+    h = std::round(h * 2) / 2;
+  }
   return h;
 }
 

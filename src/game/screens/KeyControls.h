@@ -5,7 +5,8 @@
 //   Space, Return, the pad's A            the strike control; Return and A also the OK or
 //                                          continue control of what is open (confirm)
 //   Esc, the pad's B or Back              the close control of what is open (back)
-//   the arrows, the pad's d-pad or stick  the fan's on-screen joystick, left and right
+//   the arrows, the pad's d-pad or stick  the fan's on-screen joystick, left and right (the stick in
+//                                          halves past its dead zone)
 // The game pauses while the window has lost the focus and goes on when it comes back (unless
 // something else paused it meanwhile). Full screen (F11, Alt+Return) is the engine's.
 #include <string>

@@ -89,7 +89,8 @@ TEST_F(Keys, ArrowsPadAndStickSteerTheFansJoystick) {
   } cases[] = {
       {{Key::Left}, {}, -1},   {{Key::Right}, {}, 1},        {{Key::PadLeft}, {}, -1},
       {{Key::Left, Key::Right}, {}, 0},                     {{}, {0.2f, 0.9f}, 0},  // inside the dead zone
-      {{}, {1, 0}, 1},         {{}, {-0.65f, 0}, -0.5f},    {{Key::Right}, {-1, 0}, 1},  // keys before the stick
+      {{}, {1, 0}, 1},         {{}, {-0.65f, 0}, -0.5f},    {{}, {0.9f, 0}, 1},  // the stick in halves
+      {{Key::Right}, {-1, 0}, 1},                                                   // keys before the stick
   };
   for (auto& c : cases) {
     for (Key k : c.held) Input::PushKey(k, true);
