@@ -14,9 +14,20 @@
 // Prints per run the real-time factor (game seconds simulated per wall second), the frame cost
 // median and p99, and the heap allocations during the flight (strike + 1 s up to the end of the
 // attempt, the result screen's frame not included), counted for the frame loop's (main) thread
-// and for all threads. The last line is
+// and for all threads. These runs keep the engine's phase profiler off (it costs a tenth of a frame
+// and more); where the frame's time goes comes from one more run with it on. The last line is
 //   real-time factor: X
-// for the run with rendering off.
+// for the runs with rendering off.
+//
+//   attempt_bench --load [--runs N] [--window] [--level N]
+//
+// The figures a player feels while the game loads, each the median of N runs (default 5) of the
+// game start to the second level's play screen (a full strike, the result screen's exit, the next
+// level): start-up to the end of the first frame, the frame that activates the game scene, the
+// longest frame from the activation to the play screen and from the result screen to the next
+// level's play screen, the atlas pages' bytes and the sprites' own rasters, and the peak resident
+// memory. Once without drawing (as the headless game runs) and once drawing every frame at
+// 1280x720 off-screen, or with --window in a real window (a display is needed).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +41,8 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -120,6 +133,39 @@ struct FrameTimer : EngineSystem {
   long flightAllocs = 0, flightFramesWithAllocs = 0;          // all threads
   long flightMainAllocs = 0, flightFramesWithMainAllocs = 0;  // the frame loop's thread
   int peakProjectiles = 0;  // most projectiles out at once during the attempt
+  // Load figures (--load): milliseconds from the game's start to the end of its first frame, of
+  // the frame that activated the game scene, the longest frame from there to the play screen,
+  // from the result screen to the next level's play screen, and any other frame. A frame here runs
+  // from the end of the one before to its own end: the scene switch at a frame's start counts in it.
+  double lastEndMs = 0, startMs = 0, firstFrameMs = -1, activationMs = 0, toPlayMaxMs = 0, levelChangeMaxMs = 0, otherMaxMs = 0;
+  int loadPhase = 0;  // 0 boot, 1 activation to play screen, 2 attempt, 3 result to the next play screen, 4 after
+  bool activationFrame = false, phaseEndsHere = false;
+  size_t atlasBytes = 0, rasterBytes = 0;
+  int atlasPages = 0;
+  void LoadFrame() {
+    const double now = NowMs(), ms = now - lastEndMs;
+    lastEndMs = now;
+    if (firstFrameMs < 0) {
+      firstFrameMs = NowMs() - startMs;
+    } else if (activationFrame) {
+      activationMs = ms;
+      toPlayMaxMs = std::max(toPlayMaxMs, ms);
+    } else if (loadPhase == 1) {
+      toPlayMaxMs = std::max(toPlayMaxMs, ms);
+    } else if (loadPhase == 3) {
+      levelChangeMaxMs = std::max(levelChangeMaxMs, ms);
+    } else {
+      otherMaxMs = std::max(otherMaxMs, ms);
+    }
+    activationFrame = false;
+    if (phaseEndsHere) ++loadPhase;
+    phaseEndsHere = false;
+    if (Renderer* r = Renderer::Current()) {
+      atlasBytes = std::max(atlasBytes, r->textures().Bytes());
+      rasterBytes = std::max(rasterBytes, r->sprites().rasterBytes());
+      atlasPages = std::max(atlasPages, r->textures().Count());
+    }
+  }
   struct Begin : EngineSystem {
     FrameTimer* t = nullptr;
     void OnFrameBegin() override {
@@ -129,8 +175,13 @@ struct FrameTimer : EngineSystem {
     }
     int order() const override { return -100000; }
   } begin;
+  bool load = false;
   void OnFrameEnd() override {
     double ms = NowMs() - start;
+    if (load) {
+      LoadFrame();
+      return;
+    }
     long allocs = alloccount::All() - allocStart;
     long mainAllocs = alloccount::Total() - mainAllocStart;
     if (inAttempt && !endFrame) {
@@ -174,13 +225,20 @@ void PerfControl(bool on) {
   const char* cmd = on ? "enable\n" : "disable\n";
   if (write(g_perfCtl, cmd, std::strlen(cmd)) < 0) g_perfCtl = -1;
 }
-bool g_render = false;
+bool g_render = false, g_profileOn = false;
 bool g_ultimate = false;
 std::unique_ptr<Renderer> g_renderer;
 std::unique_ptr<RenderSystem> g_renderSystem;
 
-int RunChild(bool render, const std::string& dir, int level) {
+// Child modes: off / on (the attempt, drawing off or on), profile (off, with the phase profiler),
+// load-off / load-on / load-window (the load figures).
+int RunChild(const std::string& mode, const std::string& dir, int level) {
+  const bool load = mode.rfind("load-", 0) == 0;
+  const bool window = mode == "load-window";
+  const bool render = mode == "on" || mode == "load-on";
   g_render = render;
+  g_profileOn = mode == "profile";
+  g_timer.load = load;
   g_timer.begin.t = &g_timer;
   g_timer.frameMs.reserve(1 << 16);  // an attempt is a few thousand frames
   App::OnStartup([](const AppContext&) {
@@ -195,12 +253,30 @@ int RunChild(bool render, const std::string& dir, int level) {
     Engine::Get().AddSystem(&g_timer.begin);
     Engine::Get().AddSystem(&g_timer);
     EventLog::AddListener([](std::string_view type, const EventField* f, size_t n, std::string_view) {
+      auto has = [&](std::string_view key, std::string_view text, int64_t num) {
+        for (size_t i = 0; i < n; ++i)
+          if (f[i].key == key && (text.empty() ? f[i].i == num : f[i].s == text)) return true;
+        return false;
+      };
+      if (g_timer.load) {
+        FrameTimer& t = g_timer;
+        if (type == "scene" && has("index", {}, 1)) {
+          t.activationFrame = true;
+          t.loadPhase = 1;
+        } else if (type == "screen" && has("name", "play", 0) && (t.loadPhase == 1 || t.loadPhase == 3) &&
+                   std::any_of(f, f + n, [](const EventField& e) { return e.key == "active" && e.b; })) {
+          t.phaseEndsHere = true;  // this frame still counts in the phase
+        } else if (type == "result" && t.loadPhase == 2) {
+          t.loadPhase = 3;
+        }
+        return;
+      }
       if (type == "scene") {
         for (size_t i = 0; i < n; ++i)
           if (f[i].key == "index" && f[i].i == 1) {
             g_timer.inAttempt = true;
             g_stepsAtStart = Engine::Get().fixedStepCount();
-            Engine::Get().profile = &g_profile;
+            if (g_profileOn) Engine::Get().profile = &g_profile;
             PerfControl(true);
           }
       } else if (type == "strike") {
@@ -226,7 +302,11 @@ int RunChild(bool render, const std::string& dir, int level) {
     std::ofstream s(script);
     s << "wait-event scene index=1\nwait-bar 0.95\ntap btnStrike\n";
     if (g_ultimate) s << "wait 1.5\ntap btnItem2\n";
-    s << "wait-event attempt_end\n";
+    if (load)  // through the result screen to the next level's play screen (as the headless demo)
+      s << "wait-event result\nwait 3\ntap btnExit\nwait-event coins\nwait 2\nif-shown btnAdClose\n"
+           "tap-if btnAdClose\nend\nwait 3\n";
+    else
+      s << "wait-event attempt_end\n";
   }
   std::string save = dir + "/save";
   {
@@ -238,11 +318,23 @@ int RunChild(bool render, const std::string& dir, int level) {
     for (auto& a : sets) sv.push_back(a.c_str());
     if (App::Main(static_cast<int>(sv.size()), sv.data()) != 0) return 1;
   }
-  std::vector<std::string> args = {"flingbody", "--headless", "--save-dir", save, "--script", script, "--seed", "7",
+  std::vector<std::string> args = {"flingbody", "--save-dir", save, "--script", script, "--seed", "7",
                                    "--frame-time", "0.0166666666666667"};
+  if (!window) args.insert(args.begin() + 1, "--headless");
   std::vector<const char*> argv;
   for (auto& a : args) argv.push_back(a.c_str());
+  g_timer.startMs = NowMs();
   int rc = App::Main(static_cast<int>(argv.size()), argv.data());
+  if (load) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    const FrameTimer& t = g_timer;
+    std::printf("LOAD rc=%d first=%.3f activation=%.3f toPlay=%.3f levelChange=%.3f other=%.3f atlas=%zu raster=%zu "
+                "pages=%d rss=%ld reached=%d\n",
+                rc, t.firstFrameMs, t.activationMs, t.toPlayMaxMs, t.levelChangeMaxMs, t.otherMaxMs, t.atlasBytes,
+                t.rasterBytes, t.atlasPages, static_cast<long>(ru.ru_maxrss), t.loadPhase >= 4 ? 1 : 0);
+    return rc;
+  }
   std::vector<double> ms = g_timer.frameMs;
   std::sort(ms.begin(), ms.end());
   auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
@@ -307,12 +399,86 @@ Result RunMode(const char* self, const char* mode, int level) {
   return r;
 }
 
+struct LoadResult {
+  bool ok = false;
+  int rc = -1, pages = 0, reached = 0;
+  double first = 0, activation = 0, toPlay = 0, levelChange = 0, other = 0;
+  size_t atlas = 0, raster = 0;
+  long rssKb = 0;
+};
+
+LoadResult RunLoad(const char* self, const char* mode, int level) {
+  LoadResult r;
+  std::string cmd = std::string("\"") + self + "\" --child " + mode + " --level " + std::to_string(level) + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char line[1024];
+  while (std::fgets(line, sizeof line, p)) {
+    if (std::sscanf(line,
+                    "LOAD rc=%d first=%lf activation=%lf toPlay=%lf levelChange=%lf other=%lf atlas=%zu raster=%zu "
+                    "pages=%d rss=%ld reached=%d",
+                    &r.rc, &r.first, &r.activation, &r.toPlay, &r.levelChange, &r.other, &r.atlas, &r.raster, &r.pages,
+                    &r.rssKb, &r.reached) == 11)
+      r.ok = r.rc == 0 && r.reached == 1;
+  }
+  pclose(p);
+  return r;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+// Each figure is the median over the runs, with the lowest and highest beside it.
+int LoadFigures(const char* self, int level, int runs, bool window) {
+  std::printf("level %d, %d runs each; milliseconds unless said (median, lowest..highest)\n", level, runs);
+  bool allOk = true;
+  for (const char* mode : {"load-off", window ? "load-window" : "load-on"}) {
+    std::vector<LoadResult> all;
+    for (int i = 0; i < runs; ++i) {
+      LoadResult r = RunLoad(self, mode, level);
+      if (!r.ok) {
+        std::printf("%s: the run did not reach the next level's play screen (exit %d)\n", mode, r.rc);
+        allOk = false;
+        break;
+      }
+      all.push_back(r);
+    }
+    if (all.empty()) continue;
+    auto row = [&](const char* name, const char* unit, auto value) {
+      std::vector<double> v;
+      for (const LoadResult& r : all) v.push_back(value(r));
+      std::sort(v.begin(), v.end());
+      std::printf("  %-62s %9.1f %s (%.1f..%.1f)\n", name, Median(v), unit, v.front(), v.back());
+    };
+    constexpr double kMB = 1024.0 * 1024.0;
+    std::printf("%s\n", std::strcmp(mode, "load-off") == 0 ? "headless, not drawing (as the headless game runs)"
+                         : window ? "in a window (the game's own window and renderer)"
+                                  : "headless, drawing every frame at 1280x720 off-screen");
+    row("start-up to the end of the first frame", "ms", [](const LoadResult& r) { return r.first; });
+    row("the frame that activates the game scene", "ms", [](const LoadResult& r) { return r.activation; });
+    row("longest frame, game scene activation to the play screen", "ms", [](const LoadResult& r) { return r.toPlay; });
+    row("longest frame, result screen to the next level's play screen", "ms",
+        [](const LoadResult& r) { return r.levelChange; });
+    row("longest frame otherwise (after the first)", "ms", [](const LoadResult& r) { return r.other; });
+    row("atlas pages (the most at once)", "  ", [](const LoadResult& r) { return double(r.pages); });
+    row("atlas page bytes in memory (the most at once)", "MB", [&](const LoadResult& r) { return r.atlas / kMB; });
+    row("sprite rasters kept beside the pages", "MB", [&](const LoadResult& r) { return r.raster / kMB; });
+    row("peak resident memory", "MB", [](const LoadResult& r) { return r.rssKb / 1024.0; });
+  }
+  return allOk ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int level = 0;
   bool trace = false;
   const char* child = nullptr;
+  bool loadFigures = false, window = false;
+  int runs = 5;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
       char* end = nullptr;
@@ -328,8 +494,19 @@ int main(int argc, char** argv) {
       trace = true;
     } else if (std::strcmp(argv[i], "--ultimate") == 0) {
       g_ultimate = true;
+    } else if (std::strcmp(argv[i], "--load") == 0) {
+      loadFigures = true;
+    } else if (std::strcmp(argv[i], "--window") == 0) {
+      window = true;
+    } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+      if (runs < 1 || runs > 100) {
+        std::fprintf(stderr, "attempt_bench: --runs expects 1..100\n");
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "usage: attempt_bench [--level N] [--ultimate] [--child on|off [--trace-allocs]]\n");
+      std::fprintf(stderr, "usage: attempt_bench [--level N] [--ultimate] [--child MODE [--trace-allocs]] | --load "
+                           "[--runs N] [--window]\n");
       return 2;
     }
   }
@@ -345,11 +522,12 @@ int main(int argc, char** argv) {
       void* warm[4];
       backtrace(warm, 4);
     }
-    int rc = RunChild(std::strcmp(child, "on") == 0, dir, level);
+    int rc = RunChild(child, dir, level);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return rc;
   }
+  if (loadFigures) return LoadFigures(argv[0], level, runs, window);
   // A shared machine's noise moves a 30 ms run by half: each mode runs several times and the run
   // of median real-time factor is reported, with the spread of all runs.
   struct Runs {
@@ -386,9 +564,14 @@ int main(int argc, char** argv) {
     std::printf("  projectiles in flight at most: %d\n", r.peakProjectiles);
     std::fputs(r.breakdown.c_str(), stdout);
   };
+  Result profiled = RunMode(argv[0], "profile", level);
   std::printf("level %d%s\n", level, g_ultimate ? ", the ultimate used in flight" : "");
   show("rendering off", offRuns);
   show("software rendering 1280x720", onRuns);
+  if (profiled.ok)
+    std::printf("where the frame's time goes (one more run, rendering off, with the phase profiler on: real-time factor "
+                "%.1f):\n%s",
+                profiled.factor, profiled.breakdown.c_str());
   std::printf("real-time factor: %.1f\n", off.ok ? off.factor : 0.0);
   return off.ok && on.ok ? 0 : 1;
 }

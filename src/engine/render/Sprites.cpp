@@ -196,6 +196,13 @@ const Sprite* SpriteLibrary::Find(std::string_view name) const {
   return it == _byName.end() ? nullptr : &it->second->sprite;
 }
 
+size_t SpriteLibrary::rasterBytes() const {
+  size_t n = 0;
+  for (const auto& e : _entries)
+    for (const auto& px : e->pixels) n += px.capacity() * sizeof(uint32_t);
+  return n;
+}
+
 std::vector<const Sprite*> SpriteLibrary::All() const {
   std::vector<const Sprite*> v;
   for (auto& e : _entries) v.push_back(&e->sprite);

@@ -69,6 +69,8 @@ class SpriteLibrary {
   void EnsureLevel(int level);
 
   size_t count() const { return _entries.size(); }
+  // Bytes of the sprites' own rasters kept beside the atlas pages (what the benchmarks report).
+  size_t rasterBytes() const;
   std::vector<const Sprite*> All() const;
 
   // Raw straight-alpha pixels of a sprite at a level, for effects that build variants. Empty

@@ -23,6 +23,12 @@ int TextureStore::Create(int width, int height, bool scratch, std::string label)
   return (int)_pages.size() - 1;
 }
 
+size_t TextureStore::Bytes() const {
+  size_t n = 0;
+  for (const auto& p : _pages) n += p->pixels.capacity() * sizeof(uint32_t);
+  return n;
+}
+
 void TextureStore::Release(int id) {
   TexturePage& p = Page(id);
   p.width = 1;

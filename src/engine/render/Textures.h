@@ -26,6 +26,8 @@ class TextureStore {
   TexturePage& Page(int id) { return *_pages[(size_t)id]; }
   const TexturePage& Page(int id) const { return *_pages[(size_t)id]; }
   int Count() const { return (int)_pages.size(); }
+  // Bytes of pixels the pages hold in memory (what the benchmarks report).
+  size_t Bytes() const;
   // Frees the pixels of a page and marks it empty (its id stays valid and reads as 1x1 clear).
   void Release(int id);
 
