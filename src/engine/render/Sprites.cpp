@@ -268,19 +268,39 @@ void SpriteLibrary::EnsureLevel(int level) {
   std::stable_sort(order.begin(), order.end(), [level](const Entry* a, const Entry* b) {
     return a->sprite.levels[(size_t)level].h > b->sprite.levels[(size_t)level].h;
   });
+  // Shelves first, pages after: each page is then made as tall as the shelves it holds (the
+  // last page of a level is mostly short), so no memory goes to rows that hold nothing.
   const int W = TextureStore::kAtlasWidth, H = TextureStore::kAtlasHeight;
-  int page = -1;
+  struct Placed {
+    Entry* e;
+    int page, x, y;  // page: index among this level's pages
+  };
+  std::vector<Placed> placed;
+  placed.reserve(order.size());
+  std::vector<int> heights;
   std::unique_ptr<ShelfPacker> packer;
   for (Entry* e : order) {
     SpriteRegion& r = e->sprite.levels[(size_t)level];
     int aw = r.w + 4, ah = r.h + 4, x = 0, y = 0;
     if (!packer || !packer->Insert(aw, ah, x, y)) {
-      page = _textures.Create(W, H, false, "art level " + std::to_string(level));
-      _levelPages[level].push_back(page);
       packer = std::make_unique<ShelfPacker>(W, H);
+      heights.push_back(0);
       if (!packer->Insert(aw, ah, x, y)) continue;  // cannot happen: art is capped at 1024
     }
+    heights.back() = packer->usedHeight();
+    placed.push_back({e, (int)heights.size() - 1, x, y});
+  }
+  std::vector<int> pages;
+  for (int h : heights) {
+    pages.push_back(_textures.Create(W, h, false, "art level " + std::to_string(level)));
+    _levelPages[level].push_back(pages.back());
+  }
+  for (const Placed& pl : placed) {
+    Entry* e = pl.e;
+    const int x = pl.x, y = pl.y, page = pages[(size_t)pl.page];
+    SpriteRegion& r = e->sprite.levels[(size_t)level];
     TexturePage& tp = _textures.Page(page);
+    const int PH = tp.height;
     const auto& px = e->pixels[(size_t)level];
     // The art with its edge texels repeated into the two-texel border: art that is opaque up to
     // its edge (tiles, backdrops) then joins its neighbours without seams, and transparent edges
@@ -297,9 +317,9 @@ void SpriteLibrary::EnsureLevel(int level) {
     r.x = x + 2;
     r.y = y + 2;
     r.u0 = (r.x - 1) / (float)W;
-    r.v0 = (r.y - 1) / (float)H;
+    r.v0 = (r.y - 1) / (float)PH;
     r.u1 = (r.x + r.w + 1) / (float)W;
-    r.v1 = (r.y + r.h + 1) / (float)H;
+    r.v1 = (r.y + r.h + 1) / (float)PH;
     float ppu = e->sprite.ppu[(size_t)level];
     r.margin = {1.f / ppu, 1.f / ppu};
   }
