@@ -229,11 +229,13 @@ int OpenDisplayAndAudio(Run& run) {
 
 // Every piece of content the game can reach, loaded now: a damaged file fails the start with its
 // message rather than stopping the game where it is first needed (the boot screen, mid-attempt).
-// The templates, controllers and clips stay cached and every clip is rendered (music would stall
-// its first play otherwise).
+// The templates, controllers and clips stay cached; the clips render beside the frame loop (a
+// sound asked for before its clip is ready is skipped, a loop starts when it is), so nothing
+// waits for the synthesiser.
 bool LoadContent() {
   // Sounds first: a template that names a broken one then fails on the recipe's own message.
-  std::vector<std::string> errors = Audio::PreloadAll();
+  // Every recipe is parsed here; the clips render on worker threads while the boot screen runs.
+  std::vector<std::string> errors = Audio::PreloadAll(/*background=*/true);
   if (!errors.empty()) {
     std::fprintf(stderr, "flingbody: %s\n", errors.front().c_str());
     return false;

@@ -55,12 +55,20 @@ struct State {
   float limiterRelease = 1e-4f;  // per-frame recovery towards 1 (about 0.2 s)
   std::mutex clipsMutex;  // the cache may be asked from a loading thread
   std::map<std::string, std::unique_ptr<detail::ClipData>, std::less<>> clips;  // null: failed
+  // A background preload: its workers and what they render (see Audio::PreloadAll).
+  std::vector<std::thread> workers;
+  std::atomic<bool> stopWorkers{false};
+  std::atomic<int> pending{0};
+  ~State();
 };
 
 State& S() {
   static State s;
   return s;
 }
+
+void StopWorkers(State& s);
+State::~State() { StopWorkers(*this); }
 
 const std::string kEmpty;
 
@@ -73,7 +81,7 @@ float SoftClip(float x) {
 
 // Advances one voice by `frames` output frames without mixing (silent mode).
 void Skip(Voice& v, double frames) {
-  if (!v.active || v.paused) return;
+  if (!v.active || v.paused || !v.clip->Ready()) return;
   double len = static_cast<double>(v.clip->samples.size());
   v.pos += frames * v.step * v.pitch;
   if (v.pos >= len) {
@@ -97,7 +105,7 @@ void MixBlock(State& s, int16_t* out, int frames) {
   std::fill(s.mixBuf, s.mixBuf + frames, 0.f);
   for (int vi = 0; vi < s.voiceCount; ++vi) {
     Voice& v = s.voices[vi];
-    if (!v.active || v.paused) continue;
+    if (!v.active || v.paused || !v.clip->Ready()) continue;
     const int16_t* d = v.clip->samples.data();
     const size_t len = v.clip->samples.size();
     float target = v.mute ? 0.f : v.volume * s.master[static_cast<int>(v.bus)];
@@ -168,7 +176,7 @@ float ClampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 4.f) :
 const std::string& AudioClip::Name() const { return _d ? _d->name : kEmpty; }
 
 float AudioClip::Length() const {
-  return _d && _d->rate > 0 ? static_cast<float>(_d->samples.size()) / static_cast<float>(_d->rate) : 0.f;
+  return IsReady() && _d->rate > 0 ? static_cast<float>(_d->samples.size()) / static_cast<float>(_d->rate) : 0.f;
 }
 
 void Audio::Init(const AudioSettings& settings) {
@@ -226,6 +234,7 @@ void Audio::Init(const AudioSettings& settings) {
 
 void Audio::Shutdown() {
   State& s = S();
+  StopWorkers(s);  // a clip being rendered is finished first
   if (!s.initialised) return;
   if (s.mixerOpen) {
     Mix_HookMusic(nullptr, nullptr);
@@ -258,32 +267,45 @@ struct RenderJob {
   std::string name;
   std::unique_ptr<detail::ClipData> data;  // null on failure
   std::string error;
+  synth::Recipe recipe;
 };
+
+// Reads and parses one recipe (no shared state: any thread). False with `error` set on failure.
+bool ParseJob(RenderJob& job, const std::string& dir) {
+  if (!synth::IsValidClipName(job.name)) {
+    job.error = "audio: bad clip name \"" + job.name + "\"";
+    return false;
+  }
+  std::string error;
+  if (!synth::LoadRecipe(dir, job.name, job.recipe, error)) {
+    job.error = "audio: " + error;
+    return false;
+  }
+  return true;
+}
+
+// Renders a parsed recipe into `out` (its samples, peak and rms; not `ready`).
+bool RenderInto(const synth::Recipe& recipe, const std::string& name, int rate, detail::ClipData& out,
+                std::string& error) {
+  synth::Rendered r = synth::Render(recipe, rate);
+  if (r.samples.empty()) {
+    error = "audio: " + name + " renders to nothing";
+    return false;
+  }
+  out.samples = std::move(r.samples);
+  out.rate = r.rate;
+  out.loop = r.loop;
+  out.peak = r.peak;
+  out.rms = r.rms;
+  return true;
+}
 
 // Loads and renders one clip; touches no shared state, so jobs can run on any thread.
 void RunJob(RenderJob& job, const std::string& dir, int rate) {
-  if (!synth::IsValidClipName(job.name)) {
-    job.error = "audio: bad clip name \"" + job.name + "\"";
-    return;
-  }
-  synth::Recipe recipe;
-  std::string error;
-  if (!synth::LoadRecipe(dir, job.name, recipe, error)) {
-    job.error = "audio: " + error;
-    return;
-  }
-  synth::Rendered r = synth::Render(recipe, rate);
-  if (r.samples.empty()) {
-    job.error = "audio: " + job.name + " renders to nothing";
-    return;
-  }
-  job.data = std::make_unique<detail::ClipData>();
-  job.data->name = job.name;
-  job.data->samples = std::move(r.samples);
-  job.data->rate = r.rate;
-  job.data->loop = r.loop;
-  job.data->peak = r.peak;
-  job.data->rms = r.rms;
+  if (!ParseJob(job, dir)) return;
+  auto data = std::make_unique<detail::ClipData>();
+  data->name = job.name;
+  if (RenderInto(job.recipe, job.name, rate, *data, job.error)) job.data = std::move(data);
 }
 
 // Stores a finished job (unless another thread got there first) and logs its error once.
@@ -292,6 +314,25 @@ const detail::ClipData* Keep(State& s, RenderJob& job) {
   auto [pos, inserted] = s.clips.emplace(job.name, std::move(job.data));
   if (inserted && !job.error.empty()) Log::Error(job.error);
   return pos->second.get();
+}
+
+// Workers beside the frame loop: not in the browser build, which has no threads.
+unsigned WorkerThreads(size_t jobs) {
+#if defined(__EMSCRIPTEN__)
+  (void)jobs;
+  return 1;
+#else
+  return static_cast<unsigned>(std::min<size_t>({jobs, std::max(1u, std::thread::hardware_concurrency()), 4}));
+#endif
+}
+
+// Clips a stopped preload did not reach stay silent.
+void StopWorkers(State& s) {
+  s.stopWorkers = true;
+  for (std::thread& t : s.workers) t.join();
+  s.workers.clear();
+  s.stopWorkers = false;
+  s.pending = 0;
 }
 
 }  // namespace
@@ -303,7 +344,7 @@ AudioClip Audio::GetClip(std::string_view name) {
     auto it = s.clips.find(name);
     if (it != s.clips.end()) return AudioClip(it->second.get());
   }
-  RenderJob job{std::string(name), nullptr, {}};
+  RenderJob job{std::string(name), nullptr, {}, {}};
   RunJob(job, SoundDir(), s.rate);
   return AudioClip(Keep(s, job));
 }
@@ -316,7 +357,7 @@ std::vector<std::string> Audio::Preload(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
       bool queued = false;
       for (const RenderJob& j : jobs) queued = queued || j.name == n;
-      if (!queued && s.clips.find(n) == s.clips.end()) jobs.push_back({n, nullptr, {}});
+      if (!queued && s.clips.find(n) == s.clips.end()) jobs.push_back({n, nullptr, {}, {}});
     }
   }
   const std::string dir = SoundDir();
@@ -325,12 +366,7 @@ std::vector<std::string> Audio::Preload(const std::vector<std::string>& names) {
   auto work = [&] {
     for (size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], dir, rate);
   };
-#if defined(__EMSCRIPTEN__)
-  const unsigned cores = 1;  // the browser build has no threads: the clips render here
-#else
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-#endif
-  size_t threads = std::min<size_t>({jobs.size(), cores, 4});
+  const size_t threads = WorkerThreads(jobs.size());  // the browser build: the clips render here
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
@@ -343,7 +379,7 @@ std::vector<std::string> Audio::Preload(const std::vector<std::string>& names) {
   return errors;
 }
 
-std::vector<std::string> Audio::PreloadAll() {
+std::vector<std::string> Audio::PreloadAll(bool background) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(SoundDir(), ec)) {
@@ -355,11 +391,71 @@ std::vector<std::string> Audio::PreloadAll() {
     return {msg};
   }
   std::sort(names.begin(), names.end());
-  return Preload(names);
+  if (!background || WorkerThreads(names.size()) <= 1) return Preload(names);
+
+  // Parse every recipe here, so a broken one fails the start as before; render on workers.
+  State& s = S();
+  StopWorkers(s);
+  const std::string dir = SoundDir();
+  auto jobs = std::make_shared<std::vector<RenderJob>>();
+  std::vector<std::string> errors;
+  {
+    std::lock_guard<std::mutex> lock(s.clipsMutex);
+    for (const std::string& n : names)
+      if (s.clips.find(n) == s.clips.end()) jobs->push_back({n, nullptr, {}, {}});
+  }
+  std::vector<detail::ClipData*> targets;
+  for (RenderJob& j : *jobs) {
+    if (ParseJob(j, dir)) {
+      j.data = std::make_unique<detail::ClipData>();
+      j.data->name = j.name;
+      j.data->rate = s.rate;
+      j.data->loop = j.recipe.loop;
+      j.data->ready.store(false, std::memory_order_relaxed);
+    } else {
+      errors.push_back(j.error);
+      Log::Error(j.error);
+    }
+    // The clip is valid (not ready) from now on; a failed recipe is remembered as a failure.
+    detail::ClipData* target = j.data.get();
+    std::lock_guard<std::mutex> lock(s.clipsMutex);
+    if (!s.clips.try_emplace(j.name, std::move(j.data)).second) target = nullptr;  // someone else rendered it
+    targets.push_back(target);
+  }
+  // The music first: a loop takes longest to render.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < jobs->size(); ++i)
+    if (targets[i]) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return (*jobs)[a].recipe.isMusic && !(*jobs)[b].recipe.isMusic; });
+  s.pending = static_cast<int>(order.size());
+  auto next = std::make_shared<std::atomic<size_t>>(0);
+  const int rate = s.rate;
+  auto work = [&s, jobs, targets, order, next, rate] {
+    for (size_t k = (*next)++; k < order.size() && !s.stopWorkers; k = (*next)++) {
+      RenderJob& j = (*jobs)[order[k]];
+      detail::ClipData* d = targets[order[k]];
+      std::string error;
+      if (RenderInto(j.recipe, j.name, rate, *d, error)) d->ready.store(true, std::memory_order_release);
+      else Log::Error(error);  // stays silent: never ready
+      --s.pending;
+    }
+  };
+  for (unsigned t = 0; t < WorkerThreads(order.size()); ++t) s.workers.emplace_back(work);
+  return errors;
+}
+
+int Audio::ClipsPending() { return S().pending.load(); }
+
+void Audio::WaitForClips() {
+  State& s = S();
+  for (std::thread& t : s.workers) t.join();
+  s.workers.clear();
 }
 
 void Audio::ClearCache() {
   State& s = S();
+  StopWorkers(s);
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     for (Voice& v : s.voices) v.active = false;
@@ -379,6 +475,7 @@ float Audio::MasterVolume(AudioBus bus) { return S().master[static_cast<int>(bus
 VoiceId Audio::Play(const AudioClip& clip, const VoiceParams& params) {
   State& s = S();
   if (!s.initialised || !clip.IsValid()) return 0;
+  if (!params.loop && !clip.IsReady()) return 0;  // still rendering: a one-shot late is worse than none
   std::lock_guard<std::mutex> lock(s.mutex);
   AdvanceSilent(s);
   int slot = -1;

@@ -4,6 +4,7 @@
 // resampling step, so it can change while a loop plays). Without a device (none found,
 // SDL_AUDIODRIVER=dummy, or headless runs) every call still works and voices advance in time
 // with the frame loop's unscaled clock, so "is playing" means the same in both modes.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,14 +17,19 @@ enum class AudioBus : uint8_t { Effects, Music };
 namespace detail {
 struct ClipData {
   std::string name;
-  std::vector<int16_t> samples;  // mono
+  std::vector<int16_t> samples;  // mono; written once, before `ready`
   int rate = 44100;
   bool loop = false;
   float peak = 0, rms = 0;
+  // False while a worker is still rendering the clip (samples, peak and rms not to be read).
+  std::atomic<bool> ready{true};
+  bool Ready() const { return ready.load(std::memory_order_acquire); }
 };
 }  // namespace detail
 
-// A rendered clip, by name. Cheap to copy; stays valid for the life of the process.
+// A clip, by name. Cheap to copy; stays valid for the life of the process. A clip preloaded in the
+// background is valid (its recipe parsed) before it is ready (rendered): until then it reads as
+// empty and plays nothing.
 class AudioClip {
  public:
   AudioClip() = default;
@@ -31,14 +37,15 @@ class AudioClip {
 
   bool IsValid() const { return _d != nullptr; }
   explicit operator bool() const { return IsValid(); }
+  bool IsReady() const { return _d && _d->Ready(); }
   const std::string& Name() const;
-  float Length() const;   // seconds at normal pitch; 0 when invalid
-  int Samples() const { return _d ? static_cast<int>(_d->samples.size()) : 0; }
+  float Length() const;   // seconds at normal pitch; 0 when invalid or not ready
+  int Samples() const { return IsReady() ? static_cast<int>(_d->samples.size()) : 0; }
   int Frequency() const { return _d ? _d->rate : 0; }
   bool IsLoop() const { return _d && _d->loop; }  // authored to loop without a seam
-  const int16_t* Data() const { return _d ? _d->samples.data() : nullptr; }
-  float Peak() const { return _d ? _d->peak : 0.f; }
-  float Rms() const { return _d ? _d->rms : 0.f; }
+  const int16_t* Data() const { return IsReady() ? _d->samples.data() : nullptr; }
+  float Peak() const { return IsReady() ? _d->peak : 0.f; }
+  float Rms() const { return IsReady() ? _d->rms : 0.f; }
   bool operator==(const AudioClip& o) const { return _d == o._d; }
   const detail::ClipData* data() const { return _d; }
 
@@ -84,7 +91,14 @@ class Audio {
   // Returns the errors (each also logged once), empty when every clip rendered.
   static std::vector<std::string> Preload(const std::vector<std::string>& names);
   // Preloads every recipe in the sound directory (start-up fails on the errors it returns).
-  static std::vector<std::string> PreloadAll();
+  // With `background`, every recipe is parsed now (its errors are returned as before) and the
+  // clips render on worker threads while the caller goes on: a one-shot of a clip not ready yet
+  // is skipped and a loop starts sounding when its clip is ready, so nothing waits for them. The
+  // browser build has no threads and renders them here.
+  static std::vector<std::string> PreloadAll(bool background = false);
+  // Clips of a background preload still rendering; WaitForClips waits until there are none.
+  static int ClipsPending();
+  static void WaitForClips();
   // Stops every voice and forgets rendered clips (tests, content reload).
   static void ClearCache();
 
@@ -92,7 +106,9 @@ class Audio {
   static float MasterVolume(AudioBus bus);
 
   // Starts a clip on a free voice (stealing the oldest one-shot effect when all are busy).
-  // Returns 0 when the clip is invalid, before Init, or when no voice can be had.
+  // Returns 0 when the clip is invalid, before Init, or when no voice can be had, and for a
+  // one-shot of a clip not rendered yet. A loop of a clip not rendered yet takes its voice at
+  // once and starts from the beginning when the clip is ready.
   static VoiceId Play(const AudioClip& clip, const VoiceParams& params = {});
   static void Stop(VoiceId id);
   static void StopAll();

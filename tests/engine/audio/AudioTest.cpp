@@ -135,6 +135,66 @@ TEST_F(AudioSilent, PreloadRendersInParallelTheSameAsOneByOne) {
   }
 }
 
+// Start-up does not wait for the synthesiser: the recipes are parsed at once (a broken one is the
+// start's error, as before) and the clips render on workers, the same samples as rendered alone.
+TEST_F(AudioSilent, BackgroundPreloadParsesNowAndRendersTheSameClipsBeside) {
+  std::vector<std::string> errors = Audio::PreloadAll(/*background=*/true);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("broken.json"), std::string::npos) << errors[0];
+  EXPECT_TRUE(Audio::GetClip("tone1")) << "valid from the start, ready or not";
+  EXPECT_FALSE(Audio::GetClip("broken"));
+  Audio::WaitForClips();
+  EXPECT_EQ(Audio::ClipsPending(), 0);
+  EXPECT_TRUE(Audio::GetClip("tone1").IsReady());
+  EXPECT_NEAR(Audio::GetClip("tone1").Length(), 1.f, 1e-3f);
+
+  Audio::ClearCache();
+  Audio::SetSoundDir(std::string(FB_CONTENT_DIR) + "/sounds");
+  EXPECT_TRUE(Audio::PreloadAll(/*background=*/true).empty());
+  Audio::WaitForClips();
+  for (const char* name : {"music_play", "kick", "ouch1"}) {
+    SCOPED_TRACE(name);
+    AudioClip beside = Audio::GetClip(name);
+    synth::Recipe r;
+    std::string err;
+    ASSERT_TRUE(synth::LoadRecipe(Audio::SoundDir(), name, r, err)) << err;
+    synth::Rendered alone = synth::Render(r, Audio::Frequency());
+    ASSERT_TRUE(beside.IsReady());
+    ASSERT_EQ(beside.Samples(), static_cast<int>(alone.samples.size()));
+    EXPECT_TRUE(std::equal(alone.samples.begin(), alone.samples.end(), beside.Data()));
+  }
+}
+
+// A clip still rendering: a one-shot of it is skipped, a loop of it holds its voice and starts
+// from its beginning once the clip is ready.
+TEST_F(AudioSilent, ClipNotReadySkipsOneShotsAndStartsLoopsWhenReady) {
+  detail::ClipData data;
+  data.name = "later";
+  data.rate = Audio::Frequency();
+  data.loop = true;
+  data.ready.store(false);
+  AudioClip clip(&data);
+  ASSERT_TRUE(clip.IsValid());
+  EXPECT_FALSE(clip.IsReady());
+  EXPECT_EQ(clip.Samples(), 0);
+  EXPECT_EQ(clip.Length(), 0.f);
+  EXPECT_EQ(Audio::Play(clip, {.loop = false}), 0u) << "a one-shot late is worse than none";
+  VoiceId loop = Audio::Play(clip, {.loop = true});
+  ASSERT_NE(loop, 0u);
+  Advance(0.5);
+  EXPECT_TRUE(Audio::IsPlaying(loop));
+  EXPECT_FLOAT_EQ(Audio::Position(loop), 0.f) << "waits for its clip";
+  int16_t out[2 * 256];
+  Audio::MixInto(out, 256);
+  EXPECT_TRUE(std::all_of(std::begin(out), std::end(out), [](int16_t v) { return v == 0; }));
+
+  data.samples.assign(static_cast<size_t>(data.rate), int16_t{1000});  // one second
+  data.ready.store(true, std::memory_order_release);
+  Advance(0.25);
+  EXPECT_NEAR(Audio::Position(loop), 0.25f, 1e-3f);
+  Audio::Stop(loop);
+}
+
 TEST_F(AudioSilent, StealsTheOldestOneShotBeforeAnyLoop) {
   AudioClip clip = Audio::GetClip("tone1");
   VoiceId loop = Audio::Play(clip, {.loop = true});
