@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 namespace {
 fs::path g_root;
 std::unordered_map<std::string, std::shared_ptr<Template>> g_cache;
+// Templates read and parsed ahead of their load by LoadAll's workers: the document, or the error
+// the read or the parse gave (thrown when the load reaches the file, so errors come in order).
+struct Preparsed {
+  Json json;
+  std::string error;
+};
+std::unordered_map<std::string, Preparsed> g_preparsed;
 std::vector<SceneEntry> g_scenes;
 bool g_scenesLoaded = false;
 
@@ -287,10 +294,14 @@ static bool SafeResourcePath(const std::string& p) {
 }
 
 std::shared_ptr<Template> Content::Parse(const std::string& text, const std::string& file) {
+  return ParseTree(ParseText(text, file), file);
+}
+
+std::shared_ptr<Template> Content::ParseTree(Json root, const std::string& file) {
   auto t = std::make_shared<Template>();
   t->_file = file;
   t->_path = file;
-  t->_root = ParseText(text, file);
+  t->_root = std::move(root);
   // Validate by building once, inactive, and throwing the tree away.
   Builder b{file, 0};
   try {
@@ -312,7 +323,15 @@ const Template& Content::Load(const std::string& resourcePath) {
   if (!SafeResourcePath(resourcePath)) throw ContentError("resource path \"" + resourcePath + "\" is not valid");
   fs::path file = Root() / "resources" / (resourcePath + ".json");
   std::string shown = "resources/" + resourcePath + ".json";
-  std::string text = ReadFile(file, shown);
+  Json root;
+  if (auto pre = g_preparsed.find(resourcePath); pre != g_preparsed.end()) {
+    Preparsed p = std::move(pre->second);
+    g_preparsed.erase(pre);
+    if (!p.error.empty()) throw ContentError(p.error);
+    root = std::move(p.json);
+  } else {
+    root = ParseText(ReadFile(file, shown), shown);
+  }
   // Insert a placeholder first so that a template including itself is caught, not recursed.
   static std::vector<std::string> loading;
   for (auto& l : loading)
@@ -320,7 +339,7 @@ const Template& Content::Load(const std::string& resourcePath) {
   loading.push_back(resourcePath);
   std::shared_ptr<Template> t;
   try {
-    t = Parse(text, shown);
+    t = ParseTree(std::move(root), shown);
   } catch (...) {
     loading.pop_back();
     throw;
@@ -341,7 +360,10 @@ const Template* Content::TryLoad(const std::string& resourcePath) {
   }
 }
 
-void Content::ClearCache() { g_cache.clear(); }
+void Content::ClearCache() {
+  g_cache.clear();
+  g_preparsed.clear();
+}
 
 GameObject* Content::Build(const Json& node, const std::string& file, Transform* parent) {
   Builder b{file, 0};
@@ -438,7 +460,40 @@ void Content::LoadAll() {
   }
   if (ec) throw ContentError("resources: cannot list: " + ec.message());
   std::sort(paths.begin(), paths.end());  // the same order, so the same first error, every run
-  for (const std::string& p : paths) Load(p);
+  // Reading and parsing the text is most of the cost and needs nothing of the engine: workers do
+  // it for every file first (not in the browser build, which has no threads); the templates are
+  // then built and checked here, in order.
+#if !defined(__EMSCRIPTEN__)
+  {
+    std::vector<Preparsed> done(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < paths.size(); i = next++) {
+        if (g_cache.count(paths[i]) || !SafeResourcePath(paths[i])) continue;
+        std::string shown = "resources/" + paths[i] + ".json";
+        try {
+          done[i].json = ParseText(ReadFile(dir / (paths[i] + ".json"), shown), shown);
+        } catch (const ContentError& e) {
+          done[i].error = e.what();
+        }
+      }
+    };
+    const size_t threads = std::min<size_t>({paths.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (size_t i = 0; i < paths.size(); ++i)
+      if (!done[i].error.empty() || !done[i].json.is_null()) g_preparsed[paths[i]] = std::move(done[i]);
+  }
+#endif
+  try {
+    for (const std::string& p : paths) Load(p);
+  } catch (...) {
+    g_preparsed.clear();
+    throw;
+  }
+  g_preparsed.clear();
   for (size_t i = 0; i < scenes.size(); ++i) SceneManager::Validate(static_cast<int>(i));
 }
 

@@ -63,6 +63,8 @@ class Content {
   static const Template* TryLoad(const std::string& resourcePath);
   // Parses a JSON text as a template (file is the name used in messages). Throws ContentError.
   static std::shared_ptr<Template> Parse(const std::string& text, const std::string& file);
+  // The same for a document already parsed.
+  static std::shared_ptr<Template> ParseTree(Json root, const std::string& file);
   static void ClearCache();
 
   // Builds the tree under parent (or at the scene root), activates it if active, and returns
