@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -255,14 +257,36 @@ void SpriteLibrary::EnsureLevel(int level) {
   // Drop an earlier packing of this level (art was added since).
   for (int p : _levelPages[level]) _textures.Release(p);
   _levelPages[level].clear();
+  // Rasterising is most of the cost: workers share it (each sprite is its own job; the browser
+  // build has no threads and does it here).
+  std::vector<char> ok(_entries.size(), 1);
+  {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < _entries.size(); i = next++) {
+        Entry& e = *_entries[i];
+        if (e.pixels[(size_t)level].empty()) ok[i] = Rasterise(e, level) ? 1 : 0;
+      }
+    };
+#if defined(__EMSCRIPTEN__)
+    const size_t threads = 1;
+#else
+    const size_t threads = std::min<size_t>({_entries.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+#endif
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+  }
   std::vector<Entry*> order;
-  for (auto& e : _entries) {
-    if (e->pixels[(size_t)level].empty() && !Rasterise(*e, level)) {
+  for (size_t i = 0; i < _entries.size(); ++i) {
+    Entry* e = _entries[i].get();
+    if (!ok[i]) {
       Log::Error("art: " + e->sprite.file + ": rasterising failed");
       e->sprite.levels[(size_t)level] = SpriteRegion{};
       continue;
     }
-    order.push_back(e.get());
+    order.push_back(e);
   }
   // Tallest first packs shelves tightly.
   std::stable_sort(order.begin(), order.end(), [level](const Entry* a, const Entry* b) {
@@ -323,6 +347,11 @@ void SpriteLibrary::EnsureLevel(int level) {
     float ppu = e->sprite.ppu[(size_t)level];
     r.margin = {1.f / ppu, 1.f / ppu};
   }
+  // The pages hold the art now: the sprites' own rasters go (Pixels rasterises one again).
+  for (Entry* e : order) {
+    e->pixels[(size_t)level].clear();
+    e->pixels[(size_t)level].shrink_to_fit();
+  }
 }
 
 const SpriteRegion& SpriteLibrary::Region(const Sprite& s, int level) {
@@ -334,7 +363,11 @@ const std::vector<uint32_t>* SpriteLibrary::Pixels(const Sprite& s, int level) {
   EnsureLevel(level);
   auto it = _byName.find(s.name);
   if (it == _byName.end()) return nullptr;
-  auto& px = it->second->pixels[(size_t)std::clamp(level, 0, Sprite::kLevels - 1)];
+  level = std::clamp(level, 0, Sprite::kLevels - 1);
+  Entry& e = *it->second;
+  auto& px = e.pixels[(size_t)level];
+  // Kept from here on: only the few sprites that effects vary ask for theirs.
+  if (px.empty() && e.sprite.levels[(size_t)level].page >= 0) Rasterise(e, level);
   return px.empty() ? nullptr : &px;
 }
 
