@@ -326,13 +326,19 @@ unsigned WorkerThreads(size_t jobs) {
 #endif
 }
 
-// Clips a stopped preload did not reach stay silent.
+// Clips a stopped preload did not reach stay silent (settled, never ready).
 void StopWorkers(State& s) {
   s.stopWorkers = true;
   for (std::thread& t : s.workers) t.join();
   s.workers.clear();
   s.stopWorkers = false;
   s.pending = 0;
+  std::lock_guard<std::mutex> lock(s.clipsMutex);
+  for (auto& [name, d] : s.clips)
+    if (d && !d->settled.load(std::memory_order_acquire)) {
+      d->settled.store(true, std::memory_order_release);
+      d->settled.notify_all();
+    }
 }
 
 }  // namespace
@@ -412,6 +418,7 @@ std::vector<std::string> Audio::PreloadAll(bool background) {
       j.data->rate = s.rate;
       j.data->loop = j.recipe.loop;
       j.data->ready.store(false, std::memory_order_relaxed);
+      j.data->settled.store(false, std::memory_order_relaxed);
     } else {
       errors.push_back(j.error);
       Log::Error(j.error);
@@ -438,6 +445,8 @@ std::vector<std::string> Audio::PreloadAll(bool background) {
       std::string error;
       if (RenderInto(j.recipe, j.name, rate, *d, error)) d->ready.store(true, std::memory_order_release);
       else Log::Error(error);  // stays silent: never ready
+      d->settled.store(true, std::memory_order_release);
+      d->settled.notify_all();
       --s.pending;
     }
   };
@@ -475,6 +484,8 @@ float Audio::MasterVolume(AudioBus bus) { return S().master[static_cast<int>(bus
 VoiceId Audio::Play(const AudioClip& clip, const VoiceParams& params) {
   State& s = S();
   if (!s.initialised || !clip.IsValid()) return 0;
+  // Silent, nobody hears the wait, and the run must not depend on the workers' speed.
+  if (!clip.IsReady() && s.silent) clip.data()->settled.wait(false, std::memory_order_acquire);
   if (!params.loop && !clip.IsReady()) return 0;  // still rendering: a one-shot late is worse than none
   std::lock_guard<std::mutex> lock(s.mutex);
   AdvanceSilent(s);

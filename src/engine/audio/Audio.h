@@ -23,6 +23,8 @@ struct ClipData {
   float peak = 0, rms = 0;
   // False while a worker is still rendering the clip (samples, peak and rms not to be read).
   std::atomic<bool> ready{true};
+  // True once the worker is done with it, rendered or failed (waited on, see Audio::Play).
+  std::atomic<bool> settled{true};
   bool Ready() const { return ready.load(std::memory_order_acquire); }
 };
 }  // namespace detail
@@ -92,9 +94,11 @@ class Audio {
   static std::vector<std::string> Preload(const std::vector<std::string>& names);
   // Preloads every recipe in the sound directory (start-up fails on the errors it returns).
   // With `background`, every recipe is parsed now (its errors are returned as before) and the
-  // clips render on worker threads while the caller goes on: a one-shot of a clip not ready yet
-  // is skipped and a loop starts sounding when its clip is ready, so nothing waits for them. The
-  // browser build has no threads and renders them here.
+  // clips render on worker threads while the caller goes on: with a device, a one-shot of a clip
+  // not ready yet is skipped and a loop starts sounding when its clip is ready, so the game never
+  // waits for them. Silent (headless), playing a clip waits for its render instead, so that what
+  // is playing, and so the run, never depends on how fast the workers were. The browser build
+  // has no threads and renders them here.
   static std::vector<std::string> PreloadAll(bool background = false);
   // Clips of a background preload still rendering; WaitForClips waits until there are none.
   static int ClipsPending();
@@ -107,8 +111,9 @@ class Audio {
 
   // Starts a clip on a free voice (stealing the oldest one-shot effect when all are busy).
   // Returns 0 when the clip is invalid, before Init, or when no voice can be had, and for a
-  // one-shot of a clip not rendered yet. A loop of a clip not rendered yet takes its voice at
-  // once and starts from the beginning when the clip is ready.
+  // one-shot of a clip not rendered yet (or that failed to render). A loop of a clip not rendered
+  // yet takes its voice at once and starts from the beginning when the clip is ready. Silent, a
+  // clip still rendering is waited for (see PreloadAll).
   static VoiceId Play(const AudioClip& clip, const VoiceParams& params = {});
   static void Stop(VoiceId id);
   static void StopAll();

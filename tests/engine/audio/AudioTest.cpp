@@ -165,34 +165,50 @@ TEST_F(AudioSilent, BackgroundPreloadParsesNowAndRendersTheSameClipsBeside) {
   }
 }
 
-// A clip still rendering: a one-shot of it is skipped, a loop of it holds its voice and starts
-// from its beginning once the clip is ready.
-TEST_F(AudioSilent, ClipNotReadySkipsOneShotsAndStartsLoopsWhenReady) {
+// Silent, playing a clip still rendering waits for it, so that what plays (and how long) never
+// depends on the workers' speed; a clip whose render failed plays nothing and a loop of it holds
+// its voice without sounding.
+TEST_F(AudioSilent, PlayingAClipStillRenderingWaitsForItWhenSilent) {
   detail::ClipData data;
   data.name = "later";
   data.rate = Audio::Frequency();
-  data.loop = true;
   data.ready.store(false);
+  data.settled.store(false);
   AudioClip clip(&data);
   ASSERT_TRUE(clip.IsValid());
   EXPECT_FALSE(clip.IsReady());
   EXPECT_EQ(clip.Samples(), 0);
   EXPECT_EQ(clip.Length(), 0.f);
-  EXPECT_EQ(Audio::Play(clip, {.loop = false}), 0u) << "a one-shot late is worse than none";
-  VoiceId loop = Audio::Play(clip, {.loop = true});
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    data.samples.assign(static_cast<size_t>(data.rate), int16_t{1000});  // one second
+    data.ready.store(true, std::memory_order_release);
+    data.settled.store(true, std::memory_order_release);
+    data.settled.notify_all();
+  });
+  VoiceId v = Audio::Play(clip);
+  worker.join();
+  ASSERT_NE(v, 0u) << "waited for the clip";
+  Advance(0.5);
+  EXPECT_TRUE(Audio::IsPlaying(v));
+  EXPECT_NEAR(Audio::Position(v), 0.5f, 1e-3f);
+  Advance(0.6);
+  EXPECT_FALSE(Audio::IsPlaying(v)) << "its whole second, then done";
+
+  detail::ClipData failed;
+  failed.name = "failed";
+  failed.loop = true;
+  failed.ready.store(false);
+  AudioClip bad(&failed);
+  EXPECT_EQ(Audio::Play(bad, {.loop = false}), 0u);
+  VoiceId loop = Audio::Play(bad, {.loop = true});
   ASSERT_NE(loop, 0u);
   Advance(0.5);
-  EXPECT_TRUE(Audio::IsPlaying(loop));
-  EXPECT_FLOAT_EQ(Audio::Position(loop), 0.f) << "waits for its clip";
+  EXPECT_FLOAT_EQ(Audio::Position(loop), 0.f);
   int16_t out[2 * 256];
   Audio::MixInto(out, 256);
-  EXPECT_TRUE(std::all_of(std::begin(out), std::end(out), [](int16_t v) { return v == 0; }));
-
-  data.samples.assign(static_cast<size_t>(data.rate), int16_t{1000});  // one second
-  data.ready.store(true, std::memory_order_release);
-  Advance(0.25);
-  EXPECT_NEAR(Audio::Position(loop), 0.25f, 1e-3f);
-  Audio::Stop(loop);
+  EXPECT_TRUE(std::all_of(std::begin(out), std::end(out), [](int16_t x) { return x == 0; }));
+  Audio::StopAll();
 }
 
 TEST_F(AudioSilent, StealsTheOldestOneShotBeforeAnyLoop) {
