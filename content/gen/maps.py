@@ -513,7 +513,7 @@ LEVELS = [
       H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
     # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight,
     # two more wait on the long way down after it.
-    L(68, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
+    L(88, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
       H.fan("FanMid", 46, under(P8, 46, 1.5), 8), H.fan("FanHigh", 60, under(P10, 60, 2), -8),
       H.fan("FanFar", 84, under(P10, 84, 2.5), 8), H.fan("FanDown", 100, under(P10, 100, 1.5), -7),
       stack("P", 112, 3), balloons([(70, 34), (92, 31)], 13)),
@@ -565,7 +565,7 @@ LEVELS = [
     # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun), on towers near the
     # flights but out of reach of the ragdoll walking in (tests/game/weapons/turret_reach.py); 24
     # has TNT so the blasts meet the rockets.
-    L(73, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
+    L(75, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
       stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), shelf("Shelf", 36, under(P10, 36), 7),
       balloons([(62, 34)], 23)),
     L(117, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
@@ -584,7 +584,7 @@ LEVELS = [
       H.pull_zone("Vortex3", 66, on_path(P10, 66), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
       H.stop_zone("Net", 124, 0), balloons([(48, 35)], 27)),
     # 28: turrets, TNT and wind together.
-    L(222, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
+    L(225, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
       H.tnt("Tnt1", 52, 6), turret_on("Launcher1", "RocketLauncher", 70, 8), H.push_block("Block1", (56, 25), (76, 25), 0.4),
       turret_on("Gun1", "GunTurret", 96, 4), H.tnt("Tnt2", 110, 6, big=False), H.pull_zone("Vortex", 84, 16, 3 * K, 0.4),
       balloons([(60, 35)], 28)),
@@ -603,25 +603,25 @@ LEVELS = [
     # ceiling, the levels' hazards along the way), the pusher fires its gun in the arenas of the gun
     # levels, and parked vehicles wait at the far end of normal levels to drive into the body.
     # 30: the first ride: the cart, crates, a tower and studs under the roof.
-    V(187, 0, 1, "Cart", "Normal", pyramid("A", -24, 0, 3), column("Tower", -52, 0, 9),
+    V(219, 0, 1, "Cart", "Normal", pyramid("A", -24, 0, 3), column("Tower", -52, 0, 9),
       pegboard("Peg", -76, 8, 5, 3, 6, 4.5), pyramid("B", -104, 0, 4)),
     # 31: a truck parked at the end of the run: it drives into the ragdoll where it lies.
     Parked(200, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), shelf("Shelf0", 40, under(P6, 40, 1.2 * K), 6),
            platform("Shelf", 70, 13, 9), shelf("Shelf2", 104, under(P10, 104, 1.2 * K), 6), balloons([(64, 33)], 31), wake=96),
     # 32: the first gun level: the car, an arena with studs up high the body bounces about in and a
     # vortex that holds it up; the floor stays clear, so the pusher's rounds reach the body.
-    V(125, 1, 1, "Car", "Gun", pegboard("Peg", -46, 10, 4, 2, 8, 4.4), H.pull_zone("Vortex1", -30, 9, 4 * K, 0.5)),
+    V(190, 1, 1, "Car", "Gun", pegboard("Peg", -46, 10, 4, 2, 8, 4.4), H.pull_zone("Vortex1", -30, 9, 4 * K, 0.5)),
     # 33: saws, bumpers and TNT in a new order: bounced off bumpers between saws onto the crates.
-    L(77, 1, 2, flat(), H.bumper("B1", 24, on_path(P6, 24, 0)), H.saw("Saw1", 42, on_path(P8, 42, -1), 10),
+    L(81, 1, 2, flat(), H.bumper("B1", 24, on_path(P6, 24, 0)), H.saw("Saw1", 42, on_path(P8, 42, -1), 10),
       H.tnt("Tnt1", 56, 6), H.bumper("B2", 70, on_path(P10, 70, 2)), H.saw("Saw2", 86, on_path(P10, 86, 1), -11),
       H.tnt("Tnt2", 104, 6, big=False), H.saw("SawEnd", 124, 0.6, 12, mount="base"), balloons([(66, 35)], 33)),
     # 34: the truck's ride through saws on the climb and bumpers under the roof.
-    V(169, 1, 2, "Truck", "Normal", H.saw("Saw1", -12, on_vpath(-12, 1), -10),
+    V(166, 1, 2, "Truck", "Normal", H.saw("Saw1", -12, on_vpath(-12, 1), -10),
       H.saw("Saw2", -26, on_vpath(-26, -1), 11, mount="hang", mount_len=6),
       H.bumper("B1", -44, on_vpath(-44, -2)), H.bumper("B2", -60, on_vpath(-60, -4)),
       H.saw("SawEnd", -92, 0.6, 12, mount="base"), pyramid("A", -116, 0, 3)),
     # 35: a gun level for the cart: fans up high whirl the body round the arena.
-    V(137, 0, 1, "Cart", "Gun", H.fan("Fan1", -16, 16, 8, stand=False), H.fan("Fan2", -42, 6, -8, stand=False),
+    V(130, 0, 1, "Cart", "Gun", H.fan("Fan1", -16, 16, 8, stand=False), H.fan("Fan2", -42, 6, -8, stand=False),
       pegboard("Peg", -48, 9, 2, 2, 7, 5)),
     # 36: a car parked behind saws and fans: what the flight leaves of the body, it runs over.
     Parked(240, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
@@ -629,17 +629,17 @@ LEVELS = [
                                                                 mount_len=10),
            balloons([(70, 34)], 36), wake=60),
     # 37: the car under a roof of TNT and sliding blocks.
-    V(185, 2, 2, "Car", "Normal", H.push_block("Block1", (-16, 3 * K), (-16, on_vpath(-16, 3))),
+    V(270, 2, 2, "Car", "Normal", H.push_block("Block1", (-16, 3 * K), (-16, on_vpath(-16, 3))),
       H.tnt("Tnt1", -38, 20), H.tnt("Tnt2", -42, 20, big=False), platform("Shelf", -40, 17, 8),
       H.push_block("Block2", (-58, 8), (-74, 8), 0.3, 0.8), H.tnt("Tnt3", -96, 6), H.tnt("Tnt4", -100, 6, big=False),
       pyramid("A", -120, 0, 3)),
     # 38: turrets and wind: a tailwind carries the body past bows and a gun, a headwind stops it.
-    L(89, 2, 1, flat(), H.wind_zone("Tail", 26, 9, 18, 12, (1, 0.2), 1.3, 24), turret_on("Bow1", "Bow", 50, 8),
+    L(85, 2, 1, flat(), H.wind_zone("Tail", 26, 9, 18, 12, (1, 0.2), 1.3, 24), turret_on("Bow1", "Bow", 50, 8),
       H.bumper("B1", 62, on_path(P10, 62, 2)), turret_on("Gun1", "GunTurret", 82, 10),
       H.saw("Saw1", 92, on_path(P10, 92, 2), 10), H.wind_zone("Head", 108, 12, 20, 22, (-1, 0), 1.4, 20),
       turret_on("Bow2", "Bow", 120, 4), pyramid("A", 96, 0, 2), balloons([(70, 34)], 38)),
     # 39: a gun level for the truck: TNT stacked in the arena goes off around the body.
-    V(161, 0, 2, "Truck", "Gun", H.tnt("Tnt1", -28, 6), H.tnt("Tnt2", -40, 6), H.tnt("Tnt3", -47, 6, big=False),
+    V(215, 0, 2, "Truck", "Gun", H.tnt("Tnt1", -28, 6), H.tnt("Tnt2", -40, 6), H.tnt("Tnt3", -47, 6, big=False),
       H.bumper("B1", -36, 15), pegboard("Peg", -48, 7, 2, 2, 6, 5)),
     # 40: pull boxes and pull zones drag the body onto saws.
     L(47, 0, 2, flat(), H.pull_zone("Vortex1", 32, on_path(P6, 32, 1), 3.5 * K, 0.6), H.saw("Saw1", 40, 3, 10, mount="base"),
@@ -647,7 +647,7 @@ LEVELS = [
       H.pull_zone("Vortex2", 90, on_path(P10, 90, 2), 4 * K, 0.5), H.saw("Saw3", 98, on_path(P10, 98, 0), 10),
       H.stop_zone("Net", 126, 0), balloons([(58, 35)], 40)),
     # 41: the cart through a wind tunnel: a gust along the roof drives the body at a row of saws.
-    V(97, 1, 1, "Cart", "Normal", H.wind_zone("Gust", -40, 22, 24, 8, (-1, 0), 1.6, 28),
+    V(118, 1, 1, "Cart", "Normal", H.wind_zone("Gust", -40, 22, 24, 8, (-1, 0), 1.6, 28),
       H.saw("Saw1", -20, on_vpath(-20, 0), 10), H.saw("Saw2", -64, 20, -11, mount="hang", mount_len=6),
       H.saw("Saw3", -84, 14, 10, mount="hang", mount_len=12), H.fan("Fan1", -104, 6, -8),
       H.saw("SawEnd", -120, 0.6, 12, mount="base")),
@@ -656,36 +656,36 @@ LEVELS = [
            H.bumper("B1", 66, on_path(P10, 66, -1)), shelf("Shelf", 100, under(P10, 100, 2.2 * K), 3),
            H.tnt("Tnt1", 100, under(P10, 100, 2.2 * K) + 2), balloons([(80, 34)], 42), wake=60),
     # 43: a gun level for the car: saws and a vortex that holds the body where the pusher aims.
-    V(256, 2, 2, "Car", "Gun", H.saw("Saw1", -20, 15, 10, mount="hang", mount_len=5),
+    V(210, 2, 2, "Car", "Gun", H.saw("Saw1", -20, 15, 10, mount="hang", mount_len=5),
       H.pull_zone("Vortex1", -36, 9, 4 * K, 0.5), H.saw("Saw2", -47, 7, -11, mount="pole"), H.bumper("B1", -30, 16)),
     # 44: everything of the hazard levels, thicker.
-    L(88, 2, 1, flat(), H.fan("Fan1", 18, on_path(P8, 18, -3), -8), H.saw("Saw1", 30, on_path(P6, 30, 0), 10),
+    L(101, 2, 1, flat(), H.fan("Fan1", 18, on_path(P8, 18, -3), -8), H.saw("Saw1", 30, on_path(P6, 30, 0), 10),
       H.push_block("Block1", (44, 4), (44, 16), 0.2, 0.6), H.bumper("B1", 56, on_path(P10, 56, 2)),
       H.tnt("Tnt1", 66, 6), H.pull_box("Pull1", 76, on_path(P10, 76, 1)), turret_on("Gun1", "GunTurret", 90, 10),
       H.wind_zone("Lift", 98, 12, 12, 20, (0, 1), 1.0, 16), H.saw("Saw2", 108, on_path(P10, 108, 2), -10),
       H.tnt("Tnt2", 122, 6, big=False), balloons([(72, 36)], 44)),
     # 45: the truck through fans and TNT with a pull zone over the landing.
-    V(165, 0, 2, "Truck", "Normal", H.fan("Fan1", -14, on_vpath(-14, 0), 8), H.fan("Fan2", -30, on_vpath(-30, -1), -8),
+    V(185, 0, 2, "Truck", "Normal", H.fan("Fan1", -14, on_vpath(-14, 0), 8), H.fan("Fan2", -30, on_vpath(-30, -1), -8),
       H.tnt("Tnt1", -48, 20), platform("Shelf", -48, 17, 7), H.pull_zone("Vortex1", -80, 10, 4 * K, 0.5),
       H.tnt("Tnt2", -86, 6), H.tnt("Tnt3", -92, 6, big=False), H.saw("SawEnd", -112, 0.6, 12, mount="base")),
     # 46: a cart parked at the end of a gauntlet of bumpers and TNT.
-    Parked(215, 0, 1, "Cart", 150, flat(), H.bumper("B1", 28, on_path(P6, 28, 0)), H.bumper("B2", 50, on_path(P8, 50, 0)),
+    Parked(230, 0, 1, "Cart", 150, flat(), H.bumper("B1", 28, on_path(P6, 28, 0)), H.bumper("B2", 50, on_path(P8, 50, 0)),
            shelf("Shelf1", 64, under(P8, 64, 2.2 * K), 5), H.tnt("Tnt1", 64, under(P8, 64, 2.2 * K) + 2),
            H.bumper("B3", 82, on_path(P10, 82, -1)), shelf("Shelf2", 102, under(P10, 102, 2.2 * K), 7),
            H.tnt("Tnt2", 100, under(P10, 102, 2.2 * K) + 2), H.tnt("Tnt3", 104, under(P10, 102, 2.2 * K) + 2, big=False), balloons([(60, 35)], 46)),
     # 47: the car down a gauntlet of blades and sliding blocks.
-    V(116, 1, 2, "Car", "Normal", H.saw("Saw1", -10, on_vpath(-10, 0), 10),
+    V(118, 1, 2, "Car", "Normal", H.saw("Saw1", -10, on_vpath(-10, 0), 10),
       H.push_block("Block1", (-24, 6), (-24, on_vpath(-24, 2)), 0.2, 0.6),
       H.saw("Saw2", -36, 22, -11, mount="hang", mount_len=4), H.push_block("Block2", (-50, 20), (-70, 20), 0.3, 0.8),
       H.saw("Saw3", -78, 12, 10, mount="hang", mount_len=14), H.saw("Saw4", -96, 0.6, 12, mount="base"),
       H.bumper("B1", -110, 6), H.saw("SawEnd", -122, 0.6, 12, mount="base")),
     # 48: turrets, wind and saws: the busiest sky of the normal levels.
-    L(98, 1, 2, flat(), turret_on("Bow1", "Bow", 46, 8), H.wind_zone("Tail", 30, 12, 14, 12, (1, 0.3), 1.2, 22),
+    L(101, 1, 2, flat(), turret_on("Bow1", "Bow", 46, 8), H.wind_zone("Tail", 30, 12, 14, 12, (1, 0.3), 1.2, 22),
       H.saw("Saw1", 58, on_path(P10, 58, 2), 10), turret_on("Launcher1", "RocketLauncher", 74, 10),
       turret_on("Gun1", "GunTurret", 98, 8), H.saw("Saw2", 90, on_path(P10, 90, 2), -11), turret_on("Bow2", "Bow", 118, 4),
       H.tnt("Tnt1", 128, 6), balloons([(64, 36)], 48)),
     # 49: the last ride: the truck and the pusher's gun in an arena of everything.
-    V(181, 2, 2, "Truck", "Gun", H.saw("Saw1", -16, 14, 10, mount="hang", mount_len=6),
+    V(246, 2, 2, "Truck", "Gun", H.saw("Saw1", -16, 14, 10, mount="hang", mount_len=6),
       H.fan("Fan1", -30, 14, -8, stand=False), H.bumper("B1", -44, 16), platform("Shelf1", -37, 11, 5),
       H.tnt("Tnt1", -37, 14), H.pull_zone("Vortex1", -40, 7, 3.5 * K, 0.5), H.saw("Saw2", -47, 7, -11, mount="pole"),
       platform("Shelf2", -23, 9, 4), H.tnt("Tnt2", -23, 12, big=False)),
