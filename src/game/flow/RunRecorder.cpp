@@ -35,7 +35,10 @@ struct State {
   uint32_t frame = 0;
   RunCode record;
   bool overflow = false;  // more inputs than a code holds
+  // The code is written when it is read (after the flight), not at each input: writing it makes
+  // strings, and inputs come in flight.
   std::string code;
+  bool codeStale = false;
   // The replay.
   bool replay = false;
   bool quitAtEnd = false;
@@ -152,7 +155,13 @@ void RunRecorder::OnAttemptReset() {
   s.struck = false;
   s.frame = 0;
   s.code.clear();
+  s.codeStale = false;
+  // The inputs' room is kept from attempt to attempt (made once, for as many as a code holds).
+  std::vector<RunInput> inputs = std::move(s.record.inputs);
+  inputs.clear();
+  inputs.reserve(RunCode::kMaxInputs);
   s.record = RunCode{};
+  s.record.inputs = std::move(inputs);
   s.overflow = false;
   s.replayStruck = false;
   s.nextInput = 0;
@@ -205,8 +214,7 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
     c.inputs = s.replayCode.inputs;
     c.introSkip = s.replayCode.introSkip;
   }
-  s.code = EncodeRunCode(c);
-  if (s.code.empty()) Log::Warning("run code: this attempt does not fit a code");
+  s.codeStale = true;
 }
 
 void RunRecorder::OnIntroSkip() {
@@ -220,14 +228,23 @@ void RunRecorder::Input(RunInput::Kind kind, int value) {
   if (s.record.inputs.size() >= static_cast<size_t>(RunCode::kMaxInputs)) {
     s.overflow = true;
     s.code.clear();
+    s.codeStale = false;
     Log::Warning("run code: more inputs than a code holds; this attempt gets no code");
     return;
   }
   s.record.inputs.push_back({kind, s.frame, value});
-  s.code = EncodeRunCode(s.record);
+  s.codeStale = true;
 }
 
-const std::string& RunRecorder::Code() { return S().code; }
+const std::string& RunRecorder::Code() {
+  State& s = S();
+  if (s.codeStale) {
+    s.codeStale = false;
+    s.code = EncodeRunCode(s.record);
+    if (s.code.empty()) Log::Warning("run code: this attempt does not fit a code");
+  }
+  return s.code;
+}
 const RunCode& RunRecorder::Record() { return S().record; }
 uint32_t RunRecorder::Frame() { return S().frame; }
 double RunRecorder::BarStepPhase() { return S().barPhase; }

@@ -12,6 +12,8 @@
 #include "game/flow/LevelBonusManager.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/MapConfigScript.h"
+#include "game/flow/NewBar.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 #include "game/items/ButtonItem.h"
 #include "game/items/FanItem.h"
@@ -345,22 +347,37 @@ TEST_F(Items, TheCountdownsCancelStartsItOverAndTheAttemptStillEnds) {
 }
 
 // The ultimate in a flight touches no heap on the frame loop: its arena, its giant's shapes and
-// the fans were made at set-up, its passes run on pooled tasks.
+// the fans were made at set-up, its passes run on pooled tasks, and the run code takes the item's
+// use and the attack taps without writing itself anew. The strike is the player's (the bar's tap),
+// so the attempt is recorded as a played one is.
 TEST_F(Items, TheUltimatesFlightAllocatesNothingOnTheFrameLoop) {
   if (!FB_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
-  Strike();
+  for (int i = 0; i < 600 && !pcm->newBar->IsSwinging(); ++i) Frames(1);
+  ASSERT_TRUE(pcm->Strike(1.0f));
+  Frames(90);
   alloccount::Reset();
   alloccount::Count(true);
   Btn(2)->Click();
   long beforeLastFrame = 0;
+  int taps = 0;
   for (int i = 0; i < 90 * 60 && !ended; ++i) {
+    if (taps < 2 && bar->untilPhase() == UIItemManager::UntilPhase::Window && !bar->bUntilAttack()) {
+      bar->CallUntilAttack();
+      ++taps;
+    }
     beforeLastFrame = alloccount::Total();
     Frames(1);
   }
   alloccount::Count(false);
   ASSERT_TRUE(ended);
   EXPECT_EQ(beats.size(), 25u);
+  EXPECT_EQ(taps, 2);
   EXPECT_EQ(beforeLastFrame, 0) << "heap allocations in the flight with the ultimate";
+  // The inputs were recorded (the item, then the two taps) and the code holds them.
+  ASSERT_EQ(RunRecorder::Record().inputs.size(), 3u);
+  RunCodeDecoded d = DecodeRunCode(RunRecorder::Code(), RunReplay::Limits());
+  ASSERT_TRUE(d.ok()) << d.message;
+  EXPECT_EQ(d.code.inputs, RunRecorder::Record().inputs);
 }
 
 }  // namespace
