@@ -227,7 +227,9 @@ def gui():
                     gauge_labels(), first_hint(),
                 ]},
                 skip_button(),
-                # Back home from a flight (the attempt is given up): top left, below the banner strip.
+                # Back home from a flight (the attempt is given up): top right, below the banner
+                # strip, apart from the score bar (top left), the item bar (left) and the fan's
+                # joystick (bottom right). The ultimate hides it while its title shows there.
                 {'name': 'Playing', 'active': False, 'components': [full()], 'children': [home_button()]},
                 replay_bar(),
                 # Up and right of the centre, where the camera keeps the resting body clear of it.
@@ -244,10 +246,10 @@ def gui():
     }
 
 def home_button():
-    return {'name': 'btnHome', 'components': [rect([0, 0], [0, 0], [0, 0], [40, common.BANNER_STRIP + 20], [140, 140]),
+    return {'name': 'btnHome', 'components': [rect([1, 0], [1, 0], [1, 0], [-40, common.BANNER_STRIP + 20], [150, 150]),
                                               common.image('ui/round_button', color='#3d9be9'),
                                               {'type': 'Button', 'transition': 'Scale', 'onClick': [call('/GUI', 'GUIManager', 'ToHome')]}],
-            'children': [{'name': 'Icon', 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 4], [86, 80]),
+            'children': [{'name': 'Icon', 'components': [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [0, 4], [92, 86]),
                                                          common.image('ui/home', preserveAspect=True)]}]}
 
 def replay_bar():

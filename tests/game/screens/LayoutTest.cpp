@@ -1,8 +1,8 @@
 // What a player sees on the screens of the real game scene, laid out on the reference canvas:
 // nothing but backdrops in the banner's strip at the top, every label inside its box (the texts
 // the game sets included), the result screen's controls apart and its video offer only with
-// coins to multiply, a locked level that answers a tap, the intro's skip control on top, and the
-// gauge explained.
+// coins to multiply, a locked level that answers a tap, the intro's skip control on top, the
+// gauge explained, and the home control of a flight clear of what else a flight shows.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,6 +19,8 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/flow/TaskUtil.h"
+#include "game/items/ButtonItem.h"
+#include "game/items/UIItemManager.h"
 #include "game/scoring/ButtonLevel.h"
 #include "game/scoring/LevelManager.h"
 #include "game/scoring/ScoreManager.h"
@@ -313,6 +315,39 @@ TEST_F(Layout, TheGaugeIsLabelledAndExplainedUntilTheFirstScoringStrike) {
   gui->ShowPlay(true);
   EXPECT_FALSE(hint->activeInHierarchy());
   EXPECT_TRUE(labels->activeInHierarchy()) << "the labels stay";
+}
+
+// In flight the home control is a thumb's size, answers a tap, and covers nothing of the score,
+// the item bar, the fan's joystick with its fuel and hint, or the rest countdown.
+TEST_F(Layout, TheHomeControlInFlightIsClearOfEverythingElseAFlightShows) {
+  Start(5);
+  gui->OnFinishPress();  // the screens of a flight
+  UIItemManager* items = UIItemManager::Instance;
+  ASSERT_NE(items, nullptr);
+  items->TargetDone();  // the joystick offered, as when the fan has reached the body
+  GameObject* countdown = gui->_panelCountDown.get();  // hidden until the body rests
+  ASSERT_NE(countdown, nullptr);
+  countdown->SetActive(true);
+  Lay();
+  GameObject* home = Obj("GUI/Canvas/Playing/btnHome");
+  ASSERT_TRUE(home && home->activeInHierarchy());
+  Rect h = RectOf(home);
+  EXPECT_GE(std::min(h.width, h.height), 140.f) << "big enough for a thumb";
+  EXPECT_TRUE(h.y >= kBannerStrip && h.x >= 0 && h.x + h.width <= 1920 && h.y + h.height <= 1080);
+  auto where = UISystem::Get().TapPoint("btnHome");
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(UISystem::Get().PressTargetAt(*where), home->GetComponent<Button>());
+
+  std::vector<GameObject*> others{Obj("ScoreCanvas/HUD"), countdown, items->_simpleJoystick.get(), items->tDrag.get()};
+  for (ButtonItem* b : items->btnItems) others.push_back(b->gameObject());
+  for (GameObject* o : others) {
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(o->activeInHierarchy()) << o->Path();
+    for (Graphic* g : o->GetComponentsInChildren<Graphic>()) {
+      if (!g->laidOut()) continue;
+      EXPECT_FALSE(Overlap(h, RectOf(g->gameObject()))) << "the home control covers " << g->gameObject()->Path();
+    }
+  }
 }
 
 }  // namespace
