@@ -4,6 +4,7 @@
 #include "engine/core/Registry.h"
 #include "game/collections/ButtonWeapon.h"
 #include "game/collections/ShopEvents.h"
+#include "game/collections/ShopList.h"
 #include "game/collections/SkinContainer.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
@@ -32,17 +33,8 @@ const PoseData* PoseSimManager::Entry(int id) const {
 }
 
 void PoseSimManager::Awake() {
-  btns = ui->GetComponentsInChildren<ButtonWeapon>(true);
-  bUnLockeds.assign(btns.size(), false);
-  bCanUnlocks.assign(btns.size(), false);
+  btns = ShopList::Bind(*this, *ui, &PoseSimManager::Click, bUnLockeds, bCanUnlocks);
   _cacheID = 999;
-  Ref<PoseSimManager> self = ref<PoseSimManager>();
-  for (size_t i = 0; i < btns.size(); ++i) {
-    btns[i]->index = static_cast<int>(i);
-    btns[i]->Cb = [self](int id, int index) {
-      if (auto* m = self.get()) m->Click(id, index);
-    };
-  }
 }
 
 void PoseSimManager::SyncData() {
@@ -50,38 +42,18 @@ void PoseSimManager::SyncData() {
   PlayerSimulator* sim = pcm ? pcm->playerSimulator : nullptr;
   _curPose = sim ? static_cast<int>(sim->poseStart) : 0;
   int maxLevel = LevelData::MaxLevelUnlocked();
-  for (size_t i = 0; i < btns.size(); ++i) {
-    ButtonWeapon* b = btns[i];
-    const PoseData* r = Entry(b->id);
-    if (!r) continue;
-    bool reached = maxLevel >= r->levelNeedUnlock;
-    bool owned = TaskUtil::GetInt(OwnedKey(*r, b->id), 0) != 0;
-    bCanUnlocks[i] = reached;
-    b->UnlockType(r->typeUnlock, r->valueToUnlock);
-    if (!reached) {
-      bUnLockeds[i] = false;
-      b->Lock(true);
-      b->CanUnLock(false);
-      b->Choose(false);
-      b->Current(false);
-      continue;
-    }
-    bool selected = b->id == _curPose;
+  ShopList::Sync(btns, bUnLockeds, bCanUnlocks, [&](const ButtonWeapon& b) -> std::optional<ShopList::Row> {
+    const PoseData* r = Entry(b.id);
+    if (!r) return std::nullopt;
+    bool selected = b.id == _curPose;
     // The pose the pusher strikes with counts as owned, whatever is stored.
-    if (selected) owned = true;
-    bUnLockeds[i] = owned;
-    b->Lock(false);
-    b->Current(selected && owned);
-    b->CanUnLock(!owned);
-    b->Choose(!selected && owned);
-  }
+    bool owned = selected || TaskUtil::GetInt(OwnedKey(*r, b.id), 0) != 0;
+    return ShopList::Row{r->typeUnlock, r->valueToUnlock, maxLevel >= r->levelNeedUnlock, owned, selected};
+  });
 }
 
 void PoseSimManager::Click(int id, int index) {
-  if (index < 0 || index >= static_cast<int>(btns.size()) || !bCanUnlocks[static_cast<size_t>(index)]) {
-    ShopEvents::Emit(kShop, id, "locked");
-    return;
-  }
+  if (!ShopList::Tappable(kShop, id, index, bCanUnlocks)) return;
   const PoseData* r = Entry(id);
   auto* pcm = PlayerControlManager::Instance;
   if (!r || !pcm || !pcm->playerSimulator) return;

@@ -4,6 +4,7 @@
 #include "game/collections/ButtonWeapon.h"
 #include "game/collections/PayToUnlock.h"
 #include "game/collections/ShopEvents.h"
+#include "game/collections/ShopList.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
@@ -32,17 +33,8 @@ const WeaponData* UIVehicleManager::Entry(int id) const {
 }
 
 void UIVehicleManager::Awake() {
-  btns = root->GetComponentsInChildren<ButtonWeapon>(true);
-  _bUnLockeds.assign(btns.size(), false);
-  _bCanUnlocks.assign(btns.size(), false);
+  btns = ShopList::Bind(*this, *root, &UIVehicleManager::Click, _bUnLockeds, _bCanUnlocks);
   _cacheID = _cacheIndex = 999;
-  Ref<UIVehicleManager> self = ref<UIVehicleManager>();
-  for (size_t i = 0; i < btns.size(); ++i) {
-    btns[i]->index = static_cast<int>(i);
-    btns[i]->Cb = [self](int id, int index) {
-      if (auto* m = self.get()) m->Click(id, index);
-    };
-  }
 }
 
 void UIVehicleManager::OnDestroy() { BadLogic::bShowVehicle = false; }
@@ -50,41 +42,20 @@ void UIVehicleManager::OnDestroy() { BadLogic::bShowVehicle = false; }
 void UIVehicleManager::SyncData() {
   _curVehicle = LevelData::CurVehicle();
   int maxLevel = LevelData::MaxLevelUnlocked();
-  for (size_t i = 0; i < btns.size(); ++i) {
-    ButtonWeapon* b = btns[i];
-    const WeaponData* r = Entry(b->id);
-    if (!r) continue;
-    bool reached = maxLevel >= r->levelToUnlock;
-    // A vehicle that costs nothing is everyone's (it is not sold for "-0").
-    bool owned = LevelData::GetFlag(StoreKeys::Unlocked(r->pathName)) ||
+  ShopList::Sync(btns, _bUnLockeds, _bCanUnlocks, [&](const ButtonWeapon& b) -> std::optional<ShopList::Row> {
+    const WeaponData* r = Entry(b.id);
+    if (!r) return std::nullopt;
+    bool selected = b.id == _curVehicle;
+    // The vehicle in use counts as owned, whatever is stored, and one that costs nothing is
+    // everyone's (it is not sold for "-0").
+    bool owned = selected || LevelData::GetFlag(StoreKeys::Unlocked(r->pathName)) ||
                  (r->typeUnlock == TypeUnlock::Coin && r->valueToUnlock <= 0);
-    _bCanUnlocks[i] = reached;
-    b->UnlockType(r->typeUnlock, r->valueToUnlock);
-    if (!reached) {
-      _bUnLockeds[i] = false;
-      b->Lock(true);
-      b->CanUnLock(false);
-      b->Choose(false);
-      b->Current(false);
-      continue;
-    }
-    bool selected = b->id == _curVehicle;
-    // The vehicle in use counts as owned, whatever is stored.
-    if (selected) owned = true;
-    _bUnLockeds[i] = owned;
-    b->Lock(false);
-    b->Current(selected);
-    b->CanUnLock(!owned);
-    b->Choose(!selected && owned);
-  }
+    return ShopList::Row{r->typeUnlock, r->valueToUnlock, maxLevel >= r->levelToUnlock, owned, selected};
+  });
 }
 
 void UIVehicleManager::Click(int id, int index) {
-  if (index < 0 || index >= static_cast<int>(btns.size())) return;
-  if (!_bCanUnlocks[static_cast<size_t>(index)]) {
-    ShopEvents::Emit(kShop, id, "locked");
-    return;
-  }
+  if (!ShopList::Tappable(kShop, id, index, _bCanUnlocks)) return;
   // The same vehicle twice in a row does nothing (also after a video that did not finish).
   if (id == _cacheID) return;
   const WeaponData* r = Entry(id);

@@ -3,6 +3,7 @@
 #include "engine/core/Registry.h"
 #include "game/collections/ButtonWeapon.h"
 #include "game/collections/ShopEvents.h"
+#include "game/collections/ShopList.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/flow/TaskUtil.h"
@@ -30,17 +31,8 @@ const WeaponData* UIWeaponManager::Entry(int id) const {
 }
 
 void UIWeaponManager::Awake() {
-  btns = root->GetComponentsInChildren<ButtonWeapon>(true);
-  _bUnLockeds.assign(btns.size(), false);
-  _bCanUnlocks.assign(btns.size(), false);
+  btns = ShopList::Bind(*this, *root, &UIWeaponManager::Click, _bUnLockeds, _bCanUnlocks);
   _cacheID = _cacheIndex = 999;
-  Ref<UIWeaponManager> self = ref<UIWeaponManager>();
-  for (size_t i = 0; i < btns.size(); ++i) {
-    btns[i]->index = static_cast<int>(i);
-    btns[i]->Cb = [self](int id, int index) {
-      if (auto* m = self.get()) m->Click(id, index);
-    };
-  }
 }
 
 void UIWeaponManager::Start() { SyncData(); }
@@ -48,37 +40,17 @@ void UIWeaponManager::Start() { SyncData(); }
 void UIWeaponManager::SyncData() {
   _curWeapon = LevelData::CurWeapon();
   int maxLevel = LevelData::MaxLevelUnlocked();
-  for (size_t i = 0; i < btns.size(); ++i) {
-    ButtonWeapon* b = btns[i];
-    const WeaponData* r = Entry(b->id);
-    if (!r) continue;
-    bool reached = maxLevel >= r->levelToUnlock;
-    bool owned = LevelData::GetFlag(StoreKeys::Unlocked(r->pathName));
-    _bCanUnlocks[i] = reached;
-    b->UnlockType(r->typeUnlock, r->valueToUnlock);
-    if (!reached) {
-      _bUnLockeds[i] = false;
-      b->Lock(true);
-      b->CanUnLock(false);
-      b->Choose(false);
-      b->Current(false);
-      continue;
-    }
-    _bUnLockeds[i] = owned;
-    bool selected = b->id == _curWeapon;
-    b->Lock(false);
-    b->Current(selected && owned);
-    b->CanUnLock(!owned);
-    b->Choose(!selected && owned);
-  }
+  // The chosen weapon counts as owned only when its key says so.
+  ShopList::Sync(btns, _bUnLockeds, _bCanUnlocks, [&](const ButtonWeapon& b) -> std::optional<ShopList::Row> {
+    const WeaponData* r = Entry(b.id);
+    if (!r) return std::nullopt;
+    return ShopList::Row{r->typeUnlock, r->valueToUnlock, maxLevel >= r->levelToUnlock,
+                         LevelData::GetFlag(StoreKeys::Unlocked(r->pathName)), b.id == _curWeapon};
+  });
 }
 
 void UIWeaponManager::Click(int id, int index) {
-  if (index < 0 || index >= static_cast<int>(btns.size())) return;
-  if (!_bCanUnlocks[static_cast<size_t>(index)]) {
-    ShopEvents::Emit(kShop, id, "locked");
-    return;
-  }
+  if (!ShopList::Tappable(kShop, id, index, _bCanUnlocks)) return;
   // The same weapon twice in a row does nothing (also after a video that did not finish).
   if (id == _cacheID) return;
   const WeaponData* r = Entry(id);

@@ -27,19 +27,6 @@ FB_REGISTER_COMPONENT(SettingLook) {
   t.Field("looks", &SettingLook::looks);
   t.Require("looks");
   t.Check([](const SettingLook& o, std::string& field, std::string& err) {
-    ComfortSettings::Which w;
-    if (!ButtonChoice::Find(o.setting, w)) {
-      field = "setting";
-      err = "\"" + o.setting + "\" is not a setting (blood, flashes, bar_speed, gauge)";
-      return false;
-    }
-    int n = ComfortSettings::info(w).count;
-    if (static_cast<int>(o.looks.size()) != n) {
-      field = "looks";
-      err = "needs one look per value of \"" + o.setting + "\" (" + std::to_string(n) + "), got " +
-            std::to_string(o.looks.size());
-      return false;
-    }
-    return true;
+    return ButtonChoice::CheckOnePerValue(o.setting, o.looks.size(), "looks", "look", field, err);
   });
 }

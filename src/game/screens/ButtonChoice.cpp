@@ -16,6 +16,24 @@ bool ButtonChoice::Find(const std::string& name, ComfortSettings::Which& out) {
   return false;
 }
 
+bool ButtonChoice::CheckOnePerValue(const std::string& setting, size_t count, const char* listField,
+                                    const char* what, std::string& field, std::string& err) {
+  ComfortSettings::Which w;
+  if (!Find(setting, w)) {
+    field = "setting";
+    err = "\"" + setting + "\" is not a setting (blood, flashes, bar_speed, gauge)";
+    return false;
+  }
+  int n = ComfortSettings::info(w).count;
+  if (static_cast<int>(count) != n) {
+    field = listField;
+    err = std::string("needs one ") + what + " per value of \"" + setting + "\" (" + std::to_string(n) + "), got " +
+          std::to_string(count);
+    return false;
+  }
+  return true;
+}
+
 void ButtonChoice::Awake() { Find(setting, _which); }
 
 void ButtonChoice::OnEnable() { Sync(); }
@@ -40,20 +58,7 @@ FB_REGISTER_COMPONENT(ButtonChoice) {
   t.Field("faces", &ButtonChoice::faces);
   t.Require("faces");
   t.Check([](const ButtonChoice& o, std::string& field, std::string& err) {
-    ComfortSettings::Which w;
-    if (!ButtonChoice::Find(o.setting, w)) {
-      field = "setting";
-      err = "\"" + o.setting + "\" is not a setting (blood, flashes, bar_speed, gauge)";
-      return false;
-    }
-    int n = ComfortSettings::info(w).count;
-    if (static_cast<int>(o.faces.size()) != n) {
-      field = "faces";
-      err = "needs one face per value of \"" + o.setting + "\" (" + std::to_string(n) + "), got " +
-            std::to_string(o.faces.size());
-      return false;
-    }
-    return true;
+    return ButtonChoice::CheckOnePerValue(o.setting, o.faces.size(), "faces", "face", field, err);
   });
   t.Operation("Click", &ButtonChoice::Click);
 }

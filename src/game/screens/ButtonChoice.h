@@ -22,6 +22,11 @@ class ButtonChoice : public engine::Component {
   ComfortSettings::Which which() const { return _which; }
   // The setting of that name; false when there is none.
   static bool Find(const std::string& name, ComfortSettings::Which& out);
+  // The content rule of a list with one entry a value of the named setting (the faces here, a
+  // SettingLook's looks): false with the field and message when the name is no setting or the
+  // list has another length.
+  static bool CheckOnePerValue(const std::string& setting, size_t count, const char* listField, const char* what,
+                               std::string& field, std::string& err);
 
   void Awake() override;
   void OnEnable() override;
