@@ -139,11 +139,12 @@ def weapon_template(w, index):
 
 
 # The weapon list of the attempt controller's mount, in WEAPONS order. The shotgun's price: about
-# eight gun levels' coins (tools/balance/earnings.py: some 30 a level from level 30 on), so that a
-# player who bought the looks as they came can buy it a few levels after it opens.
+# five levels' coins (tools/balance/earnings.py: some 35 a level from level 30 on), so that a
+# player who bought the looks and the car as they came has it three or four levels after it opens,
+# before the next gun level (40).
 WEAPON_LIST = [
     {"pathName": "Pistol", "typeUnlock": "Coin", "valueToUnlock": 0, "levelToUnlock": 0},
-    {"pathName": "Shotgun", "typeUnlock": "Coin", "valueToUnlock": 250, "levelToUnlock": 36},
+    {"pathName": "Shotgun", "typeUnlock": "Coin", "valueToUnlock": 180, "levelToUnlock": 34},
     {"pathName": "Blaster", "typeUnlock": "Video", "valueToUnlock": 0, "levelToUnlock": 42},
 ]
 

@@ -24,8 +24,10 @@ BLUE = "#3d9be9"
 PURPLE = "#7b3fe4"
 GREEN = "#3cc47c"
 
-# The three items in bar order: (stored key of the owned count, coin price, look).
-ITEMS = [("ItemHole", 150, PURPLE), ("ItemFan", 100, BLUE), ("ItemUltimate", 300, ORANGE)]
+# The three items in bar order: (stored key of the owned count, coin price, look). Prices: a few
+# levels' coins each (tools/balance/earnings.py: about 14 a level early on, 35 later); the
+# ultimate's points pay back about a third of it.
+ITEMS = [("ItemHole", 60, PURPLE), ("ItemFan", 40, BLUE), ("ItemUltimate", 120, ORANGE)]
 # How much bigger than the pusher the ultimate character is.
 GIANT = 2.6
 # The ultimate's flow (UIItemManager): approach speed (units per game second; the lunge goes at

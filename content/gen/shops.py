@@ -28,29 +28,30 @@ BACKDROP = "#1b1626d0"
 # Ragdoll outfits by skin id: (how it is bought, coin price or video count, highest unlocked level
 # it needs (0-based), name). Names are the looks of content/gen/skins.py.
 #
-# Prices against earnings (tools/balance/earnings.py: a full strike every attempt, results taken
-# without videos): about 14 coins a level early on, 20 to 30 later; 72 coins after level 5, 138
-# after 10, 455 after 20, 725 after 30. Something new (coins or a video) opens every level or two
-# up to level 26, and a player who buys every coin look as soon as the balance allows gets each
-# within four levels of its opening, the last at level 29.
+# Prices against earnings (tools/balance/earnings.py --levels 50: a full strike every attempt,
+# results taken without videos): about 14 coins a level early on, 20 to 35 later; 72 coins after
+# level 5, 138 after 10, 329 after 20, 619 after 30, 1028 after 40, 1410 after 50. Something new
+# (coins or a video) opens every one to four levels up to level 37 (the vehicles and guns of
+# vehicles.py and guns.py included, the last at 43), and a player who buys every coin thing as
+# soon as the balance allows gets each within four levels of its opening.
 OUTFIT_RULES = [
     ("Coin", 0, 0, "Buddy"),
     ("Coin", 20, 2, "Farmer"),
     ("Video", 1, 4, "Chef"),
     ("Coin", 35, 7, "Pirate"),
-    ("Coin", 50, 13, "Astronaut"),
+    ("Coin", 45, 13, "Astronaut"),
     ("Video", 1, 14, "Clown"),
-    ("Coin", 65, 20, "Knight"),
-    ("Coin", 85, 25, "Zombie"),
+    ("Coin", 60, 20, "Knight"),
+    ("Coin", 75, 28, "Zombie"),
 ]
 # Pusher skins by skin id; the worn skin of a fresh install is 6 (Kicker), the shop's first button.
 PUSHER_RULES = [
     ("Coin", 15, 1, "Rookie"),
     ("Coin", 30, 5, "Shadow"),
     ("Video", 1, 8, "Punk"),
-    ("Coin", 45, 11, "Disco"),
-    ("Coin", 55, 16, "Builder"),
-    ("Coin", 75, 22, "Viking"),
+    ("Coin", 40, 11, "Disco"),
+    ("Coin", 50, 16, "Builder"),
+    ("Coin", 65, 24, "Viking"),
     ("Coin", 0, 0, "Kicker"),
 ]
 PUSHER_ORDER = [6, 0, 1, 2, 3, 4, 5]  # the pusher shop's buttons: the default look first
@@ -66,9 +67,9 @@ REWARDS = [
 POSES = [
     {"poseStart": "KickA", "typeUnlock": "Coin", "valueToUnlock": 0, "levelNeedUnlock": 0},
     {"poseStart": "BoxingA", "typeUnlock": "Coin", "valueToUnlock": 25, "levelNeedUnlock": 3},
-    {"poseStart": "KickB", "typeUnlock": "Coin", "valueToUnlock": 40, "levelNeedUnlock": 9},
+    {"poseStart": "KickB", "typeUnlock": "Coin", "valueToUnlock": 35, "levelNeedUnlock": 9},
     {"poseStart": "BoxingB", "typeUnlock": "Video", "valueToUnlock": 1, "levelNeedUnlock": 12},
-    {"poseStart": "KickC", "typeUnlock": "Coin", "valueToUnlock": 60, "levelNeedUnlock": 18},
+    {"poseStart": "KickC", "typeUnlock": "Coin", "valueToUnlock": 55, "levelNeedUnlock": 18},
 ]
 
 

@@ -437,10 +437,12 @@ def truck():
 VEHICLES = [cart, car, truck]
 
 # The vehicle list of the game scene (VehicleManager.vehiclesData) in shop order: vehicle number
-# (CarControl.idVehicle) = index + 1, the level fields 0-based.
+# (CarControl.idVehicle) = index + 1, the level fields 0-based. The car costs about five levels'
+# coins (tools/balance/earnings.py): a player who bought every look as it came has it a level
+# after it opens.
 VEHICLE_LIST = [
     {"pathName": "Cart", "typeUnlock": "Coin", "valueToUnlock": 0, "levelToUnlock": 0},
-    {"pathName": "Car", "typeUnlock": "Coin", "valueToUnlock": 600, "levelToUnlock": 32},
+    {"pathName": "Car", "typeUnlock": "Coin", "valueToUnlock": 160, "levelToUnlock": 32},
     {"pathName": "Truck", "typeUnlock": "Video", "valueToUnlock": 0, "levelToUnlock": 36},
 ]
 # Where each of them stands once settled on the ground: its root's height above the ground

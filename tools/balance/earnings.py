@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(ROOT, "content", "gen"))
 import guns  # noqa: E402
 import items  # noqa: E402
 import shops  # noqa: E402
+import vehicles  # noqa: E402
 
 # One attempt, as the headless demo plays one: a full strike, the result's exit (which pays), then
 # whatever may cover the next play screen (the advert between levels, the rating dialog).
@@ -88,6 +89,10 @@ def prices():
         if w["levelToUnlock"] > 0:
             out.append((w["levelToUnlock"] + 1, "weapon " + w["pathName"],
                         w["valueToUnlock"] if w["typeUnlock"] == "Coin" else None))
+    for v in vehicles.VEHICLE_LIST:
+        if v["levelToUnlock"] > 0:
+            out.append((v["levelToUnlock"] + 1, "vehicle " + v["pathName"],
+                        v["valueToUnlock"] if v["typeUnlock"] == "Coin" else None))
     for key, price, _ in items.ITEMS:
         out.append((1, "item " + key[4:].lower() + " (each)", price))
     return sorted(out)
