@@ -456,7 +456,8 @@ def vehicle_shop(vehicles):
                            v["levelToUnlock"], (260, 290))
                for i, v in enumerate(vehicles)]
     width = 275 * len(buttons) - 15
-    panel = node("Panel", [at([-40, BANNER_STRIP + 40], [900, 760], (1, 0), (1, 0)), image("ui/panel", INK + "f0", raycast=True, sliced=True)], [
+    # Opaque: the level's world stands right behind it (no dim as over the other shops).
+    panel = node("Panel", [at([-40, BANNER_STRIP + 40], [900, 760], (1, 0), (1, 0)), image("ui/panel", INK, raycast=True, sliced=True)], [
         node("Title", [at([0, -295], [700, 120]), text("VEHICLES", 96, WHITE, 8)]),
         node("List", [at([0, -15], [width, 320])], [node("Row", [fill()], buttons)]),
         node("Hint", [at([0, 195], [820, 56]), text("Try one, pick a seat, ride it", 38, "#cfc8e6", 0)]),

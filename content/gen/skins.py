@@ -75,7 +75,7 @@ OUTFITS = [
                     '<circle cx="17" cy="8" r="2.2" fill="#ffffff"/><circle cx="30" cy="5" r="2.2" fill="#ffffff"/><circle cx="42" cy="9" r="2.2" fill="#ffffff"/>'
                     '<path d="M52 15 L66 8 L64 24 Z" fill="#d62828" stroke="%s" stroke-width="2.5" stroke-linejoin="round"/>'
                     '<path d="M8 13 L56 31" stroke="%s" stroke-width="2.2"/>'
-                    '<ellipse cx="39" cy="26.5" rx="6" ry="5.5" fill="%s"/>' % (INK, INK, INK, INK)),
+                    '<ellipse cx="41.5" cy="26.5" rx="6" ry="5.5" fill="%s"/>' % (INK, INK, INK, INK)),
          chest=_stripes('#d62828', (10, 22, 34, 46))),
     dict(name='Astronaut', shirt=('#f2f4f8', '#c8ccd8'), pants=('#f2f4f8', '#c8ccd8'), shoes=('#8d8a99', '#6f6c7c'),
          buckle='#ff8c42',
@@ -93,8 +93,8 @@ OUTFITS = [
          head_under=''.join('<circle cx="%g" cy="%g" r="9" fill="%s" stroke="%s" stroke-width="2.5"/>' % (x, y, c, INK)
                             for x, y, c in [(2, 14, '#ff6fb5'), (-2, 26, '#3ddc97'), (8, 4, '#3d9be9'),
                                             (55, 14, '#ff6fb5'), (59, 26, '#3ddc97'), (49, 4, '#3d9be9')]),
-         head_over='<circle cx="32" cy="32" r="5.5" fill="#e63946" stroke="%s" stroke-width="2"/>'
-                   '<circle cx="30.5" cy="30.5" r="1.5" fill="#ffffff"/>' % INK,
+         head_over='<circle cx="34.5" cy="32" r="5.5" fill="#e63946" stroke="%s" stroke-width="2"/>'
+                   '<circle cx="33" cy="30.5" r="1.5" fill="#ffffff"/>' % INK,
          chest=''.join('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (x, y, r, c) for x, y, r, c in
                        [(12, 14, 4, '#e63946'), (33, 12, 3.5, '#3d9be9'), (22, 30, 4, '#3ddc97'), (38, 34, 3.5, '#e63946'),
                         (10, 44, 3.5, '#3d9be9'), (28, 50, 4, '#8e5bd6')]) +
@@ -113,9 +113,9 @@ OUTFITS = [
          shoes=('#6b4a2f', '#50371f'),
          head_over=('<path d="M12 8 L24 17" stroke="%s" stroke-width="2.2"/>'
                     '<path d="M14 14 L17 9 M18 16 L21 11 M22 19 L25 14" stroke="%s" stroke-width="1.6"/>'
-                    '<circle cx="39" cy="26" r="4.5" fill="#ffffff" stroke="%s" stroke-width="1.5"/>'
-                    '<circle cx="39.5" cy="26.5" r="1.8" fill="%s"/>'
-                    '<path d="M24.5 38 L27.5 36 L30.5 39 L33.5 36 L36.5 39 L39.5 37" fill="none" stroke="%s" stroke-width="2"/>'
+                    '<circle cx="41.5" cy="26" r="4.5" fill="#ffffff" stroke="%s" stroke-width="1.5"/>'
+                    '<circle cx="42" cy="26.5" r="1.8" fill="%s"/>'
+                    '<path d="M27 38 L30 36 L33 39 L36 36 L39 39 L42 37" fill="none" stroke="%s" stroke-width="2"/>'
                     % (INK, INK, INK, INK, INK)),
          chest=('<path d="M2 50 L8 58 L14 50 L20 58 L26 50 L32 58 L38 50 L44 58 L48 52 L48 60 L2 60 Z" fill="#9ccf7a"/>'
                 '<path d="M30 14 L38 18 L34 26 L28 22 Z" fill="#5e503f" stroke="%s" stroke-width="1.6"/>'
