@@ -87,6 +87,24 @@ void SkinManager::HidePanel() {
 void SkinManager::OnShow() {
   HidePanel();
   _panelPreview->ShowChoose(false);
+  ShowStageOnOpen();
+}
+
+// The stage is never empty when the shop opens: it shows the look tried on last, with the price,
+// lock or wear control its tap showed (a second tap on it still does nothing), or else the worn
+// look with its name alone.
+void SkinManager::ShowStageOnOpen() {
+  SkinContainer* s = Skins();
+  int worn = WornSkin();
+  bool tried = _idCurrent != kNone && _idCurrent != worn && _indexCurrent >= 0 &&
+               _indexCurrent < static_cast<int>(btns.size());
+  int id = tried ? _idCurrent : worn;
+  const ValueUnlock* rule = Entry(id);
+  if (!s || !rule) return;
+  s->ShowPreview(true);
+  s->CreatePreview(id, classSkin == ClassSkin::Player);
+  _panelPreview->SetName(rule->nameDisplay);
+  if (tried) ShowPanel(*rule, _indexCurrent);
 }
 
 void SkinManager::SyncData() {
@@ -123,12 +141,17 @@ void SkinManager::CallBack(int id, int index) {
   _idCurrent = id;
   _indexCurrent = index;
   _curSkin = WornSkin();
-  PanelPreview* p = _panelPreview.get();
-  p->SetName(rule->nameDisplay);
+  _panelPreview->SetName(rule->nameDisplay);
   if (SkinContainer* s = Skins()) {
     s->ShowPreview(true);
     s->CreatePreview(id, classSkin == ClassSkin::Player);
   }
+  bool buyable = ShowPanel(*rule, index);
+  ShopEvents::Emit(shopName(), id, buyable ? "preview" : "locked");
+}
+
+bool SkinManager::ShowPanel(const ValueUnlock& rule, int index) {
+  PanelPreview* p = _panelPreview.get();
   bool owned = bUnlocks[static_cast<size_t>(index)];
   bool buyable = bCanUnlocks[static_cast<size_t>(index)];
   if (owned) {
@@ -138,8 +161,8 @@ void SkinManager::CallBack(int id, int index) {
     p->ShowChoose(true);
   } else if (buyable) {
     p->ShowChoose(false);
-    std::string price = std::to_string(rule->valueToUnlock);
-    if (rule->typeUnlock == TypeUnlock::Video) {
+    std::string price = std::to_string(rule.valueToUnlock);
+    if (rule.typeUnlock == TypeUnlock::Video) {
       p->ShowVideo(true, price);
       p->ShowCoin(false, "");
     } else {
@@ -152,9 +175,9 @@ void SkinManager::CallBack(int id, int index) {
     p->ShowCoin(false, "");
     p->ShowVideo(false, "");
     // The level as the level list and the home screen's caption number it.
-    p->ShowLock(true, "LEVEL " + std::to_string(rule->levelNeedUnlock + 1));
+    p->ShowLock(true, "LEVEL " + std::to_string(rule.levelNeedUnlock + 1));
   }
-  ShopEvents::Emit(shopName(), id, buyable ? "preview" : "locked");
+  return buyable;
 }
 
 // ------------------------------------------------------------------------------------- buying and wearing

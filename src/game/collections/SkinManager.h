@@ -54,6 +54,10 @@ class SkinManager : public engine::Component {
   const ValueUnlock* Entry(int id) const;
   int WornSkin() const;
   void HidePanel();
+  // The price, lock or wear control of the look on button `index`; true when it is buyable or
+  // owned (its level reached).
+  bool ShowPanel(const ValueUnlock& rule, int index);
+  void ShowStageOnOpen();
   void UnlockNow();
   void Wear(int id);
   void ShowWornFace();

@@ -129,3 +129,62 @@ TEST_F(Shops, ExactCoinsBuyAndWearAndASecondTapDoesNothing) {
   m->CallBack(id, index);
   EXPECT_EQ(shopActions.size(), seen);
 }
+
+// A skin shop never opens on an empty stage: the worn look walks in with its name alone; a look
+// tried on and left shows again, with its price, when the shop opens again (and a tap on it still
+// does nothing).
+TEST_F(Shops, TheStageOpensOnTheWornLookThenOnTheLookTriedOnLast) {
+  SkinContainer* sc = pcm->skinContainer.get();
+  GUIManager* gui = GUIManager::Instance;
+  ASSERT_TRUE(sc && gui);
+  LevelData::SetMaxLevelUnlocked(30);
+  for (ClassSkin c : {ClassSkin::Player, ClassSkin::Sim}) {
+    SCOPED_TRACE(c == ClassSkin::Player ? "outfits" : "pushers");
+    SkinManager* m = Shop(c);
+    ASSERT_NE(m, nullptr);
+    bool player = c == ClassSkin::Player;
+    const auto& table = player ? sc->valueUnlocks : sc->ValueUnlocksSim;
+    auto open = [&](bool b) {
+      if (player)
+        gui->ShowSkin(b);
+      else
+        gui->ShowSkinSim(b);
+      Frames(2);
+    };
+    auto model = [&]() -> std::string {
+      GameObject* g = player ? sc->_playerPreview.get()
+                             : (sc->_playerSimulatorPreview ? sc->_playerSimulatorPreview->gameObject() : nullptr);
+      return g ? g->name : "";
+    };
+    auto stem = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    auto path = [&](int id) { return player ? sc->PlayerPreviewPath(id) : sc->SimPath(id); };
+    auto coinShown = [&] { return m->_panelPreview->rects[0]->activeSelf(); };
+
+    int worn = player ? LevelData::CurSkin() : LevelData::CurSkinSim();
+    open(true);
+    EXPECT_EQ(model(), stem(path(worn)));
+    EXPECT_EQ(m->_panelPreview->textName->text, table[static_cast<size_t>(worn)].nameDisplay);
+    EXPECT_FALSE(coinShown()) << "the worn look has no price";
+
+    int tried = -1;
+    for (size_t id = 0; id < table.size(); ++id)
+      if (static_cast<int>(id) != worn && table[id].typeUnlock == TypeUnlock::Coin && table[id].valueToUnlock > 0) {
+        tried = static_cast<int>(id);
+        break;
+      }
+    ASSERT_GE(tried, 0);
+    m->CallBack(tried, IndexOf(m, tried));
+    m->ClickExit();
+    Frames(2);
+    EXPECT_EQ(model(), "") << "closing puts the model away";
+    open(true);
+    EXPECT_EQ(model(), stem(path(tried)));
+    EXPECT_EQ(m->_panelPreview->textName->text, table[static_cast<size_t>(tried)].nameDisplay);
+    EXPECT_TRUE(coinShown()) << "its price, to buy it without another tap";
+    size_t seen = shopActions.size();
+    m->CallBack(tried, IndexOf(m, tried));
+    EXPECT_EQ(shopActions.size(), seen);
+    m->ClickExit();
+    Frames(2);
+  }
+}
