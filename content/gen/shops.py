@@ -375,7 +375,7 @@ def pose_shop():
     panel["children"][-1]["components"][-1]["onClick"].append(call(ROOT, "GUILink", "ShowPoseSim", 0))
     # Takes every touch (no strike under the shop) and draws nothing over the pusher.
     blocker = node("Blocker", [fill(), image(None, "#00000000", raycast=True)])
-    return node("PoseSim", [fill(), {"type": "ShopCover", "hide": ["/GUI/Canvas/Play", "/Items/Canvas/Bar", "/ScoreCanvas/HUD", ROOT + "/Canvas/HomeRow"]}],
+    return node("PoseSim", [fill(), {"type": "ShopCover", "hide": ["/GUI/Canvas/Play", "/PlayerControlManager/Bar", "/Items/Canvas/Bar", "/ScoreCanvas/HUD", ROOT + "/Canvas/HomeRow"]}],
                 [blocker, panel], active=False)
 
 

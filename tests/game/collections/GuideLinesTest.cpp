@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GameFixture.h"
+#include "game/collections/PoseSimManager.h"
 #include "engine/render/Lines.h"
 #include "game/collections/LineUI.h"
 #include "game/flow/BadLogic.h"
@@ -95,9 +96,16 @@ TEST_F(GuideLines, RunFromTheButtonsToTheHeadsAndGoInFlightAndUnderAShop) {
   gui()->ShowPoseSim(true);
   Frames(2);
   EXPECT_TRUE(LinesOff()) << "pose shop open";
+  EXPECT_FALSE(pcm->posBar->activeInHierarchy()) << "nor the gauge over the posing pusher";
+  // Closed as its close control does it: the shop's exit, then the screen.
+  for (PoseSimManager* m : Object::FindObjectsOfType<PoseSimManager>(true)) m->Exit();
   gui()->ShowPoseSim(false);
   Frames(2);
   EXPECT_TRUE(LinesShown()) << "pose shop closed";
+  for (int i = 0; i < 120 && !pcm->newBar->IsSwinging(); ++i) Frames(1);
+  EXPECT_TRUE(pcm->posBar->activeInHierarchy() && pcm->newBar->gameObject()->activeInHierarchy() &&
+              pcm->newBar->IsSwinging())
+      << "the gauge back and swinging for the strike";
 }
 
 TEST_F(GuideLinesVehicle, TheOutfitButtonStandsOverTheSeatedRagdollWithItsLine) {
