@@ -100,12 +100,15 @@ std::string RunCodeVersionText(uint32_t version) {
 }
 
 std::string EncodeRunCode(const RunCode& c) {
+  const bool old = c.format == RunCode::kOldFormat;
   if (!InRange(c.level, 0, 256) || !InRange(c.skin, 0, 32) || !InRange(c.skinSim, 0, 32) || !InRange(c.pose, 0, 5) ||
-      !InRange(c.vehicle, 0, 16) || !InRange(c.weapon, 0, 16) || !InRange(c.powerStep, 1, 6) || c.seed > RunCode::kSeedMask || !InRange(c.attemptOnLevel, 0, 32) ||
-      c.inputs.size() > static_cast<size_t>(RunCode::kMaxInputs))
+      !InRange(c.vehicle, 0, 16) || !InRange(c.seat, 0, 4) || !InRange(c.weapon, 0, 16) || !InRange(c.powerStep, 1, 6) ||
+      c.seed > RunCode::kSeedMask || !InRange(c.attemptOnLevel, 0, 32) ||
+      c.inputs.size() > static_cast<size_t>(RunCode::kMaxInputs) || (c.format != RunCode::kFormat && !old) ||
+      (old && (c.seat != 0 || c.vehicleChosen != 0)) || c.vehicleChosen > c.strikeFrame + 1)
     return {};
   BitWriter w;
-  w.Put(RunCode::kFormat, 3);
+  w.Put(static_cast<uint32_t>(c.format), 3);
   w.Put(0, 6);  // the length, filled in below
   w.Put(c.contentVersion & RunCode::kVersionMask, 16);
   w.Put(static_cast<uint32_t>(c.level), 8);
@@ -114,6 +117,15 @@ std::string EncodeRunCode(const RunCode& c) {
   w.Put(static_cast<uint32_t>(c.skinSim), 5);
   w.Put(static_cast<uint32_t>(c.pose), 3);
   w.Put(static_cast<uint32_t>(c.vehicle), 4);
+  if (!old) {
+    // Most attempts have neither: one bit says whether the seat and the shop's close follow.
+    const bool ride = c.seat != 0 || c.vehicleChosen != 0;
+    w.Put(ride ? 1 : 0, 1);
+    if (ride) {
+      w.Put(static_cast<uint32_t>(c.seat), 2);
+      if (!w.PutVar(c.vehicleChosen)) return {};
+    }
+  }
   w.Put(static_cast<uint32_t>(c.weapon), 4);
   w.Put(static_cast<uint32_t>(c.attemptOnLevel), 5);
   w.Put(c.slowBar ? 1 : 0, 1);
@@ -173,10 +185,12 @@ RunCodeDecoded DecodeRunCode(std::string_view raw, const RunCodeLimits& limits) 
     return Refuse(RunCodeRefusal::Truncated, "the run code is truncated: it has only " + std::to_string(values.size()) +
                                                  " character");
   const int format = values[0] >> 2;
-  if (format != RunCode::kFormat)
+  if (format != RunCode::kFormat && format != RunCode::kOldFormat)
     return Refuse(RunCodeRefusal::Malformed, "the run code is malformed: it is of code format " +
-                                                 std::to_string(format) + ", and this game reads format " +
+                                                 std::to_string(format) + ", and this game reads formats " +
+                                                 std::to_string(RunCode::kOldFormat) + " and " +
                                                  std::to_string(RunCode::kFormat));
+  const bool old = format == RunCode::kOldFormat;
   const int length = ((values[0] & 3) << 4) | (values[1] >> 1);
   if (length < kMinChars || length > RunCode::kMaxChars)
     return Refuse(RunCodeRefusal::Malformed,
@@ -200,6 +214,7 @@ RunCodeDecoded DecodeRunCode(std::string_view raw, const RunCodeLimits& limits) 
   BitReader r{bits};
   r.pos = 9;
   RunCode c;
+  c.format = format;
   c.contentVersion = r.Get(16);
   c.level = static_cast<int>(r.Get(8));
   c.seed = r.Get(24);
@@ -207,11 +222,18 @@ RunCodeDecoded DecodeRunCode(std::string_view raw, const RunCodeLimits& limits) 
   c.skinSim = static_cast<int>(r.Get(5));
   c.pose = static_cast<int>(r.Get(3));
   c.vehicle = static_cast<int>(r.Get(4));
+  bool ok = true;
+  bool ride = !old && r.Get(1) != 0;
+  if (ride) {
+    c.seat = static_cast<int>(r.Get(2));
+    c.vehicleChosen = r.GetVar(ok);
+    // Written only when one of them is there.
+    if (c.seat == 0 && c.vehicleChosen == 0) ok = false;
+  }
   c.weapon = static_cast<int>(r.Get(4));
   c.attemptOnLevel = static_cast<int>(r.Get(5));
   c.slowBar = r.Get(1) != 0;
   c.powerStep = static_cast<int>(r.Get(3));
-  bool ok = true;
   c.strikeFrame = r.GetVar(ok);
   c.introSkip = r.GetVar(ok);
   uint32_t count = r.GetVar(ok);
@@ -237,6 +259,8 @@ RunCodeDecoded DecodeRunCode(std::string_view raw, const RunCodeLimits& limits) 
   for (size_t i = r.pos; padding && i < bits.size(); ++i) padding = bits[i] == 0;
   if (!ok || !padding)
     return Refuse(RunCodeRefusal::Malformed, "the run code is malformed: its inputs do not add up");
+  if (c.vehicleChosen > c.strikeFrame + 1)
+    return Refuse(RunCodeRefusal::Malformed, "the run code is malformed: its vehicle was chosen after the strike");
   if (c.pose > 4 || c.powerStep < 1 || c.powerStep > 5)
     return Refuse(RunCodeRefusal::Malformed, "the run code is malformed: " +
                                                  std::string(c.pose > 4 ? "pose " + std::to_string(c.pose)

@@ -16,9 +16,12 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/flow/TaskUtil.h"
+#include "game/flow/ModePlay.h"
 #include "game/pusher/PlayerSimulator.h"
 #include "game/scoring/AttemptTrace.h"
 #include "game/scoring/ScoreManager.h"
+#include "game/vehicles/CarControl.h"
+#include "game/vehicles/VehicleManager.h"
 
 using namespace engine;
 
@@ -31,6 +34,7 @@ struct State {
   bool begun = false;  // the bar has started since the last reset
   uint32_t sceneFrames = 0;  // unpaused frames since the scene's start or reset, up to the bar's
   uint32_t introSkip = 0;    // as RunCode::introSkip
+  uint32_t vehicleChosen = 0;  // as RunCode::vehicleChosen
   bool struck = false;
   uint32_t frame = 0;
   RunCode record;
@@ -43,6 +47,7 @@ struct State {
   bool replay = false;
   bool quitAtEnd = false;
   bool replayStruck = false;
+  bool replayVehicle = false;  // the code's vehicle and seat are in place
   size_t nextInput = 0;
   RunCode replayCode;
   std::string replayText;
@@ -57,6 +62,22 @@ struct State {
 State& S() {
   static State s;
   return s;
+}
+
+// A replay's vehicle and seat, put in place as the vehicle shop's close does: another vehicle is
+// built in place of the level's; the same one seats the ragdoll again on the code's seat (the
+// scratch store holds it) and swings the bar anew.
+void ReplayVehicle() {
+  const RunCode& c = S().replayCode;
+  auto* pcm = PlayerControlManager::Instance;
+  VehicleManager* vm = pcm ? pcm->vehicleManager.get() : nullptr;
+  if (c.format < RunCode::kFormat || !vm || !vm->carControl || pcm->modePlay != ModePlay::BreakCar) return;
+  if (vm->carControl->idVehicle - 1 != c.vehicle) {
+    vm->UseVehicle(c.vehicle);
+    return;
+  }
+  vm->carControl->SeatPlayer();
+  pcm->ShowBar(true);
 }
 
 // Counts the attempt's frames and, in a replay, strikes and feeds the inputs at theirs. It runs in
@@ -87,6 +108,10 @@ class RunClock : public EngineSystem {
     }
     if (!s.replay) return;
     const RunCode& c = s.replayCode;
+    if (!s.replayVehicle && !s.replayStruck && c.vehicleChosen > 0 && s.frame + 1 >= c.vehicleChosen) {
+      s.replayVehicle = true;
+      ReplayVehicle();
+    }
     if (!s.replayStruck && s.frame >= c.strikeFrame) {
       s.replayStruck = true;
       auto* pcm = PlayerControlManager::Instance;
@@ -152,6 +177,7 @@ void RunRecorder::OnAttemptReset() {
   s.begun = false;
   s.sceneFrames = 0;
   s.introSkip = 0;
+  s.vehicleChosen = 0;
   s.struck = false;
   s.frame = 0;
   s.code.clear();
@@ -164,6 +190,7 @@ void RunRecorder::OnAttemptReset() {
   s.record.inputs = std::move(inputs);
   s.overflow = false;
   s.replayStruck = false;
+  s.replayVehicle = false;
   s.nextInput = 0;
 }
 
@@ -185,6 +212,12 @@ void RunRecorder::OnBarStart() {
     auto* pcm = PlayerControlManager::Instance;
     if (pcm && pcm->playerSimulator && static_cast<int>(pcm->playerSimulator->poseStart) != s.replayCode.pose)
       pcm->playerSimulator->SetPoseStart(static_cast<PoseStart>(s.replayCode.pose), false);
+    // A vehicle kept from an earlier attempt's choice is there before the bar swings.
+    if (s.replayCode.vehicleChosen == 0 && !s.replayVehicle) {
+      s.replayVehicle = true;
+      VehicleManager* vm = pcm ? pcm->vehicleManager.get() : nullptr;
+      if (vm && vm->carControl && vm->carControl->idVehicle - 1 != s.replayCode.vehicle) ReplayVehicle();
+    }
   }
 }
 
@@ -199,7 +232,16 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
   c.skin = pcm.idPlayer;
   c.skinSim = pcm.idSim;
   c.pose = pcm.playerSimulator ? static_cast<int>(pcm.playerSimulator->poseStart) : 0;
-  c.vehicle = LevelData::CurVehicle();
+  // The vehicle ridden, which a choice in the vehicle shop may have put in place of the level's own.
+  VehicleManager* vm = pcm.vehicleManager.get();
+  if (pcm.modePlay == ModePlay::BreakCar && vm && vm->carControl) {
+    c.vehicle = vm->carControl->idVehicle - 1;
+    c.seat = vm->carControl->seatIndex;
+  } else {
+    c.vehicle = LevelData::CurVehicle();
+    c.seat = 0;
+  }
+  c.vehicleChosen = s.vehicleChosen;
   c.weapon = LevelData::CurWeapon();
   // Attempts are counted (and the bonus of every third level given) only on the highest unlocked
   // level; 0 stands for an attempt on a level below it.
@@ -213,6 +255,7 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
   if (s.replay) {
     c.inputs = s.replayCode.inputs;
     c.introSkip = s.replayCode.introSkip;
+    c.vehicleChosen = s.replayCode.vehicleChosen;
   }
   s.codeStale = true;
 }
@@ -220,6 +263,11 @@ void RunRecorder::OnStrike(const PlayerControlManager& pcm) {
 void RunRecorder::OnIntroSkip() {
   State& s = S();
   if (!s.begun && !s.replay) s.introSkip = s.sceneFrames + 1;
+}
+
+void RunRecorder::OnVehicleChosen() {
+  State& s = S();
+  if (s.begun && !s.struck && !s.replay) s.vehicleChosen = s.frame + 1;
 }
 
 void RunRecorder::Input(RunInput::Kind kind, int value) {
@@ -320,6 +368,7 @@ void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd
   s.replayCode = code;
   s.replayText = text;
   s.replayStruck = false;
+  s.replayVehicle = false;
   s.nextInput = 0;
   s.endPending = false;
   // In a window the replay runs on the fixed clock a headless run has, frame for frame.
@@ -332,6 +381,7 @@ void RunReplay::Arm(const RunCode& code, const std::string& text, bool quitAtEnd
   LevelData::SetCurSkin(code.skin);
   LevelData::SetCurSkinSim(code.skinSim);
   LevelData::SetCurVehicle(code.vehicle);
+  if (code.format >= RunCode::kFormat) TaskUtil::SetInt(StoreKeys::VehicleCurrentPos(code.vehicle), code.seat);
   LevelData::SetCurWeapon(code.weapon);
   LevelData::SetCountLevel(code.level, std::max(0, code.attemptOnLevel - 1));
   LevelData::SetRateUSNow(true);

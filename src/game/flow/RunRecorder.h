@@ -26,6 +26,8 @@ class RunRecorder {
   static void OnStrike(const PlayerControlManager& pcm);
   // The intro's skip control was tapped.
   static void OnIntroSkip();
+  // The vehicle shop closed: the vehicle ridden or its seat may have changed.
+  static void OnVehicleChosen();
   // An input that changes the attempt, at the current frame. Dropped (and the code marked as
   // unable to hold the attempt) past RunCode::kMaxInputs.
   static void Input(RunInput::Kind kind, int value);

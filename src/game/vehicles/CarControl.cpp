@@ -224,6 +224,7 @@ bool CarControl::SeatPlayer() {
     int chosen = TaskUtil::GetInt(StoreKeys::VehicleCurrentPos(idVehicle - 1), 0);
     if (chosen < 0 || chosen >= static_cast<int>(seats.size())) chosen = 0;
     if (!seats.empty()) seat = seats[static_cast<size_t>(chosen)];
+    seatIndex = seats.empty() ? 0 : chosen;
   }
   if (Transform* s = posPlayer.get()) s->SetLocalPosition(seat);
   PlayerMovement* pm = Ragdoll();

@@ -42,6 +42,7 @@ class CarControl : public engine::Component {
   engine::Ref<engine::Transform> posPlayer;
   engine::Ref<engine::Transform> posBreakCar;
   int idVehicle = 1;
+  int seatIndex = 0;  // the seat the ragdoll was last put on (an index of the seat preview's seats)
   bool bStopAds = true;
   float volume = 0;
   float _pitchMin = 1;

@@ -5,6 +5,7 @@
 #include "engine/core/Registry.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
+#include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 #include "game/ragdoll/PlayerMovement.h"
 #include "game/vehicles/CarControl.h"
@@ -104,6 +105,8 @@ void VehicleManager::ShowPreview(bool b) {
   }
   DestroyPreview();
   if (!carControl) return;
+  // The ride (or its seat) may have changed: the run code says where and when.
+  RunRecorder::OnVehicleChosen();
   if (bUlockNewVehicle) {
     ReplaceVehicle();
     return;

@@ -29,12 +29,14 @@ RunCode Sample() {
   c.skinSim = 6;
   c.pose = 4;
   c.vehicle = 3;
+  c.seat = 2;
   c.weapon = 2;
   c.attemptOnLevel = 17;
   c.slowBar = true;
   c.powerStep = 5;
   c.strikeFrame = 1234;
   c.introSkip = 141;
+  c.vehicleChosen = 1200;
   return c;
 }
 
@@ -46,8 +48,15 @@ TEST(RunCode, RoundTripsEveryFieldWithinFortyCharactersOfTheAlphabet) {
   full.inputs = {{RunInput::Kind::Joystick, 1240, -15}, {RunInput::Kind::Item, 1300, 31}, {RunInput::Kind::Tap, 1300, 0},
                  {RunInput::Kind::Joystick, 1310, 15}, {RunInput::Kind::Joystick, 1500, 0}};
   full.introSkip = 0;  // a skipped intro takes about an input's room
+  full.seat = 0;  // and so do a seat and the vehicle shop's close
+  full.vehicleChosen = 0;
+  // A code of the format before seats and the shop's close (its fields are not there).
+  RunCode old = Sample();
+  old.format = RunCode::kOldFormat;
+  old.seat = 0;
+  old.vehicleChosen = 0;
   engine::Rng rng(99);
-  std::vector<RunCode> cases = {RunCode{}, Sample(), full};
+  std::vector<RunCode> cases = {RunCode{}, Sample(), full, old};
   for (int n = 0; n < 200; ++n) {
     RunCode c;
     c.contentVersion = Limits().contentVersion;
@@ -59,7 +68,11 @@ TEST(RunCode, RoundTripsEveryFieldWithinFortyCharactersOfTheAlphabet) {
     c.attemptOnLevel = rng.Range(0, 32);
     c.strikeFrame = static_cast<uint32_t>(rng.Range(0, 30000));
     c.introSkip = rng.Range(0, 2) ? 0u : static_cast<uint32_t>(rng.Range(1, 400));
-    for (int i = rng.Range(0, 4); i > 0; --i)
+    c.vehicle = rng.Range(0, 16);
+    c.seat = rng.Range(0, 4);
+    c.vehicleChosen = rng.Range(0, 2) ? 0u : static_cast<uint32_t>(rng.Range(1, static_cast<int>(c.strikeFrame) + 2));
+    // A seat and a shop's close take about an input's room.
+    for (int i = rng.Range(0, c.seat || c.vehicleChosen ? 3 : 4); i > 0; --i)
       c.inputs.push_back({RunInput::Kind::Joystick, c.strikeFrame + static_cast<uint32_t>(rng.Range(0, 600)), rng.Range(-15, 16)});
     std::sort(c.inputs.begin(), c.inputs.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
     cases.push_back(c);
@@ -101,6 +114,16 @@ TEST(RunCode, WhatNoCodeCanHoldGivesNoCode) {
   RunCode stick = Sample();
   stick.inputs = {{RunInput::Kind::Joystick, 1250, 16}};
   EXPECT_EQ(EncodeRunCode(stick), "");
+  // A vehicle chosen after the strike, a seat past the fourth, a field the old format lacks.
+  RunCode late = Sample();
+  late.vehicleChosen = late.strikeFrame + 2;
+  EXPECT_EQ(EncodeRunCode(late), "");
+  RunCode seat = Sample();
+  seat.seat = 4;
+  EXPECT_EQ(EncodeRunCode(seat), "");
+  RunCode old = Sample();
+  old.format = RunCode::kOldFormat;
+  EXPECT_EQ(EncodeRunCode(old), "");
 }
 
 TEST(RunCode, EveryFaultHasItsOwnRefusal) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Run codes in the real binary, headless: a full strike's code, replayed with --replay in a new
 process, gives the same attempt event for event (on the first level, on a level with turrets and
-explosives, and with each item used in flight: the black hole, the fan steered with the stick,
-the ultimate with its attack tapped); a replay and a refused code leave the saved game as it was;
+explosives, with each item used in flight: the black hole, the fan steered with the stick, the
+ultimate with its attack tapped, and riding a vehicle chosen in the vehicle shop); a replay and a refused code leave the saved game as it was;
 each kind of bad code is refused with exit 2 and its own message.
 """
 import json
@@ -29,13 +29,20 @@ ATTEMPTS = [
     ("fan steered", 0, [], ["wait 1.5", "tap btnItem1", "wait 1.5", "joystick 0.7 0.6", "wait 0.3", "joystick -0.45 0.5"]),
     ("ultimate", 0, [], ["wait 1.5", "tap btnItem2", "wait-event ultimate action=ready", "wait 0.5", "tap btnAttack",
                          "wait-event ultimate action=ready", "wait 0.2", "tap btnAttack"]),
+    # Level 31 has the go-kart; the roadster, bought earlier, is chosen in the vehicle shop while
+    # the bar swings and ridden instead.
+    ("shop-chosen vehicle", 30, ["wait-event scene index=1", "wait-bar 0.1 0.9", "tap /Shops/Canvas/HomeRow/btnVehicle",
+                                 "wait 1", "tap /Shops/Canvas/Vehicle/Panel/List/Row/Vehicle1", "wait 1",
+                                 "tap /Shops/Canvas/Vehicle/Panel/btnClose", "wait 0.5"], []),
 ]
+# Store values an attempt's saved game starts with besides its level.
+SETS = {"shop-chosen vehicle": ["CurrentMaxLevelUnlock=36", "CarUnlocked=1"]}
 
 
-def fresh(level):
+def fresh(level, extra=()):
     d = tempfile.mkdtemp(prefix="replay-runs-")
     save = os.path.join(d, "save")
-    sets = ["RateUSNow=1", "CurrentLevel=%d" % level, "CurrentMaxLevelUnlock=%d" % level]
+    sets = ["RateUSNow=1", "CurrentLevel=%d" % level, "CurrentMaxLevelUnlock=%d" % level] + list(extra)
     subprocess.run([GAME, "--save-dir", save] + sum([["--store-set", s] for s in sets], []), env=ENV, check=True,
                    stdout=subprocess.DEVNULL)
     return d, save
@@ -56,8 +63,8 @@ def dump(save):
                           text=True).stdout
 
 
-def original(level, before=(), actions=(), bar="0.95"):
-    d, save = fresh(level)
+def original(level, before=(), actions=(), bar="0.95", sets=()):
+    d, save = fresh(level, sets)
     script = os.path.join(d, "s.txt")
     open(script, "w").write("\n".join(list(before) + ["wait-bar " + bar, "tap btnStrike"] + list(actions) +
                                       ["wait-event result", "wait 1"]) + "\n")
@@ -83,7 +90,7 @@ def replay(code, save=None):
 
 failures = []
 for name, level, before, actions in ATTEMPTS:
-    ev, code = original(level, before, actions)
+    ev, code = original(level, before, actions, sets=SETS.get(name, ()))
     _, save = fresh(3)  # a saved game with its own progress
     before = dump(save)
     p, rev = replay(code, save)
@@ -104,6 +111,11 @@ for name, level, before, actions in ATTEMPTS:
         failures.append("%s: the original used no item" % name)
     if name == "ultimate" and [e["action"] for e in a if e["type"] == "ultimate"].count("attack") < 2:
         failures.append("ultimate: fewer than two attacks in the original")
+    if name == "shop-chosen vehicle":
+        chosen = [(e["action"], e["item"]) for e in ev if e["type"] == "shop" and e.get("name") == "vehicle"]
+        if ("select", 1) not in chosen or ("vehicle", "break") not in [(e["type"], e.get("action")) for e in a]:
+            failures.append("shop-chosen vehicle: the original chose %s and rode %s" %
+                            (chosen, [e.get("action") for e in a if e["type"] == "vehicle"]))
     acts = [e["action"] for e in rev if e["type"] == "replay"]
     if acts != ["start", "end"]:
         failures.append("%s: replay events %s" % (name, acts))
