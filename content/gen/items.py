@@ -26,7 +26,7 @@ GREEN = "#3cc47c"
 
 # The three items in bar order: (stored key of the owned count, coin price, look). Prices: a few
 # levels' coins each (tools/balance/earnings.py: about 14 a level early on, 35 later); the
-# ultimate's points pay back about a third of it.
+# ultimate's own points (some 300 in a level-5 flight, 60 coins) pay back about half of it.
 ITEMS = [("ItemHole", 60, PURPLE), ("ItemFan", 40, BLUE), ("ItemUltimate", 120, ORANGE)]
 # How much bigger than the pusher the ultimate character is.
 GIANT = 2.6

@@ -78,6 +78,7 @@ void PoseSimManager::Unlock(bool ok) {
   bUnlockNewPose = true;
   TaskUtil::SetInt(OwnedKey(*r, _cacheID), 1);
   ShopEvents::Emit(kShop, _cacheID, "buy");
+  ShopEvents::Emit(kShop, _cacheID, "select");
   SyncData();
 }
 

@@ -1,5 +1,7 @@
 // The pose shop in the real game scene: a tapped pose plays on the pusher, leaving without a
 // choice restores the earlier one, a bought or owned pose stays; level locks; what counts as owned.
+#include <string>
+
 #include "GameFixture.h"
 #include "engine/core/Object.h"
 #include "game/collections/ButtonWeapon.h"
@@ -23,7 +25,13 @@ class Poses : public GameSceneTest<> {
   PoseStart Pose() const { return pcm->playerSimulator->poseStart; }
   const PoseData& Row(int id) const { return pcm->skinContainer->poseDatas[static_cast<size_t>(id)]; }
   void SetCoins(int n) { CoinManager::Instance()->PurchaseCoin(n - CoinManager::Instance()->coin()); }
+  void OnEvent(std::string_view type, const EventField* f, size_t n) override {
+    if (type != "shop") return;
+    for (size_t i = 0; i < n; ++i)
+      if (f[i].key == "action") actions += std::string(f[i].s) + " ";
+  }
   PoseSimManager* shop = nullptr;
+  std::string actions;  // the shop events' actions, in order
 };
 }  // namespace
 
@@ -54,6 +62,7 @@ TEST_F(Poses, ExactCoinsBuyThePoseWhichStaysAfterLeaving) {
   EXPECT_TRUE(shop->bUnLockeds[static_cast<size_t>(id)]);
   shop->Exit();
   EXPECT_EQ(Pose(), Row(id).poseStart);
+  EXPECT_EQ(actions, "preview buy select close ") << "bought and chosen, as the other shops tell it";
   EXPECT_LT(pcm->playerMovement->transform().position().y, 100.f) << "the ragdoll is back";
 }
 
