@@ -29,6 +29,7 @@
 // memory. Once without drawing (as the headless game runs) and once drawing every frame at
 // 1280x720 off-screen, or with --window in a real window (a display is needed).
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -140,8 +141,9 @@ struct FrameTimer : EngineSystem {
   double lastEndMs = 0, startMs = 0, firstFrameMs = -1, activationMs = 0, toPlayMaxMs = 0, levelChangeMaxMs = 0, otherMaxMs = 0;
   int loadPhase = 0;  // 0 boot, 1 activation to play screen, 2 attempt, 3 result to the next play screen, 4 after
   bool activationFrame = false, phaseEndsHere = false;
-  size_t atlasBytes = 0, rasterBytes = 0;
+  size_t atlasBytes = 0, atlasArea = 0, rasterBytes = 0;
   int atlasPages = 0;
+  std::array<int, Sprite::kLevels> packed{};
   void LoadFrame() {
     const double now = NowMs(), ms = now - lastEndMs;
     lastEndMs = now;
@@ -162,6 +164,8 @@ struct FrameTimer : EngineSystem {
     phaseEndsHere = false;
     if (Renderer* r = Renderer::Current()) {
       atlasBytes = std::max(atlasBytes, r->textures().Bytes());
+      atlasArea = std::max(atlasArea, r->textures().AreaBytes());
+      packed = r->sprites().packedPerLevel();
       rasterBytes = std::max(rasterBytes, r->sprites().rasterBytes());
       atlasPages = std::max(atlasPages, r->textures().Count());
     }
@@ -330,9 +334,10 @@ int RunChild(const std::string& mode, const std::string& dir, int level) {
     getrusage(RUSAGE_SELF, &ru);
     const FrameTimer& t = g_timer;
     std::printf("LOAD rc=%d first=%.3f activation=%.3f toPlay=%.3f levelChange=%.3f other=%.3f atlas=%zu raster=%zu "
-                "pages=%d rss=%ld reached=%d\n",
+                "pages=%d rss=%ld reached=%d area=%zu packed=%d/%d/%d/%d\n",
                 rc, t.firstFrameMs, t.activationMs, t.toPlayMaxMs, t.levelChangeMaxMs, t.otherMaxMs, t.atlasBytes,
-                t.rasterBytes, t.atlasPages, static_cast<long>(ru.ru_maxrss), t.loadPhase >= 4 ? 1 : 0);
+                t.rasterBytes, t.atlasPages, static_cast<long>(ru.ru_maxrss), t.loadPhase >= 4 ? 1 : 0, t.atlasArea,
+                t.packed[0], t.packed[1], t.packed[2], t.packed[3]);
     return rc;
   }
   std::vector<double> ms = g_timer.frameMs;
@@ -403,7 +408,8 @@ struct LoadResult {
   bool ok = false;
   int rc = -1, pages = 0, reached = 0;
   double first = 0, activation = 0, toPlay = 0, levelChange = 0, other = 0;
-  size_t atlas = 0, raster = 0;
+  size_t atlas = 0, area = 0, raster = 0;
+  int packed[4] = {};
   long rssKb = 0;
 };
 
@@ -416,9 +422,9 @@ LoadResult RunLoad(const char* self, const char* mode, int level) {
   while (std::fgets(line, sizeof line, p)) {
     if (std::sscanf(line,
                     "LOAD rc=%d first=%lf activation=%lf toPlay=%lf levelChange=%lf other=%lf atlas=%zu raster=%zu "
-                    "pages=%d rss=%ld reached=%d",
+                    "pages=%d rss=%ld reached=%d area=%zu packed=%d/%d/%d/%d",
                     &r.rc, &r.first, &r.activation, &r.toPlay, &r.levelChange, &r.other, &r.atlas, &r.raster, &r.pages,
-                    &r.rssKb, &r.reached) == 11)
+                    &r.rssKb, &r.reached, &r.area, &r.packed[0], &r.packed[1], &r.packed[2], &r.packed[3]) == 16)
       r.ok = r.rc == 0 && r.reached == 1;
   }
   pclose(p);
@@ -464,7 +470,13 @@ int LoadFigures(const char* self, int level, int runs, bool window) {
         [](const LoadResult& r) { return r.levelChange; });
     row("longest frame otherwise (after the first)", "ms", [](const LoadResult& r) { return r.other; });
     row("atlas pages (the most at once)", "  ", [](const LoadResult& r) { return double(r.pages); });
+    row("atlas page bytes, wherever they live (the most at once)", "MB", [&](const LoadResult& r) { return r.area / kMB; });
     row("atlas page bytes in memory (the most at once)", "MB", [&](const LoadResult& r) { return r.atlas / kMB; });
+    for (int l = 0; l < 4; ++l) {
+      char name[64];
+      std::snprintf(name, sizeof name, "sprites packed at detail level %d (%g px/unit)", l, Sprite::kLevelPpu[l]);
+      row(name, "  ", [l](const LoadResult& r) { return double(r.packed[l]); });
+    }
     row("sprite rasters kept beside the pages", "MB", [&](const LoadResult& r) { return r.raster / kMB; });
     row("peak resident memory", "MB", [](const LoadResult& r) { return r.rssKb / 1024.0; });
   }

@@ -50,9 +50,9 @@ void Renderer::DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 pos
   if (q >= kDissolveSteps) return;
   if (!_effects) _effects = std::make_unique<EffectCache>();
   EffectCache& fx = *_effects;
-  const int level = ctx.level;
-  const SpriteRegion& reg = _sprites.Region(s, level);
+  const SpriteRegion& reg = _sprites.Region(s, ctx.level);
   if (reg.page < 0) return;
+  const int level = reg.level;  // the level drawn (streaming: maybe not the one asked for yet)
   Rgba8 e8 = Premultiply(edge);
   uint64_t key = ((uint64_t)(uintptr_t)&s << 16) ^ ((uint64_t)level << 8) ^ (uint64_t)q ^
                  ((uint64_t)(e8.r | (e8.g << 8) | (e8.b << 16)) << 40);
@@ -70,7 +70,7 @@ void Renderer::DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 pos
     if (src) {
       TexturePage& pg = _textures.Page(fx.page);
       const float t = q / (float)kDissolveSteps, band = 0.09f, soft = 0.02f;
-      const float ppu = s.ppu[(size_t)level];
+      const float ppu = reg.ppu;
       for (int j = 0; j < reg.h; ++j)
         for (int i = 0; i < reg.w; ++i) {
           uint32_t c = (*src)[(size_t)j * reg.w + i];
@@ -101,7 +101,7 @@ void Renderer::DrawSpriteDissolved(RenderContext& ctx, const Sprite& s, Vec2 pos
   }
   const EffectCache::Variant& v = it->second;
   if (v.page < 0) return;
-  float ppu = s.ppu[(size_t)level];
+  const float ppu = reg.ppu;
   float m = reg.margin.x;
   float left = -s.pivot.x * s.size.x - m, top = (1 - s.pivot.y) * s.size.y + m;
   float right = left + reg.w / ppu + 2 * m, bottom = top - reg.h / ppu - 2 * m;

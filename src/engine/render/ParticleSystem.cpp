@@ -247,7 +247,7 @@ void ParticleSystem::Render(RenderContext& ctx) {
   const SpriteRegion& reg = r->sprites().Region(s, ctx.level);
   if (reg.page < 0) return;
   // The sprite's local quad (margin included) for a unit size (the larger side is one unit).
-  float ppu = s.ppu[(size_t)ctx.level];
+  const float ppu = reg.ppu;
   float m = reg.margin.x;
   float norm = 1.f / std::max(s.size.x, s.size.y);
   float left = (-s.pivot.x * s.size.x - m) * norm, top = ((1 - s.pivot.y) * s.size.y + m) * norm;

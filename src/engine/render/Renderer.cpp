@@ -132,7 +132,15 @@ struct Renderer::Backend {
       pageVer[(size_t)id] = 0;
     }
     if (!p.scratch && pageVer[(size_t)id] != p.version) {
-      SDL_UpdateTexture(t, nullptr, p.pixels.data(), p.width * 4);
+      if (p.gpuOnly) {  // what was written since the last upload; the texture keeps the rest
+        for (const TexturePage::Patch& pt : p.patches) {
+          SDL_Rect r{pt.x, pt.y, pt.w, pt.h};
+          SDL_UpdateTexture(t, &r, pt.pixels.data(), pt.w * 4);
+        }
+        p.patches.clear();
+      } else {
+        SDL_UpdateTexture(t, nullptr, p.pixels.data(), p.width * 4);
+      }
       pageVer[(size_t)id] = p.version;
     }
     return t;
@@ -289,6 +297,11 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const std::string& title, int
   if (b.mode == Backend::Mode::WindowSoft) Log::Info("render: software renderer");
   r->UpdateCanvas();
   r->LoadDefaultAssets();
+  // The GPU keeps the art: rasterised beside the frames, no copy in memory.
+  if (b.mode == Backend::Mode::WindowGpu) {
+    r->_textures.SetPagesOnGpu(true);
+    r->_sprites.SetStreaming(true);
+  }
   return r;
 }
 
@@ -363,6 +376,7 @@ void Renderer::BeginFrame() {
   _scratchUsed = 0;
   _canvasClip = _canvas;
   _canvasCovered = false;
+  _sprites.Update();
 }
 
 int Renderer::AcquireScratchPage() {
@@ -399,7 +413,6 @@ void Renderer::RenderCameras() {
     ctx.viewMin = {ctx.projection.position.x - hw, ctx.projection.position.y - hh};
     ctx.viewMax = {ctx.projection.position.x + hw, ctx.projection.position.y + hh};
     ctx.level = SpriteLibrary::LevelFor(ctx.scale);
-    _sprites.EnsureLevel(ctx.level);
     _sortBuf.clear();
     for (RenderComponent* rc : items) {
       if (!rc->isActiveAndEnabled()) continue;
@@ -576,7 +589,7 @@ void Renderer::DrawSprite(RenderContext& ctx, const Sprite& s, Vec2 pos, Vec2 ax
   const int level = SpriteLevel(ctx, ax, ay);
   const SpriteRegion& reg = _sprites.Region(s, level);
   if (reg.page < 0) return;
-  float ppu = s.ppu[(size_t)level];
+  const float ppu = reg.ppu;
   float m = reg.margin.x;
   float left = -s.pivot.x * s.size.x - m, top = (1 - s.pivot.y) * s.size.y + m;
   float right = left + reg.w / ppu + 2 * m, bottom = top - reg.h / ppu - 2 * m;
@@ -651,7 +664,7 @@ void Renderer::DrawNineSlice(const Sprite* s, const Rect& r, Color color, float 
   const SpriteRegion& reg = _sprites.Region(*s, level);
   if (reg.page < 0) return;
   const TexturePage& pg = _textures.Page(reg.page);
-  float ppu = s->ppu[(size_t)level];
+  const float ppu = reg.ppu;
   Vec2 a = CanvasToTarget({r.x, r.y}), b = CanvasToTarget({r.x + r.width, r.y + r.height});
   float X[4] = {a.x, a.x + bl * sc, b.x - br * sc, b.x};
   float Y[4] = {a.y, a.y + bt * sc, b.y - bb * sc, b.y};

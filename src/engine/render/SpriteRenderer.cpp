@@ -91,7 +91,7 @@ bool SpriteRenderer::CoversView(RenderContext& ctx) {
   const SpriteRegion& reg = ctx.renderer->sprites().Region(*s, level);
   // The opaque texels less one texel on each side: every pixel there samples opaque texels only.
   if (reg.opaqueX1 - reg.opaqueX0 < 3 || reg.opaqueY1 - reg.opaqueY0 < 3) return false;
-  const float ppu = s->ppu[(size_t)level];
+  const float ppu = reg.ppu;
   const float left = -s->pivot.x * s->size.x, top = (1 - s->pivot.y) * s->size.y;
   Vec2 lo{left + (reg.opaqueX0 + 1) / ppu, top - (reg.opaqueY1 - 1) / ppu};
   Vec2 hi{left + (reg.opaqueX1 - 1) / ppu, top - (reg.opaqueY0 + 1) / ppu};

@@ -4,9 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 
@@ -98,7 +97,7 @@ void FindOpaqueRect(const std::vector<uint32_t>& px, SpriteRegion& r) {
 
 }  // namespace
 
-SpriteLibrary::~SpriteLibrary() = default;
+SpriteLibrary::~SpriteLibrary() { StopWorkers(); }
 
 int SpriteLibrary::LoadDirectory(const std::string& dir) {
   namespace fs = std::filesystem;
@@ -149,7 +148,7 @@ bool SpriteLibrary::AddSvg(const std::string& name, const std::string& svg, cons
     return false;
   }
   auto e = std::make_unique<Entry>();
-  e->svg = svg;
+  e->svg = std::make_shared<const std::string>(svg);
   Sprite& s = e->sprite;
   s.name = name;
   s.file = file;
@@ -182,14 +181,22 @@ bool SpriteLibrary::AddSvg(const std::string& name, const std::string& svg, cons
   SDL_FreeSurface(test);
   if (auto it = _byName.find(name); it != _byName.end()) {
     Log::Warning("art: " + file + ": replaces the sprite " + name);
-    it->second->sprite = s;
-    it->second->svg = svg;
+    Entry& old = *it->second;
+    s.index = old.sprite.index;
+    old.sprite = s;  // packed anew at each level when next drawn (the old texels stay unused)
+    old.svg = e->svg;
+    old.state.fill(State::None);
+    old.urgent.fill(false);
+    for (auto& px : old.pixels) px.clear();
+    std::lock_guard<std::mutex> lk(_mutex);
+    ++old.generation;  // jobs of the old art still out are dropped
+    old.taken.fill(false);
     return true;
   }
+  s.index = (int)_entries.size();
   Entry* raw = e.get();
   _entries.push_back(std::move(e));
   _byName.emplace(name, raw);
-  _levelReady.fill(false);  // new art must be packed into every level
   return true;
 }
 
@@ -198,10 +205,23 @@ const Sprite* SpriteLibrary::Find(std::string_view name) const {
   return it == _byName.end() ? nullptr : &it->second->sprite;
 }
 
+SpriteLibrary::Entry* SpriteLibrary::EntryOf(const Sprite& s) const {
+  if (s.index < 0 || (size_t)s.index >= _entries.size()) return nullptr;
+  Entry* e = _entries[(size_t)s.index].get();
+  return &e->sprite == &s ? e : nullptr;
+}
+
 size_t SpriteLibrary::rasterBytes() const {
   size_t n = 0;
   for (const auto& e : _entries)
     for (const auto& px : e->pixels) n += px.capacity() * sizeof(uint32_t);
+  return n;
+}
+
+std::array<int, Sprite::kLevels> SpriteLibrary::packedPerLevel() const {
+  std::array<int, Sprite::kLevels> n{};
+  for (const auto& e : _entries)
+    for (int l = 0; l < Sprite::kLevels; ++l) n[(size_t)l] += e->state[(size_t)l] == State::Ready;
   return n;
 }
 
@@ -217,22 +237,22 @@ int SpriteLibrary::LevelFor(float ppu) {
   return Sprite::kLevels - 1;
 }
 
-bool SpriteLibrary::Rasterise(Entry& e, int level) {
-  Sprite& s = e.sprite;
-  float svgW = s.size.x * 100.f, svgH = s.size.y * 100.f;
+SpriteLibrary::Raster SpriteLibrary::Rasterise(const std::string& svg, Vec2 size, int level) {
+  Raster out;
+  float svgW = size.x * 100.f, svgH = size.y * 100.f;
   float scale = Sprite::kLevelPpu[level] / 100.f;
   const float maxDim = 1024.f;
   if (std::max(svgW, svgH) * scale > maxDim) scale = maxDim / std::max(svgW, svgH);
   int w = std::max(1, (int)std::lround(svgW * scale));
   scale = w / svgW;
-  SDL_RWops* rw = SDL_RWFromConstMem(e.svg.data(), (int)e.svg.size());
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), (int)svg.size());
   SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, 0) : nullptr;
   if (rw) SDL_RWclose(rw);
-  if (!surf) return false;
+  if (!surf) return out;
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(surf);
-  if (!argb) return false;
-  auto& px = e.pixels[(size_t)level];
+  if (!argb) return out;
+  auto& px = out.px;
   px.resize((size_t)argb->w * argb->h);
   SDL_LockSurface(argb);
   for (int y = 0; y < argb->h; ++y) {
@@ -240,135 +260,232 @@ bool SpriteLibrary::Rasterise(Entry& e, int level) {
     for (int x = 0; x < argb->w; ++x) px[(size_t)y * argb->w + x] = PremultiplyArgb(row[x]);
   }
   SDL_UnlockSurface(argb);
-  SpriteRegion& r = s.levels[(size_t)level];
+  SpriteRegion& r = out.region;
   r.opaque = std::all_of(px.begin(), px.end(), [](uint32_t c) { return (c >> 24) == 255; });
   r.w = argb->w;
   r.h = argb->h;
+  r.level = level;
+  r.ppu = scale * 100.f;
   FindOpaqueRect(px, r);
-  s.ppu[(size_t)level] = scale * 100.f;
   SDL_FreeSurface(argb);
-  return true;
+  out.ok = r.w > 0 && r.h > 0;
+  return out;
 }
 
-void SpriteLibrary::EnsureLevel(int level) {
-  level = std::clamp(level, 0, Sprite::kLevels - 1);
-  if (_levelReady[(size_t)level]) return;
-  _levelReady[(size_t)level] = true;
-  // Drop an earlier packing of this level (art was added since).
-  for (int p : _levelPages[level]) _textures.Release(p);
-  _levelPages[level].clear();
-  // Rasterising is most of the cost: workers share it (each sprite is its own job; the browser
-  // build has no threads and does it here).
-  std::vector<char> ok(_entries.size(), 1);
-  {
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i = next++; i < _entries.size(); i = next++) {
-        Entry& e = *_entries[i];
-        if (e.pixels[(size_t)level].empty()) ok[i] = Rasterise(e, level) ? 1 : 0;
-      }
-    };
-#if defined(__EMSCRIPTEN__)
-    const size_t threads = 1;
-#else
-    const size_t threads = std::min<size_t>({_entries.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-#endif
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+void SpriteLibrary::Pack(Entry& e, int level, Raster& raster) {
+  const size_t L = (size_t)level;
+  if (!raster.ok) {
+    Log::Error("art: " + e.sprite.file + ": rasterising failed");
+    e.state[L] = State::Failed;
+    e.sprite.levels[L] = SpriteRegion{};
+    return;
   }
-  std::vector<Entry*> order;
-  for (size_t i = 0; i < _entries.size(); ++i) {
-    Entry* e = _entries[i].get();
-    if (!ok[i]) {
-      Log::Error("art: " + e->sprite.file + ": rasterising failed");
-      e->sprite.levels[(size_t)level] = SpriteRegion{};
-      continue;
-    }
-    order.push_back(e);
+  SpriteRegion r = raster.region;
+  const int aw = r.w + 4, ah = r.h + 4;
+  int x = 0, y = 0, page = -1;
+  if (!_textures.Allocate(aw, ah, page, x, y)) {  // cannot happen: art is capped at 1024
+    e.state[L] = State::Failed;
+    return;
   }
-  // Tallest first packs shelves tightly.
-  std::stable_sort(order.begin(), order.end(), [level](const Entry* a, const Entry* b) {
-    return a->sprite.levels[(size_t)level].h > b->sprite.levels[(size_t)level].h;
-  });
-  // Shelves first, pages after: each page is then made as tall as the shelves it holds (the
-  // last page of a level is mostly short), so no memory goes to rows that hold nothing.
-  const int W = TextureStore::kAtlasWidth, H = TextureStore::kAtlasHeight;
-  struct Placed {
-    Entry* e;
-    int page, x, y;  // page: index among this level's pages
-  };
-  std::vector<Placed> placed;
-  placed.reserve(order.size());
-  std::vector<int> heights;
-  std::unique_ptr<ShelfPacker> packer;
-  for (Entry* e : order) {
-    SpriteRegion& r = e->sprite.levels[(size_t)level];
-    int aw = r.w + 4, ah = r.h + 4, x = 0, y = 0;
-    if (!packer || !packer->Insert(aw, ah, x, y)) {
-      packer = std::make_unique<ShelfPacker>(W, H);
-      heights.push_back(0);
-      if (!packer->Insert(aw, ah, x, y)) continue;  // cannot happen: art is capped at 1024
-    }
-    heights.back() = packer->usedHeight();
-    placed.push_back({e, (int)heights.size() - 1, x, y});
+  const int W = _textures.Page(page).width, H = _textures.Page(page).height;
+  // The art with its edge texels repeated into the two-texel border: art that is opaque up to
+  // its edge (tiles, backdrops) then joins its neighbours without seams, and transparent edges
+  // stay transparent.
+  std::vector<uint32_t> block((size_t)aw * ah);
+  for (int j = -2; j < r.h + 2; ++j) {
+    const uint32_t* src = raster.px.data() + (size_t)std::clamp(j, 0, r.h - 1) * r.w;
+    uint32_t* dst = block.data() + (size_t)(j + 2) * aw + 2;
+    std::copy(src, src + r.w, dst);
+    dst[-2] = dst[-1] = src[0];
+    dst[r.w] = dst[r.w + 1] = src[r.w - 1];
   }
-  std::vector<int> pages;
-  for (int h : heights) {
-    pages.push_back(_textures.Create(W, h, false, "art level " + std::to_string(level)));
-    _levelPages[level].push_back(pages.back());
-  }
-  for (const Placed& pl : placed) {
-    Entry* e = pl.e;
-    const int x = pl.x, y = pl.y, page = pages[(size_t)pl.page];
-    SpriteRegion& r = e->sprite.levels[(size_t)level];
-    TexturePage& tp = _textures.Page(page);
-    const int PH = tp.height;
-    const auto& px = e->pixels[(size_t)level];
-    // The art with its edge texels repeated into the two-texel border: art that is opaque up to
-    // its edge (tiles, backdrops) then joins its neighbours without seams, and transparent edges
-    // stay transparent.
-    for (int j = -2; j < r.h + 2; ++j) {
-      const uint32_t* src = px.data() + (size_t)std::clamp(j, 0, r.h - 1) * r.w;
-      uint32_t* dst = tp.pixels.data() + (size_t)(y + 2 + j) * W + x + 2;
-      std::copy(src, src + r.w, dst);
-      dst[-2] = dst[-1] = src[0];
-      dst[r.w] = dst[r.w + 1] = src[r.w - 1];
-    }
-    ++tp.version;
-    r.page = page;
-    r.x = x + 2;
-    r.y = y + 2;
-    r.u0 = (r.x - 1) / (float)W;
-    r.v0 = (r.y - 1) / (float)PH;
-    r.u1 = (r.x + r.w + 1) / (float)W;
-    r.v1 = (r.y + r.h + 1) / (float)PH;
-    float ppu = e->sprite.ppu[(size_t)level];
-    r.margin = {1.f / ppu, 1.f / ppu};
-  }
-  // The pages hold the art now: the sprites' own rasters go (Pixels rasterises one again).
-  for (Entry* e : order) {
-    e->pixels[(size_t)level].clear();
-    e->pixels[(size_t)level].shrink_to_fit();
-  }
+  _textures.Write(page, x, y, aw, ah, std::move(block));
+  r.page = page;
+  r.x = x + 2;
+  r.y = y + 2;
+  r.u0 = (r.x - 1) / (float)W;
+  r.v0 = (r.y - 1) / (float)H;
+  r.u1 = (r.x + r.w + 1) / (float)W;
+  r.v1 = (r.y + r.h + 1) / (float)H;
+  r.margin = {1.f / r.ppu, 1.f / r.ppu};
+  e.sprite.levels[L] = r;
+  e.sprite.ppu[L] = r.ppu;
+  e.state[L] = State::Ready;
 }
 
 const SpriteRegion& SpriteLibrary::Region(const Sprite& s, int level) {
-  EnsureLevel(level);
-  return s.levels[(size_t)std::clamp(level, 0, Sprite::kLevels - 1)];
+  static const SpriteRegion kNone{};
+  level = std::clamp(level, 0, Sprite::kLevels - 1);
+  Entry* e = EntryOf(s);
+  if (!e) return kNone;
+  const size_t L = (size_t)level;
+  if (e->state[L] == State::Ready) return e->sprite.levels[L];
+  if (!_streaming) {
+    if (e->state[L] == State::None) {
+      Raster r = Rasterise(*e->svg, e->sprite.size, level);
+      Pack(*e, level, r);
+    }
+    return e->state[L] == State::Ready ? e->sprite.levels[L] : kNone;
+  }
+  if (e->state[L] != State::Failed) Request(*e, level, true);
+  // Meanwhile the nearest level that is ready, finer first.
+  for (int d = 1; d < Sprite::kLevels; ++d) {
+    if (level + d < Sprite::kLevels && e->state[L + (size_t)d] == State::Ready) return e->sprite.levels[L + (size_t)d];
+    if (level - d >= 0 && e->state[L - (size_t)d] == State::Ready) return e->sprite.levels[L - (size_t)d];
+  }
+  return kNone;
 }
 
 const std::vector<uint32_t>* SpriteLibrary::Pixels(const Sprite& s, int level) {
-  EnsureLevel(level);
-  auto it = _byName.find(s.name);
-  if (it == _byName.end()) return nullptr;
+  Entry* e = EntryOf(s);
+  if (!e) return nullptr;
   level = std::clamp(level, 0, Sprite::kLevels - 1);
-  Entry& e = *it->second;
-  auto& px = e.pixels[(size_t)level];
+  auto& px = e->pixels[(size_t)level];
   // Kept from here on: only the few sprites that effects vary ask for theirs.
-  if (px.empty() && e.sprite.levels[(size_t)level].page >= 0) Rasterise(e, level);
+  if (px.empty()) {
+    Raster r = Rasterise(*e->svg, e->sprite.size, level);
+    if (r.ok) px = std::move(r.px);
+  }
   return px.empty() ? nullptr : &px;
+}
+
+// ------------------------------------------------------------------ streaming
+
+void SpriteLibrary::SetStreaming(bool on) {
+  if (on == _streaming) return;
+  Finish();
+  StopWorkers();
+  _streaming = on;
+  if (on) StartWorkers();
+}
+
+void SpriteLibrary::StartWorkers() {
+#if !defined(__EMSCRIPTEN__)  // the browser build has no threads: Update rasterises in place
+  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  _stop = false;
+  for (unsigned i = 0; i < n; ++i) _workers.emplace_back([this] { WorkerLoop(); });
+#endif
+}
+
+void SpriteLibrary::StopWorkers() {
+  {
+    std::lock_guard<std::mutex> lk(_mutex);
+    _stop = true;
+  }
+  _wake.notify_all();
+  for (std::thread& t : _workers) t.join();
+  _workers.clear();
+  std::lock_guard<std::mutex> lk(_mutex);
+  _stop = false;
+}
+
+void SpriteLibrary::Request(Entry& e, int level, bool front) {
+  const size_t L = (size_t)level;
+  if (e.state[L] == State::Ready || e.state[L] == State::Failed) return;
+  if (e.state[L] == State::Queued && (!front || e.urgent[L])) return;
+  // A sprite waiting behind the prefetch is asked for again at the front; the first taken wins.
+  e.state[L] = State::Queued;
+  e.urgent[L] = e.urgent[L] || front;
+  {
+    std::lock_guard<std::mutex> lk(_mutex);
+    (front ? _urgent : _background).push_back(Job{&e, level, e.generation, e.svg, e.sprite.size, {}});
+  }
+  _wake.notify_one();
+}
+
+void SpriteLibrary::Prefetch(int level) {
+  if (!_streaming) return;
+  level = std::clamp(level, 0, Sprite::kLevels - 1);
+  for (auto& e : _entries) Request(*e, level, false);
+}
+
+bool SpriteLibrary::TakeJob(Job& job) {
+  for (;;) {
+    std::deque<Job>& q = !_urgent.empty() ? _urgent : _background;
+    if (q.empty()) return false;
+    job = std::move(q.front());
+    q.pop_front();
+    if (job.generation != job.e->generation) continue;  // the art was replaced since
+    bool& taken = job.e->taken[(size_t)job.level];    // stays set: a level is done once
+    if (taken) continue;
+    taken = true;
+    ++_busy;
+    return true;
+  }
+}
+
+void SpriteLibrary::WorkerLoop() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lk(_mutex);
+      _wake.wait(lk, [&] { return _stop || !_urgent.empty() || !_background.empty(); });
+      if (_stop) return;
+      if (!TakeJob(job)) continue;
+    }
+    job.raster = Rasterise(*job.svg, job.size, job.level);
+    {
+      std::lock_guard<std::mutex> lk(_mutex);
+      _done.push_back(std::move(job));
+      --_busy;
+    }
+    _settled.notify_all();
+  }
+}
+
+void SpriteLibrary::RunHere(size_t maxJobs, double budgetMs) {
+  const uint64_t start = SDL_GetPerformanceCounter();
+  const double perMs = (double)SDL_GetPerformanceFrequency() / 1000.0;
+  for (size_t n = 0; n < maxJobs; ++n) {
+    Job job;
+    {
+      std::lock_guard<std::mutex> lk(_mutex);
+      if (!TakeJob(job)) return;
+    }
+    job.raster = Rasterise(*job.svg, job.size, job.level);
+    {
+      std::lock_guard<std::mutex> lk(_mutex);
+      _done.push_back(std::move(job));
+      --_busy;
+    }
+    if ((double)(SDL_GetPerformanceCounter() - start) / perMs >= budgetMs) return;
+  }
+}
+
+void SpriteLibrary::Update() {
+  if (!_streaming) return;
+  if (_workers.empty()) RunHere(SIZE_MAX, 4.0);
+  // Packing is a copy and the upload that follows it is another: a slice of texels per frame.
+  constexpr size_t kTexelsPerFrame = size_t(1) << 20;
+  size_t texels = 0;
+  while (texels < kTexelsPerFrame) {
+    Job job;
+    {
+      std::lock_guard<std::mutex> lk(_mutex);
+      if (_done.empty()) break;
+      job = std::move(_done.front());
+      _done.pop_front();
+    }
+    Entry& e = *job.e;
+    const size_t L = (size_t)job.level;
+    if (job.generation != e.generation || e.state[L] != State::Queued) continue;  // replaced since
+    texels += job.raster.px.size();
+    e.urgent[L] = false;
+    Pack(e, job.level, job.raster);
+  }
+}
+
+void SpriteLibrary::Finish() {
+  if (!_streaming) return;
+  for (;;) {
+    if (_workers.empty()) RunHere(SIZE_MAX, 1e300);
+    {
+      std::unique_lock<std::mutex> lk(_mutex);
+      _settled.wait(lk, [&] { return _busy == 0 && _urgent.empty() && _background.empty(); });
+      if (_done.empty()) return;
+    }
+    Update();
+  }
 }
 
 }  // namespace engine

@@ -123,23 +123,21 @@ const FontCache::Glyph* FontCache::GlyphOf(SizedFont* f, uint32_t cp) {
         }
       }
       int aw = g.w + 4, ah = g.h + 4, x = 0, y = 0;
-      const int W = TextureStore::kAtlasWidth, H = TextureStore::kAtlasHeight;
-      if (_page < 0 || !_packer->Insert(aw, ah, x, y)) {
-        _page = _textures.Create(W, H, false, "glyphs");
-        _packer = std::make_unique<ShelfPacker>(W, H);
-        if (!_packer->Insert(aw, ah, x, y)) g.w = g.h = 0;
-      }
+      int page = -1;
+      if (!_textures.Allocate(aw, ah, page, x, y)) g.w = g.h = 0;
       if (g.w > 0) {
-        TexturePage& p = _textures.Page(_page);
+        const int W = _textures.Page(page).width, H = _textures.Page(page).height;
+        // The glyph inside a clear two-texel border.
+        std::vector<uint32_t> block((size_t)aw * ah, 0u);
         SDL_LockSurface(argb);
         for (int j = 0; j < g.h; ++j) {
           const uint32_t* row = (const uint32_t*)((const uint8_t*)argb->pixels + (size_t)j * argb->pitch);
-          uint32_t* dst = p.pixels.data() + (size_t)(y + 2 + j) * W + x + 2;
+          uint32_t* dst = block.data() + (size_t)(j + 2) * aw + 2;
           for (int i = 0; i < g.w; ++i) dst[i] = PremultiplyArgb(row[i]);
         }
         SDL_UnlockSurface(argb);
-        ++p.version;
-        g.page = _page;
+        _textures.Write(page, x, y, aw, ah, std::move(block));
+        g.page = page;
         g.u0 = (x + 1) / (float)W;
         g.v0 = (y + 1) / (float)H;
         g.u1 = (x + 3 + g.w) / (float)W;

@@ -70,8 +70,6 @@ class FontCache {
   TextureStore& _textures;
   std::vector<FontFile> _files;
   std::unordered_map<uint64_t, std::unique_ptr<SizedFont>> _sized;
-  int _page = -1;
-  std::unique_ptr<ShelfPacker> _packer;
 };
 
 // Next UTF-8 code point of s from i (advances i); U+FFFD for bad bytes.

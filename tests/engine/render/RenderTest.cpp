@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -532,6 +533,112 @@ TEST_F(RenderTest, DistortionBendsThePictureInsideItsRadiusOnly) {
   EXPECT_EQ(changedOutside, 0);
 }
 
+// ------------------------------------------------------------------ atlas
+
+TEST(AtlasPackerTest, PacksRectanglesComingInAnyOrderCloselyWithoutOverlap) {
+  struct Case {
+    const char* name;
+    int pageW, pageH;
+    std::vector<std::pair<int, int>> sizes;  // in the order they come
+    int fitting;                             // how many must find room
+  };
+  std::vector<std::pair<int, int>> mixed;
+  for (int i = 0; i < 60; ++i) mixed.push_back({8 + (i * 37) % 41, 6 + (i * 53) % 29});
+  std::vector<std::pair<int, int>> growing;
+  for (int i = 0; i < 24; ++i) growing.push_back({30, 4 + i});
+  const Case cases[] = {
+      // about 46 % of the page: all of it goes in, though no two neighbours match in height
+      {"mixed heights", 256, 256, mixed, 60},
+      // shorter first, eight to a row: the tallest column (11 + 19 + 27) ends at the page's edge
+      {"growing heights", 256, 57, growing, 24},
+      {"exactly the page", 64, 32, {{32, 32}, {32, 16}, {32, 16}}, 3},
+      {"wider than the page", 64, 64, {{65, 10}, {10, 65}, {64, 64}}, 1},
+  };
+  for (const Case& c : cases) {
+    AtlasPacker packer(c.pageW, c.pageH);
+    std::vector<uint8_t> used((size_t)c.pageW * c.pageH, 0);
+    int placed = 0;
+    for (auto [w, h] : c.sizes) {
+      int x = -1, y = -1;
+      if (!packer.Insert(w, h, x, y)) continue;
+      ++placed;
+      ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= c.pageW && y + h <= c.pageH) << c.name;
+      for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) {
+          ASSERT_EQ(used[(size_t)j * c.pageW + i], 0) << c.name << ": overlap at " << i << "," << j;
+          used[(size_t)j * c.pageW + i] = 1;
+        }
+    }
+    EXPECT_EQ(placed, c.fitting) << c.name;
+  }
+}
+
+TEST_F(RenderTest, ArtIsPackedOnlyAtTheLevelsItIsDrawnAtOnSharedPages) {
+  auto r = Offscreen(480, 270);  // 45 pixels per unit with a camera of size 3: level 1
+  MakeCamera({0, 0, -10}, 3, {0, 0, 1, 1}, Color::black());
+  MakeSprite("test/red", {-2, 0, 0});
+  MakeSprite("test/blue", {2, 0, 0}, "Default", 0, 0, 2);  // scaled up: a finer level (2)
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  const int pagesBefore = r->textures().Count();
+  Frame(*r, px, w, h);
+  auto packed = r->sprites().packedPerLevel();
+  EXPECT_EQ(packed[0], 0);
+  EXPECT_EQ(packed[1], 1);
+  EXPECT_EQ(packed[2], 1);
+  EXPECT_EQ(packed[3], 0);
+  // Hundreds of shipped sprites are loaded, and none of them was drawn: one page holds the two.
+  EXPECT_GT(r->sprites().count(), 100u);
+  EXPECT_EQ(r->textures().Count(), pagesBefore + 1);
+  const Sprite* red = r->FindSprite("test/red");
+  const Sprite* blue = r->FindSprite("test/blue");
+  EXPECT_EQ(red->levels[1].page, blue->levels[2].page);
+  EXPECT_TRUE(Near(At(px, w, 240 - 90, 135), {255, 0, 0}));
+  EXPECT_TRUE(Near(At(px, w, 240 + 90, 135), {0, 0, 255}));
+}
+
+TEST(SpriteStreamingTest, DrawsTheNearestReadyLevelUntilItsOwnIsPackedAndKeepsNoPagePixels) {
+  Log::SetQuiet(true);
+  TextureStore store;
+  store.SetPagesOnGpu(true);
+  SpriteLibrary lib(store);
+  lib.SetStreaming(true);
+  ASSERT_TRUE(lib.AddSvg("t/square", SquareSvg("#00ff00"), "square.svg"));
+  const Sprite& s = *lib.Find("t/square");
+  // Asked for: a worker rasterises it; nothing of it is ready before it is packed.
+  EXPECT_EQ(lib.Region(s, 2).page, -1);
+  lib.Finish();
+  const SpriteRegion& two = lib.Region(s, 2);
+  ASSERT_GE(two.page, 0);
+  EXPECT_EQ(two.level, 2);
+  EXPECT_EQ(two.w, 128);
+  EXPECT_FLOAT_EQ(two.ppu, 128.f);
+  // The page lives on the GPU: only the patch waiting for its upload is in memory.
+  const TexturePage& page = store.Page(two.page);
+  EXPECT_TRUE(page.gpuOnly);
+  EXPECT_TRUE(page.pixels.empty());
+  ASSERT_EQ(page.patches.size(), 1u);
+  EXPECT_EQ(page.patches[0].w, 128 + 4);
+  EXPECT_EQ(store.Bytes(), page.patches[0].pixels.capacity() * 4 + 64 * 64 * 4);  // with the white page
+  // A finer level meanwhile draws the one that is ready, then its own.
+  EXPECT_EQ(lib.Region(s, 3).level, 2);
+  EXPECT_EQ(lib.Region(s, 0).level, 2);
+  lib.Finish();
+  EXPECT_EQ(lib.Region(s, 3).level, 3);
+  EXPECT_EQ(lib.Region(s, 3).w, 256);
+  EXPECT_EQ(lib.Region(s, 0).level, 0);
+  EXPECT_EQ(lib.packedPerLevel(), (std::array<int, 4>{1, 0, 1, 1}));
+  // Art replaced while its levels are out: the new art is what gets packed.
+  ASSERT_TRUE(lib.AddSvg("t/square", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
+                                     "<rect width=\"200\" height=\"100\" fill=\"#ff0000\"/></svg>",
+                         "wide.svg"));
+  EXPECT_EQ(lib.Region(s, 1).page, -1);
+  lib.Finish();
+  EXPECT_EQ(lib.Region(s, 1).w, 128);
+  EXPECT_EQ(lib.Region(s, 1).h, 64);
+  Log::SetQuiet(false);
+}
+
 TEST_F(RenderTest, ArtLoadsEveryShippedFileAndRejectsBrokenOnesByName) {
   auto r = Renderer::CreateOffscreen(64, 64);
   size_t files = 0;
@@ -576,6 +683,10 @@ TEST_F(RenderTest, WindowAndOffscreenPicturesMatch) {
     auto win = Renderer::CreateWindowed("render test", 480, 270, true);
     if (!win || !win->accelerated()) GTEST_SKIP() << "no accelerated renderer";
     build(*win);
+    // The window streams its art: the first frame asks for it, workers rasterise it.
+    Frame(*win, a, w, h);
+    ASSERT_TRUE(win->sprites().streaming());
+    win->sprites().Finish();
     Frame(*win, a, w, h);
     Engine::Get().Reset();
   }
