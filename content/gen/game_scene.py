@@ -54,7 +54,7 @@ def attempt_controller():
              'triggerVehicle': 'TriggerVehicle', 'posVehicle': 'PosVehicle', 'posBreakCar': 'PosBreakCar',
              'vehicleManager': '.', 'windZoneCar': 'WindZoneCar', 'gunManager': '.'},
             pa,
-            {'type': 'Cinematic', 'fSpeeds': [7, 9], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
+            {'type': 'Cinematic', 'fSpeeds': [9, 10], 'simTarget': ['PosSim1'], 'playerTarget': ['PosPlayer1'],
              'par': 'Smoke', 'bntSkip': None},
             # The pusher's weapons in shop order; the gun aims from the pivot (placed at the pusher's
             # shoulder while it fires).
@@ -74,10 +74,12 @@ def attempt_controller():
         ],
         'children': [
             preview_stage(),
-            # The intro walks them in from either side of the rest view.
-            {'name': 'PosSim0', 'position': [-17, STAND_Y, 0]},
+            # The intro walks them in from either side of the rest view: short, brisk walks (the
+            # pusher's about 1.2 s, the ragdoll's about 1.9 s, arriving first), so the bar swings
+            # soon after the game opens.
+            {'name': 'PosSim0', 'position': [-13.5, STAND_Y, 0]},
             {'name': 'PosSim1', 'position': [SIM_X, STAND_Y, 0]},
-            {'name': 'PosPlayer0', 'position': [24, STAND_Y, 0]},
+            {'name': 'PosPlayer0', 'position': [19, STAND_Y, 0]},
             {'name': 'PosPlayer1', 'position': [PLAYER_X, STAND_Y, 0]},
             {'name': 'PosBar', 'position': [BAR_POS[0], BAR_POS[1], 0]},
             # Vehicle levels: where the vehicle waits beside the pusher, the point its front must reach

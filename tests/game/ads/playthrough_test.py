@@ -69,7 +69,15 @@ SKIP = "tap btnSkip\nwait-event screen name=loading active=false\nwait 1"
 ev = run("wait-event scene index=1\n" + attempt(EXIT), ads=FAST)
 scenes = [e for e in ev if e["type"] == "scene"]
 assert [s["index"] for s in scenes] == [0, 1], scenes
-assert scenes[1]["t"] > 2.0, "the boot screen switched before its runners could cross"
+# The boot screen's runs as its content lays them out on the headless 1920x1080 display: 0.3 s,
+# 0.7 s, then the second runner across at 1.1 x the speed, from beyond the left edge to beyond
+# the right one.
+boot = json.load(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../content/scenes/Boot.json")))
+camera = next(c for o in boot["objects"] for c in o.get("components", []) if c["type"] == "Camera")
+runners = next(c for o in boot["objects"] for c in o.get("components", []) if c["type"] == "PreloadControl")
+end_x = 4 + 1920 / 1080 * camera["orthographicSize"]
+crossed = 0.3 + 0.7 + (end_x - (-5 - end_x)) / (runners["fSpeed"] * 1.1)
+assert scenes[1]["t"] >= crossed - 1 / 60, ("the boot screen switched before its runners could cross", scenes[1], crossed)
 assert "Playlevel0" in names(ev), names(ev)
 assert not ads(ev, "interstitial", "show"), "interstitial on level 0"
 assert not ads(ev, "banner", "banner_show"), "banner requested while only levels 0..2 are unlocked"

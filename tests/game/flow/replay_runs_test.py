@@ -88,9 +88,13 @@ def replay(code, save=None):
     return p, (events(out) if os.path.exists(out) else [])
 
 
+# The bar's moment of the full strike, where the default one's flight does not meet what the
+# case is about (at 0.95 today's level 29 flight passes its explosives by).
+BAR = {"turrets and explosives": "0.9"}
+
 failures = []
 for name, level, before, actions in ATTEMPTS:
-    ev, code = original(level, before, actions, sets=SETS.get(name, ()))
+    ev, code = original(level, before, actions, BAR.get(name, "0.95"), sets=SETS.get(name, ()))
     _, save = fresh(3)  # a saved game with its own progress
     before = dump(save)
     p, rev = replay(code, save)
