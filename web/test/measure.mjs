@@ -1,8 +1,10 @@
-// Frame times of one flight in headless Chromium at phone size, on the real clock, for each
-// drawing-buffer pixel ratio named (default: the page's own choice):
+// Load marks and frame times of one flight in headless Chromium at phone size, on the real clock,
+// for each drawing-buffer pixel ratio named (default: the page's own choice):
 //   node measure.mjs http://127.0.0.1:PORT/ [RATIO...]
-// Prints one JSON line per ratio: the canvas, the time from load to the play screen, and the
-// frame callback time and the time between frames (median, p99) from the strike to attempt_end.
+// Prints one JSON line per ratio: the canvas; from the page's load, when the runtime started, the
+// first event (start-up done), the game scene, the play screen (the bar swings and the strike
+// control takes a tap) and the game clock then; the frame callback time and the time between
+// frames (median, p99) from the strike to attempt_end.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -30,16 +32,36 @@ for (const ratio of ratios) {
   if (ratio) params["pixel-ratio"] = ratio;
   const t0 = Date.now();
   await page.goto(base + "?" + new URLSearchParams(params), { waitUntil: "load" });
-  const has = (type) => page.evaluate((type) => window.flingbody && window.FS && window.flingbody.events().some((e) => e.type === type), type);
-  const until = async (type) => { while (!(await has(type))) await new Promise((r) => setTimeout(r, 25)); };
-  await page.waitForFunction(() => window.flingbody && window.FS && window.flingbody.events().some((e) => e.type === "screen" && e.name === "play" && e.active), { timeout: 120000, polling: 25 });
-  const play = Date.now() - t0;
-  await until("strike");
+  const marks = {};
+  const find = (pred) => page.evaluate((src) => {
+    if (!window.flingbody || !window.FS) return null;
+    const f = new Function("e", "return " + src);
+    return window.flingbody.events().find(f) || null;
+  }, pred);
+  const until = async (name, pred) => {
+    for (;;) {
+      const e = await find(pred);
+      if (e) { marks[name] = Date.now() - t0; return e; }
+      if (Date.now() - t0 > 120000) throw new Error("timed out waiting for " + name);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  };
+  await page.waitForFunction(() => window.flingbody && window.flingbody.state().started, { timeout: 60000, polling: 10 });
+  marks.runtimeMs = Date.now() - t0;
+  await until("bootMs", "e.type === 'boot'");
+  await until("gameSceneMs", "e.type === 'scene' && e.index === 1");
+  const play = await until("playMs", "e.type === 'screen' && e.name === 'play' && e.active === true");
+  marks.playGameTime = play.t;
+  await until("strikeMs", "e.type === 'strike'");
   await page.evaluate(() => window.flingbody.measureFrames(true));
-  await until("attempt_end");
+  await until("endMs", "e.type === 'attempt_end'");
   const m = await page.evaluate(() => window.flingbody.measureFrames(false));
   const canvas = await page.evaluate(() => window.flingbody.state().canvas);
-  console.log(JSON.stringify({ ratio: ratio || "page", canvas, loadToPlayMs: play, frameMs: stats(m.frames), intervalMs: stats(m.intervals) }));
+  // When each file had arrived, from the page's start.
+  marks.files = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType("resource")
+    .filter((r) => /\.(wasm|data|js)$/.test(r.name)).map((r) => [r.name.split("/").pop(), Math.round(r.responseEnd)])));
+  console.log(JSON.stringify({ ratio: ratio || "page", canvas: [canvas.width, canvas.height], marks,
+    frameMs: stats(m.frames), intervalMs: stats(m.intervals) }));
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }

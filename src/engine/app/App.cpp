@@ -234,7 +234,8 @@ int OpenDisplayAndAudio(Run& run) {
 // waits for the synthesiser.
 bool LoadContent() {
   // Sounds first: a template that names a broken one then fails on the recipe's own message.
-  // Every recipe is parsed here; the clips render on worker threads while the boot screen runs.
+  // Every recipe is parsed here; the clips render on worker threads while the boot screen runs
+  // (in the browser build, in the frame loop a slice at a time).
   std::vector<std::string> errors = Audio::PreloadAll(/*background=*/true);
   if (!errors.empty()) {
     std::fprintf(stderr, "flingbody: %s\n", errors.front().c_str());
@@ -349,6 +350,9 @@ bool Frame(Run& run, double dt) {
     Engine::Get().Quit(0);
     return false;
   }
+  // Where sound clips render in place (no threads: the browser build), a slice of them a frame,
+  // from the boot screen's first frames on; a clip played before its turn renders when played.
+  Audio::RenderInPlace(0.006);
   Engine::Get().RunFrame(dt);
   Input::EndFrame();
   ReportSaveState(run);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,8 @@ struct Voice {
   uint64_t order = 0;  // start order, for stealing the oldest
 };
 
+struct Backlog;
+
 struct State {
   bool initialised = false;
   bool silent = true;
@@ -59,6 +62,13 @@ struct State {
   std::vector<std::thread> workers;
   std::atomic<bool> stopWorkers{false};
   std::atomic<int> pending{0};
+#if defined(__EMSCRIPTEN__)
+  int renderThreads = 0;  // no threads here
+#else
+  int renderThreads = -1;
+#endif
+  // A background preload with no threads to render on: the frame loop works through it.
+  std::shared_ptr<Backlog> inPlace;
   ~State();
 };
 
@@ -185,6 +195,9 @@ void Audio::Init(const AudioSettings& settings) {
   s.soundDir = settings.soundDir;
   s.rate = std::clamp(settings.frequency, 8000, 96000);
   s.voiceCount = std::clamp(settings.voices, 1, kMaxVoices);
+#if !defined(__EMSCRIPTEN__)
+  s.renderThreads = settings.renderThreads;
+#endif
   s.limiterGain = 1.f;
   s.limiterRelease = static_cast<float>(1.0 - std::exp(-1.0 / (0.2 * s.rate)));
   s.silent = true;
@@ -322,8 +335,42 @@ unsigned WorkerThreads(size_t jobs) {
   (void)jobs;
   return 1;
 #else
-  return static_cast<unsigned>(std::min<size_t>({jobs, std::max(1u, std::thread::hardware_concurrency()), 4}));
+  if (S().renderThreads == 0) return 1;
+  unsigned most = S().renderThreads > 0 ? static_cast<unsigned>(S().renderThreads) : 4u;
+  return static_cast<unsigned>(std::min<size_t>({jobs, std::max(1u, std::thread::hardware_concurrency()), most}));
 #endif
+}
+
+// The clips of a background preload, parsed, each with the (not yet ready) clip it renders into,
+// in the order they are rendered.
+struct Backlog {
+  std::vector<RenderJob> jobs;
+  std::vector<detail::ClipData*> targets;  // per job; null: nothing to render
+  std::vector<size_t> order;
+  std::atomic<size_t> next{0};
+};
+
+// Renders job i of the backlog into its clip and settles it (ready unless the render failed).
+void RenderBacklogJob(State& s, Backlog& b, size_t i) {
+  RenderJob& j = b.jobs[i];
+  detail::ClipData* d = b.targets[i];
+  std::string error;
+  if (RenderInto(j.recipe, j.name, s.rate, *d, error)) d->ready.store(true, std::memory_order_release);
+  else Log::Error(error);  // stays silent: never ready
+  d->settled.store(true, std::memory_order_release);
+  d->settled.notify_all();
+  --s.pending;
+}
+
+// With no threads: the clip asked for now is rendered now, ahead of its turn.
+void RenderInPlaceNow(State& s, const detail::ClipData* d) {
+  if (!s.inPlace || d->settled.load(std::memory_order_acquire)) return;
+  Backlog& b = *s.inPlace;
+  for (size_t i = 0; i < b.targets.size(); ++i)
+    if (b.targets[i] == d) {
+      RenderBacklogJob(s, b, i);
+      return;
+    }
 }
 
 // Clips a stopped preload did not reach stay silent (settled, never ready).
@@ -333,6 +380,7 @@ void StopWorkers(State& s) {
   s.workers.clear();
   s.stopWorkers = false;
   s.pending = 0;
+  s.inPlace.reset();
   std::lock_guard<std::mutex> lock(s.clipsMutex);
   for (auto& [name, d] : s.clips)
     if (d && !d->settled.load(std::memory_order_acquire)) {
@@ -397,21 +445,22 @@ std::vector<std::string> Audio::PreloadAll(bool background) {
     return {msg};
   }
   std::sort(names.begin(), names.end());
-  if (!background || WorkerThreads(names.size()) <= 1) return Preload(names);
+  if (!background || (S().renderThreads != 0 && WorkerThreads(names.size()) <= 1)) return Preload(names);
 
-  // Parse every recipe here, so a broken one fails the start as before; render on workers.
+  // Parse every recipe here, so a broken one fails the start as before; render on workers (or,
+  // with no threads, a slice per frame).
   State& s = S();
   StopWorkers(s);
   const std::string dir = SoundDir();
-  auto jobs = std::make_shared<std::vector<RenderJob>>();
-  std::vector<std::string> errors;
+  auto backlog = std::make_shared<Backlog>();
+  std::vector<RenderJob>& jobs = backlog->jobs;
   {
     std::lock_guard<std::mutex> lock(s.clipsMutex);
     for (const std::string& n : names)
-      if (s.clips.find(n) == s.clips.end()) jobs->push_back({n, nullptr, {}, {}});
+      if (s.clips.find(n) == s.clips.end()) jobs.push_back({n, nullptr, {}, {}});
   }
-  std::vector<detail::ClipData*> targets;
-  for (RenderJob& j : *jobs) {
+  std::vector<std::string> errors;
+  for (RenderJob& j : jobs) {
     if (ParseJob(j, dir)) {
       j.data = std::make_unique<detail::ClipData>();
       j.data->name = j.name;
@@ -427,28 +476,22 @@ std::vector<std::string> Audio::PreloadAll(bool background) {
     detail::ClipData* target = j.data.get();
     std::lock_guard<std::mutex> lock(s.clipsMutex);
     if (!s.clips.try_emplace(j.name, std::move(j.data)).second) target = nullptr;  // someone else rendered it
-    targets.push_back(target);
+    backlog->targets.push_back(target);
   }
   // The music first: a loop takes longest to render.
-  std::vector<size_t> order;
-  for (size_t i = 0; i < jobs->size(); ++i)
-    if (targets[i]) order.push_back(i);
+  std::vector<size_t>& order = backlog->order;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (backlog->targets[i]) order.push_back(i);
   std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return (*jobs)[a].recipe.isMusic && !(*jobs)[b].recipe.isMusic; });
+                   [&](size_t a, size_t b) { return jobs[a].recipe.isMusic && !jobs[b].recipe.isMusic; });
   s.pending = static_cast<int>(order.size());
-  auto next = std::make_shared<std::atomic<size_t>>(0);
-  const int rate = s.rate;
-  auto work = [&s, jobs, targets, order, next, rate] {
-    for (size_t k = (*next)++; k < order.size() && !s.stopWorkers; k = (*next)++) {
-      RenderJob& j = (*jobs)[order[k]];
-      detail::ClipData* d = targets[order[k]];
-      std::string error;
-      if (RenderInto(j.recipe, j.name, rate, *d, error)) d->ready.store(true, std::memory_order_release);
-      else Log::Error(error);  // stays silent: never ready
-      d->settled.store(true, std::memory_order_release);
-      d->settled.notify_all();
-      --s.pending;
-    }
+  if (s.renderThreads == 0) {
+    s.inPlace = backlog;
+    return errors;
+  }
+  auto work = [&s, backlog] {
+    Backlog& b = *backlog;
+    for (size_t k = b.next++; k < b.order.size() && !s.stopWorkers; k = b.next++) RenderBacklogJob(s, b, b.order[k]);
   };
   for (unsigned t = 0; t < WorkerThreads(order.size()); ++t) s.workers.emplace_back(work);
   return errors;
@@ -460,6 +503,23 @@ void Audio::WaitForClips() {
   State& s = S();
   for (std::thread& t : s.workers) t.join();
   s.workers.clear();
+  while (RenderInPlace(1e9) > 0) {
+  }
+}
+
+int Audio::RenderInPlace(double seconds) {
+  State& s = S();
+  if (!s.inPlace) return 0;
+  Backlog& b = *s.inPlace;
+  auto start = std::chrono::steady_clock::now();
+  while (b.next < b.order.size()) {
+    size_t i = b.order[b.next++];
+    if (!b.targets[i]->settled.load(std::memory_order_acquire)) RenderBacklogJob(s, b, i);
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
+  }
+  int left = static_cast<int>(b.order.size() - b.next);
+  if (left == 0) s.inPlace.reset();
+  return left;
 }
 
 void Audio::ClearCache() {
@@ -484,7 +544,9 @@ float Audio::MasterVolume(AudioBus bus) { return S().master[static_cast<int>(bus
 VoiceId Audio::Play(const AudioClip& clip, const VoiceParams& params) {
   State& s = S();
   if (!s.initialised || !clip.IsValid()) return 0;
-  // Silent, nobody hears the wait, and the run must not depend on the workers' speed.
+  // With no threads the clip is rendered now. Silent, nobody hears the wait, and the run must not
+  // depend on the workers' speed.
+  if (!clip.IsReady()) RenderInPlaceNow(s, clip.data());
   if (!clip.IsReady() && s.silent) clip.data()->settled.wait(false, std::memory_order_acquire);
   if (!params.loop && !clip.IsReady()) return 0;  // still rendering: a one-shot late is worse than none
   std::lock_guard<std::mutex> lock(s.mutex);

@@ -71,6 +71,10 @@ struct AudioSettings {
   bool headless = false;  // never open a device
   int frequency = 44100;
   int voices = 32;        // 1..128
+  // Threads that render the clips of a background preload: -1 a few, as the machine has; 0 none,
+  // the frame loop renders them a slice at a time (RenderInPlace). The browser build has no
+  // threads and always renders in place.
+  int renderThreads = -1;
 };
 
 class Audio {
@@ -98,11 +102,15 @@ class Audio {
   // not ready yet is skipped and a loop starts sounding when its clip is ready, so the game never
   // waits for them. Silent (headless), playing a clip waits for its render instead, so that what
   // is playing, and so the run, never depends on how fast the workers were. The browser build
-  // has no threads and renders them here.
+  // has no threads: there the clips wait in a queue that the frame loop renders a slice at a
+  // time (RenderInPlace), and a clip played before its turn is rendered at once.
   static std::vector<std::string> PreloadAll(bool background = false);
   // Clips of a background preload still rendering; WaitForClips waits until there are none.
   static int ClipsPending();
   static void WaitForClips();
+  // With no render threads: renders queued clips, in order, until `seconds` have gone (at least
+  // one clip when any is queued). Returns the clips still queued. Does nothing otherwise.
+  static int RenderInPlace(double seconds);
   // Stops every voice and forgets rendered clips (tests, content reload).
   static void ClearCache();
 

@@ -165,6 +165,60 @@ TEST_F(AudioSilent, BackgroundPreloadParsesNowAndRendersTheSameClipsBeside) {
   }
 }
 
+// With no threads to render on (the browser build), a background preload parses every recipe at
+// once and leaves the clips in a queue: the frame loop renders them a slice at a time, and a clip
+// played before its turn is rendered as it is played. Either way the same samples as alone.
+TEST_F(AudioSilent, WithNoRenderThreadsTheFrameLoopRendersTheClipsInTurnOrWhenPlayed) {
+  AudioSettings settings;
+  settings.soundDir = std::string(FB_CONTENT_DIR) + "/sounds";
+  settings.voices = 4;
+  settings.renderThreads = 0;
+  Audio::Init(settings);
+  ASSERT_TRUE(Audio::PreloadAll(/*background=*/true).empty());
+  const int queued = Audio::ClipsPending();
+  ASSERT_GT(queued, 3);
+  AudioClip kick = Audio::GetClip("kick");
+  ASSERT_TRUE(kick.IsValid());
+  EXPECT_FALSE(kick.IsReady()) << "nothing renders before the frame loop asks";
+
+  EXPECT_EQ(Audio::RenderInPlace(0), queued - 1) << "a slice with no time left still renders one clip";
+  VoiceId v = Audio::Play(kick);
+  EXPECT_NE(v, 0u) << "played before its turn: rendered now";
+  EXPECT_TRUE(kick.IsReady());
+  EXPECT_EQ(Audio::ClipsPending(), queued - 2);
+  int left = Audio::RenderInPlace(0);
+  EXPECT_LT(left, queued - 1);
+  Audio::WaitForClips();
+  EXPECT_EQ(Audio::ClipsPending(), 0);
+  EXPECT_EQ(Audio::RenderInPlace(1), 0);
+  for (const char* name : {"music_play", "kick", "ouch1"}) {
+    SCOPED_TRACE(name);
+    AudioClip clip = Audio::GetClip(name);
+    synth::Recipe r;
+    std::string err;
+    ASSERT_TRUE(synth::LoadRecipe(Audio::SoundDir(), name, r, err)) << err;
+    synth::Rendered alone = synth::Render(r, Audio::Frequency());
+    ASSERT_TRUE(clip.IsReady());
+    ASSERT_EQ(clip.Samples(), static_cast<int>(alone.samples.size()));
+    EXPECT_TRUE(std::equal(alone.samples.begin(), alone.samples.end(), clip.Data()));
+  }
+
+  // A broken recipe is still the preload's error, and shutting down leaves what was not reached
+  // silent rather than waiting.
+  Audio::ClearCache();
+  settings.soundDir = _dir.string();
+  Audio::Init(settings);
+  std::vector<std::string> errors = Audio::PreloadAll(/*background=*/true);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("broken.json"), std::string::npos) << errors[0];
+  AudioClip tone = Audio::GetClip("tone1");
+  EXPECT_FALSE(tone.IsReady());
+  Audio::Shutdown();
+  EXPECT_EQ(Audio::RenderInPlace(1), 0);
+  EXPECT_FALSE(tone.IsReady());
+  EXPECT_TRUE(tone.data()->settled.load());
+}
+
 // Silent, playing a clip still rendering waits for it, so that what plays (and how long) never
 // depends on the workers' speed; a clip whose render failed plays nothing and a loop of it holds
 // its voice without sounding.
