@@ -1,10 +1,10 @@
 // Load marks and frame times of one flight in headless Chromium at phone size, on the real clock,
 // for each drawing-buffer pixel ratio named (default: the page's own choice):
 //   node measure.mjs http://127.0.0.1:PORT/ [RATIO...]
-// Prints one JSON line per ratio: the canvas; from the page's load, when the runtime started, the
-// first event (start-up done), the game scene, the play screen (the bar swings and the strike
-// control takes a tap) and the game clock then; the frame callback time and the time between
-// frames (median, p99) from the strike to attempt_end.
+// Prints one JSON line per ratio: the canvas; on the page's clock (from its navigation start) when
+// the runtime started, the first event (start-up done), the game scene, the play screen (the bar
+// swings and the strike control takes a tap) and the game clock then; the frame callback time and
+// the time between frames (median, p99) from the strike to attempt_end.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -33,21 +33,23 @@ for (const ratio of ratios) {
   const t0 = Date.now();
   await page.goto(base + "?" + new URLSearchParams(params), { waitUntil: "load" });
   const marks = {};
+  // The page's own clock (from its navigation start, so the browser's start-up is not in it).
   const find = (pred) => page.evaluate((src) => {
     if (!window.flingbody || !window.FS) return null;
     const f = new Function("e", "return " + src);
-    return window.flingbody.events().find(f) || null;
+    const e = window.flingbody.events().find(f);
+    return e ? [e, performance.now()] : null;
   }, pred);
   const until = async (name, pred) => {
     for (;;) {
-      const e = await find(pred);
-      if (e) { marks[name] = Date.now() - t0; return e; }
+      const found = await find(pred);
+      if (found) { marks[name] = Math.round(found[1]); return found[0]; }
       if (Date.now() - t0 > 120000) throw new Error("timed out waiting for " + name);
-      await new Promise((r) => setTimeout(r, 10));
+      await new Promise((r) => setTimeout(r, Number(process.env.POLL_MS || 10)));
     }
   };
   await page.waitForFunction(() => window.flingbody && window.flingbody.state().started, { timeout: 60000, polling: 10 });
-  marks.runtimeMs = Date.now() - t0;
+  marks.runtimeMs = Math.round(await page.evaluate(() => performance.now()));
   await until("bootMs", "e.type === 'boot'");
   await until("gameSceneMs", "e.type === 'scene' && e.index === 1");
   const play = await until("playMs", "e.type === 'screen' && e.name === 'play' && e.active === true");
@@ -61,7 +63,9 @@ for (const ratio of ratios) {
   marks.files = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType("resource")
     .filter((r) => /\.(wasm|data|js)$/.test(r.name)).map((r) => [r.name.split("/").pop(), Math.round(r.responseEnd)])));
   console.log(JSON.stringify({ ratio: ratio || "page", canvas: [canvas.width, canvas.height], marks,
-    frameMs: stats(m.frames), intervalMs: stats(m.intervals) }));
+    frameMs: stats(m.frames), intervalMs: stats(m.intervals),
+    // The long gaps (over 20 ms) and the game's own frame time in the frame that ended each.
+    longGaps: m.intervals.map((g, i) => [g, m.frames[i]]).filter(([g]) => g > 20).map(([g, f]) => `${g.toFixed(0)}/${(f ?? 0).toFixed(1)}`).join(" ") }));
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
