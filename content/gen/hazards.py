@@ -163,7 +163,7 @@ def explosion(name, size):
         startSize=5 * s, startColor="#fff6d8", sizeOverLifetime=[0.6, 1.2], colorOverLifetime=["#fff6d8a0", "#fff6d800"])
     return node(name, active=False, components=[
         fireball,
-        component("EffectTnt", posStart="PosStart", fSpeed=60, directionTnt="Directions"),
+        component("EffectTnt", posStart="PosStart", fSpeed=60, directionTnt="Directions", flash="Flash"),
     ], children=[
         node("Flash", components=[flash]),
         node("Smoke", components=[smoke]),

@@ -4,6 +4,7 @@
 
 #include "engine/core/Registry.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/hazards/DirectionTNT.h"
 #include "game/presentation/CameraControl.h"
 #include "game/weapons/Bullet.h"
@@ -22,6 +23,10 @@ void EffectTnt::Play(std::function<void()> a) { StartTask(Explode(std::move(a)))
 
 Task EffectTnt::Explode(std::function<void()> a) {
   if (a) a();
+  if (GameObject* f = flash.get()) {
+    const bool seen = FlashLimiter::Admit();
+    if (f->activeSelf() != seen) f->SetActive(seen);  // a flash shown again plays as it wakes
+  }
   if (parS) {
     parS->Clear();
     parS->Play();
@@ -55,6 +60,7 @@ FB_REGISTER_COMPONENT(EffectTnt) {
   t.Field("posStart", &EffectTnt::posStart);
   t.Field("fSpeed", &EffectTnt::fSpeed);
   t.Field("directionTnt", &EffectTnt::directionTnt);
+  t.Field("flash", &EffectTnt::flash);
   t.Field("shakeRange", &EffectTnt::shakeRange);
   t.Require("directionTnt");
   t.RequireComponent<ParticleSystem>("the burst it plays");

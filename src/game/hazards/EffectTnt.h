@@ -18,6 +18,9 @@ class EffectTnt : public engine::Component {
   engine::Ref<engine::Transform> posStart;  // where the shards start
   float fSpeed = 60;                        // shard speed
   engine::Ref<DirectionTNT> directionTnt;
+  // The blast's bright flash (a child that plays as the effect shows). Under reduced flashes it
+  // stays dark when the game has flashed three times in the last second; the blast still goes off.
+  engine::Ref<engine::GameObject> flash;
   // Distance from the middle of the view at which an explosion no longer shakes it.
   float shakeRange = 30;
 

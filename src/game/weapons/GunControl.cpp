@@ -4,6 +4,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/PlayerControlManager.h"
 #include "game/presentation/CameraControl.h"
@@ -76,7 +77,9 @@ Task GunControl::Shot(int i, Vec2 aim, float delay) {
   b->Init(idAmmo);
   b->Active(true);
   b->Attack(aim.normalized() * force, nullptr);
-  if (static_cast<size_t>(i) < flashes.size() && flashes[static_cast<size_t>(i)].get()) StartTask(Flash(i));
+  // Under reduced flashes a round past the limit leaves without its flash.
+  if (static_cast<size_t>(i) < flashes.size() && flashes[static_cast<size_t>(i)].get() && FlashLimiter::Admit())
+    StartTask(Flash(i));
 }
 
 Task GunControl::Flash(int i) {

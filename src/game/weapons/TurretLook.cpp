@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Lines.h"
 #include "engine/render/SpriteRenderer.h"
+#include "game/flow/ComfortSettings.h"
 #include "game/weapons/Gun.h"
 
 using namespace engine;
@@ -27,7 +28,8 @@ void TurretLook::LateUpdate() {
   if (!g) return;
   bool shot = g->countShot < _lastCount;
   _lastCount = g->countShot;
-  if (shot) _flashLeft = flashTime;
+  // Under reduced flashes a shot past the limit fires without its flash.
+  if (shot) _flashLeft = FlashLimiter::Admit() ? flashTime : 0.f;
   if (_flashLeft > 0) _flashLeft -= Time::deltaTime;
   ShowFlash(_flashLeft > 0);
 

@@ -12,6 +12,11 @@
 #include "game/flow/NewBar.h"
 #include "game/presentation/CreateObjectPooling.h"
 #include "game/presentation/EffectManager.h"
+#include "game/hazards/EffectTnt.h"
+#include "game/weapons/Gun.h"
+#include "game/weapons/GunControl.h"
+#include "game/weapons/TurretLook.h"
+#include "engine/core/Content.h"
 
 using namespace engine;
 
@@ -111,5 +116,83 @@ TEST_F(ComfortScene, TheGaugeShowsTheChosenLookAndFollowsAChange) {
     EXPECT_EQ(shapes->activeSelf(), look == GaugeLook::Shapes);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The turrets' and the pusher's muzzle flashes and the explosions' flashes draw on the body's
+// budget: of six within a second (nothing else flashing), three show under reduced flashes and
+// all six under full. The shots and blasts themselves go on either way.
+enum class Flasher { Turret, PusherGun, Explosion };
+struct FlashCase {
+  Flasher what;
+  FlashMode mode;
+  int shown;
+};
+
+class FlashKinds : public GameSceneTest<::testing::TestWithParam<FlashCase>> {
+ protected:
+  void BeforeScene() override { ComfortSettings::SetFlashes(GetParam().mode); }
+  void OnEvent(std::string_view type, const EventField*, size_t) override { shots += type == "shot"; }
+  static bool AnyActive(const std::vector<Ref<GameObject>>& objects) {
+    for (auto& o : objects)
+      if (o && o->activeSelf()) return true;
+    return false;
+  }
+  int shots = 0;
+};
+
+TEST_P(FlashKinds, SixInASecondShowAsTheSettingAllows) {
+  const FlashCase& c = GetParam();
+  constexpr int kTimes = 6, kApart = 9;  // frames: the six fall within 0.9 s
+  int fired = 0, shown = 0;
+  if (c.what == Flasher::Explosion) {
+    EffectManager* em = EffectManager::Instance;
+    ASSERT_TRUE(em && em->tnt1.size() >= 3 && em->tnt3.size() >= 3);
+    for (int i = 0; i < kTimes; ++i) {
+      // Small and large blasts by turns, each from a pool element of its own.
+      EffectTnt* e = (i % 2 ? em->tnt3 : em->tnt1)[static_cast<size_t>(i / 2)].get();
+      ASSERT_NE(e->flash.get(), nullptr);
+      // Far from the body, so that no shard strikes it (a hit's flash would draw on the budget).
+      em->Play1Tnt(i % 2 ? 3 : 1, {400.f + 6.f * static_cast<float>(i), 4, 0}, [&fired] { ++fired; });
+      Frames(1);
+      shown += e->flash->activeSelf();
+      Frames(kApart - 1);
+    }
+  } else if (c.what == Flasher::Turret) {
+    GameObject* turret = Content::Instantiate(Content::Load("Turrets/GunTurret"), nullptr, {0, -60, 0});
+    auto* look = turret->GetComponentInChildren<TurretLook>();
+    ASSERT_TRUE(look && look->gun && look->flash.size() == 2);
+    Frames(1);
+    for (int i = 0; i < kTimes; ++i) {
+      look->gun->countShot -= 1;  // what the turret's shot does
+      ++fired;
+      Frames(1);
+      shown += AnyActive(look->flash);
+      Frames(kApart - 1);
+    }
+  } else {
+    // Aimed at the body from far enough that no round reaches it within the test.
+    GameObject* gun = Content::Instantiate(Content::Load("Gun/Pistol"), nullptr, {-2000, 3, 0});
+    auto* gc = gun->GetComponent<GunControl>();
+    ASSERT_TRUE(gc && gc->flashes.size() == 1);
+    for (int i = 0; i < kTimes; ++i) {
+      gc->Attack();
+      Frames(1);
+      shown += AnyActive(gc->flashes);
+      Frames(kApart - 1);
+    }
+    fired = shots;
+  }
+  EXPECT_EQ(fired, kTimes);
+  EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FlashKinds,
+    ::testing::Values(FlashCase{Flasher::Turret, FlashMode::Reduced, 3}, FlashCase{Flasher::Turret, FlashMode::Full, 6},
+                      FlashCase{Flasher::PusherGun, FlashMode::Reduced, 3}, FlashCase{Flasher::PusherGun, FlashMode::Full, 6},
+                      FlashCase{Flasher::Explosion, FlashMode::Reduced, 3}, FlashCase{Flasher::Explosion, FlashMode::Full, 6}));
 
 }  // namespace
