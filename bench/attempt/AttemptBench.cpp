@@ -17,7 +17,9 @@
 // and for all threads. These runs keep the engine's phase profiler off (it costs a tenth of a frame
 // and more); where the frame's time goes comes from one more run with it on. The last line is
 //   real-time factor: X
-// for the runs with rendering off.
+// for the runs with rendering off. The profiled run also splits the physics system into Box2D's own
+// step, the contact callbacks and the engine's bookkeeping around them, and prints
+//   physics system / Box2D's own step: X
 //
 //   attempt_bench --load [--runs N] [--window] [--level N]
 //
@@ -365,6 +367,17 @@ int RunChild(const std::string& mode, const std::string& dir, int level) {
       std::printf("    system %-40s %7.2f\n", status == 0 && name ? name : raw, g_profile.systemSeconds[i] * per);
       std::free(name);
     }
+    // The physics system against Box2D's own step: what the engine adds around the library.
+    double physics = 0;
+    for (int i = 0; i < g_profile.systemCount; ++i)
+      if (std::strstr(g_profile.systemTypes[i], "PhysicsSystem")) physics += g_profile.systemSeconds[i];
+    const double lib = g_profile.physicsLibrarySeconds, calls = g_profile.physicsDispatchSeconds;
+    if (lib > 0) {
+      std::printf("    physics system %.2f = Box2D's own step %.2f + contact callbacks %.2f + the engine's bookkeeping "
+                  "%.2f\n",
+                  physics * per, lib * per, calls * per, (physics - lib - calls) * per);
+      std::printf("PHYSICS ratio=%.3f\n", physics / lib);
+    }
   }
   return rc;
 }
@@ -377,6 +390,7 @@ struct Result {
   long flightFrames = 0, flightAllocs = 0, framesWithAllocs = 0, mainAllocs = 0, framesWithMainAllocs = 0;
   int peakProjectiles = 0;
   std::string breakdown;  // the child's indented lines
+  double physicsRatio = 0;  // the physics system's time over Box2D's own step (profiled run)
 };
 
 Result RunMode(const char* self, const char* mode, int level) {
@@ -391,6 +405,7 @@ Result RunMode(const char* self, const char* mode, int level) {
       r.breakdown += line;
       continue;
     }
+    if (std::sscanf(line, "PHYSICS ratio=%lf", &r.physicsRatio) == 1) continue;
     char which[8] = {0};
     if (std::sscanf(line,
                     "RESULT %7s rc=%d frames=%zu game=%lf wall=%lf factor=%lf median=%lf p99=%lf flightFrames=%ld "
@@ -584,6 +599,8 @@ int main(int argc, char** argv) {
     std::printf("where the frame's time goes (one more run, rendering off, with the phase profiler on: real-time factor "
                 "%.1f):\n%s",
                 profiled.factor, profiled.breakdown.c_str());
+  if (profiled.ok && profiled.physicsRatio > 0)
+    std::printf("physics system / Box2D's own step: %.2f\n", profiled.physicsRatio);
   std::printf("real-time factor: %.1f\n", off.ok ? off.factor : 0.0);
   return off.ok && on.ok ? 0 : 1;
 }

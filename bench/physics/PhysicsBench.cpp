@@ -1,9 +1,13 @@
 // Physics layer benchmark: one scene built twice, through the engine's components and in raw
 // Box2D, stepped at the game's fixed step. The scene: ragdolls of 14 parts with 13 sprung,
 // limited hinges, 20 static obstacles, and (in the full scene) 100 small bouncing projectiles
-// and 30 kinematic movers. Our side includes the frame loop, the movers' FixedUpdate, contact
-// dispatch to a listener on every body part, and transform write-back; the raw side does the
-// same simulation work by hand (springs, mover velocities, a begin-contact counter).
+// and 30 kinematic movers. The figures scene adds two animated figures standing on the ground
+// (the pusher, and the ragdoll before the strike): 14 kinematic parts each, hinged as a ragdoll,
+// whose poses an animation sets every step, which moves each part by a teleport as the game's
+// animator does. Our side includes the frame loop, the movers' FixedUpdate, the figures' pose
+// writes, contact dispatch to a listener on every body part, and transform write-back; the raw
+// side does the same simulation work by hand (springs, mover velocities, a SetTransform per
+// animated part, a begin-contact counter).
 //
 // Each benchmark iteration builds the scene afresh (untimed) and times 200 steps (4 s of game
 // time) from it, so sleeping bodies do not flatter either side. The last line printed is
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -53,6 +58,9 @@ struct BodyDef {
   float lo = 0, hi = 0;  // degrees
   bool kinematic = false;
   bool isStatic = false;
+  int figure = -1;  // the animated figure it belongs to (its pose comes from FigurePose)
+  int part = 0;     // its index in the figure
+  Vec2 offset;      // from the figure's feet
   float restitution = 0;
   int layer = 0;
 };
@@ -62,9 +70,10 @@ struct SceneDef {
   std::vector<int> ragdollStart;  // first body of each ragdoll (14 in a row)
   std::vector<int> movers;
   std::vector<Vec2> moverCenter;
+  std::vector<Vec2> figureFeet;
 };
 
-void AddRagdoll(SceneDef& s, Vec2 o, Rng& rng) {
+void AddRagdoll(SceneDef& s, Vec2 o, Rng& rng, int figure = -1) {
   struct P {
     float x, y, hx, hy;
     bool circle;
@@ -87,7 +96,7 @@ void AddRagdoll(SceneDef& s, Vec2 o, Rng& rng) {
       {0.15f, 0.07f, 0.1f, 0.04f, false, 12, 0.1f, 0.12f, 20},
   };
   int first = (int)s.bodies.size();
-  s.ragdollStart.push_back(first);
+  if (figure < 0) s.ragdollStart.push_back(first);
   Vec2 kick{rng.Range(-4, 4), rng.Range(2, 8)};
   for (auto& p : parts) {
     BodyDef b;
@@ -101,11 +110,21 @@ void AddRagdoll(SceneDef& s, Vec2 o, Rng& rng) {
     b.lo = -p.lim;
     b.hi = p.lim * 0.7f;
     b.layer = Layers::RagdollPart;
+    if (figure >= 0) {
+      b.kinematic = true;
+      b.figure = figure;
+      b.part = (int)(&p - parts);
+      b.offset = {p.x, p.y};
+      b.layer = figure == 0 ? Layers::Pusher : Layers::RagdollPart;
+    }
     s.bodies.push_back(b);
   }
 }
 
-SceneDef MakeScene(int ragdolls, bool extras) {
+// Scenes: 0 ragdolls only, 1 with projectiles and movers, 2 with two animated figures.
+enum Extras { kNone = 0, kShotsAndMovers = 1, kFigures = 2 };
+
+SceneDef MakeScene(int ragdolls, int extras) {
   SceneDef s;
   Rng rng{12345u + (uint32_t)ragdolls};
   float half = std::max(30.f, ragdolls * 0.6f + 5);
@@ -123,7 +142,15 @@ SceneDef MakeScene(int ragdolls, bool extras) {
   wall({0, 20.5f}, {half + 1, 0.5f});
   for (int i = 0; i < 16; ++i) wall({rng.Range(-half + 2, half - 2), rng.Range(3, 16)}, {rng.Range(0.3f, 1.5f), rng.Range(0.2f, 0.6f)});
   for (int i = 0; i < ragdolls; ++i) AddRagdoll(s, {-half + 2 + (2 * half - 4) * ((i + 0.5f) / ragdolls), 1.f + (i % 3) * 0.5f}, rng);
-  if (extras) {
+  if (extras == kFigures) {
+    // Apart from the ragdoll's fall, as the pusher and the waiting ragdoll stand before a strike.
+    for (int f = 0; f < 2; ++f) {
+      Vec2 feet{-half + 4 + 2.5f * f, 0};
+      s.figureFeet.push_back(feet);
+      AddRagdoll(s, feet, rng, f);
+    }
+  }
+  if (extras == kShotsAndMovers) {
     for (int i = 0; i < 100; ++i) {
       BodyDef b;
       b.pos = {rng.Range(-half + 1, half - 1), rng.Range(2, 18)};
@@ -154,6 +181,20 @@ Vec2 MoverAt(Vec2 center, int i, int step) {
   return center + Vec2(1.5f * std::sin(3.1416f * t + i), 0.5f * std::cos(2.f * t + i));
 }
 
+// An idle animation: the figure sways about its feet and each part turns a little about its own
+// centre (radians).
+struct Pose {
+  Vec2 p;
+  float angle;
+};
+Pose FigurePose(Vec2 feet, Vec2 offset, int figure, int part, int step) {
+  float t = step * kDt;
+  float sway = 0.12f * std::sin(2.2f * t + figure);
+  float c = std::cos(sway), sn = std::sin(sway);
+  Vec2 p = feet + Vec2(c * offset.x - sn * offset.y, sn * offset.x + c * offset.y);
+  return {p, sway + 0.2f * std::sin(3.f * t + part)};
+}
+
 constexpr float kSpring = 50, kDamper = 1;
 
 // ---------------------------------------------------------------- raw Box2D
@@ -164,6 +205,12 @@ struct Raw final : b2ContactListener {
   std::vector<b2RevoluteJoint*> joints;
   std::vector<int> movers;
   std::vector<Vec2> moverCenter;
+  struct Animated {
+    b2Body* body;
+    Vec2 feet, offset;
+    int figure, part;
+  };
+  std::vector<Animated> animated;
   int begins = 0;
   int step = 0;
 
@@ -228,6 +275,10 @@ struct Raw final : b2ContactListener {
     }
     movers = s.movers;
     moverCenter = s.moverCenter;
+    for (size_t i = 0; i < s.bodies.size(); ++i) {
+      const BodyDef& d = s.bodies[i];
+      if (d.figure >= 0) animated.push_back({bodies[i], s.figureFeet[(size_t)d.figure], d.offset, d.figure, d.part});
+    }
   }
 
   static float InvI(b2Body* b) {
@@ -243,6 +294,10 @@ struct Raw final : b2ContactListener {
       Vec2 to = MoverAt(moverCenter[i], (int)i, step + 1);
       b2Vec2 p = b->GetPosition();
       b->SetLinearVelocity((1.f / kDt) * (b2Vec2(to.x, to.y) - p));
+    }
+    for (const Animated& a : animated) {
+      Pose q = FigurePose(a.feet, a.offset, a.figure, a.part, step + 1);
+      a.body->SetTransform({q.p.x, q.p.y}, q.angle);
     }
     for (auto* j : joints) {
       b2Body* a = j->GetBodyA();
@@ -276,6 +331,17 @@ struct Mover : Component {
   int step = 0;
   Rigidbody* rb = nullptr;
   void FixedUpdate() override { rb->MovePosition(Vec3(MoverAt(center, index, ++step))); }
+  unsigned frameCalls() const override { return kFixedUpdate; }
+};
+
+// Sets its object's pose every step, as an animation clip does.
+struct Animated : Component {
+  Vec2 feet, offset;
+  int figure = 0, part = 0, step = 0;
+  void FixedUpdate() override {
+    Pose q = FigurePose(feet, offset, figure, part, ++step);
+    transform().SetPositionAndRotation(Vec3(q.p), Quat::Euler(0, 0, q.angle * (180.f / 3.14159265f)));
+  }
   unsigned frameCalls() const override { return kFixedUpdate; }
 };
 
@@ -325,6 +391,15 @@ void BuildOurs(const SceneDef& s) {
     m->index = (int)i;
     m->rb = m->GetComponent<Rigidbody>();
   }
+  for (size_t i = 0; i < s.bodies.size(); ++i) {
+    const BodyDef& d = s.bodies[i];
+    if (d.figure < 0) continue;
+    auto* a = objs[i]->AddComponent<Animated>();
+    a->feet = s.figureFeet[(size_t)d.figure];
+    a->offset = d.offset;
+    a->figure = d.figure;
+    a->part = d.part;
+  }
   root->SetActive(true);
   for (size_t i = 0; i < s.bodies.size(); ++i)
     if (auto* rb = objs[i]->GetComponent<Rigidbody>(); rb && !s.bodies[i].kinematic) rb->SetVelocity(Vec3(s.bodies[i].vel));
@@ -345,7 +420,7 @@ double Median(std::vector<double> v) {
 // a shared machine hits both alike; the ratio is the median of the paired runs.
 void BM_Step(benchmark::State& state) {
   int n = (int)state.range(0);
-  bool extras = state.range(1) != 0;
+  int extras = (int)state.range(1);
   SceneDef s = MakeScene(n, extras);
   double bestRaw = 1e30, bestOurs = 1e30;
   std::vector<double> ratios;
@@ -377,12 +452,13 @@ void BM_Step(benchmark::State& state) {
   state.counters["raw_us_per_step"] = r.rawUs;
   state.counters["ours_us_per_step"] = r.oursUs;
   state.counters["ratio"] = r.ratio;
-  g_results[std::to_string(n) + (extras ? "/full" : "")] = r;
+  g_results[std::to_string(n) + (extras == kShotsAndMovers ? "/full" : extras == kFigures ? "/figures" : "")] = r;
 }
 
 }  // namespace
 
 BENCHMARK(BM_Step)->Args({1, 1})->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Args({1, 2})->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->Args({1, 0})->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->Args({10, 0})->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->Args({100, 0})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -420,16 +496,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(stdout);
-  for (int n : {1, 10}) {
-    SceneDef s = MakeScene(n, n == 1);
-    std::printf("same simulation on both sides (%d ragdoll%s): position checksums %.6f / %.6f\n", n,
-                n == 1 ? " + extras" : "s", RawChecksum(s), OurChecksum(s));
+  for (auto [n, extras, what] : {std::tuple{1, (int)kShotsAndMovers, "1 ragdoll + shots and movers"},
+                                  std::tuple{1, (int)kFigures, "1 ragdoll + animated figures"},
+                                  std::tuple{10, (int)kNone, "10 ragdolls"}}) {
+    SceneDef s = MakeScene(n, extras);
+    std::printf("same simulation on both sides (%s): position checksums %.6f / %.6f\n", what, RawChecksum(s),
+                OurChecksum(s));
   }
   std::printf("\nper fixed step, us (best of the runs)        raw Box2D      ours   ratio (median of pairs)\n");
-  const char* rows[] = {"1/full", "1", "10", "100"};
-  const char* names[] = {"1 ragdoll + 20 static + 100 shots + 30 movers", "1 ragdoll + 20 static",
-                         "10 ragdolls + 20 static", "100 ragdolls + 20 static"};
-  for (int i = 0; i < 4; ++i) {
+  const char* rows[] = {"1/full", "1/figures", "1", "10", "100"};
+  const char* names[] = {"1 ragdoll + 20 static + 100 shots + 30 movers", "1 ragdoll + 20 static + 2 animated figures",
+                         "1 ragdoll + 20 static", "10 ragdolls + 20 static", "100 ragdolls + 20 static"};
+  for (int i = 0; i < 5; ++i) {
     auto it = g_results.find(rows[i]);
     if (it == g_results.end()) continue;
     std::printf("%-46s %9.1f %9.1f   %.2f\n", names[i], it->second.rawUs, it->second.oursUs, it->second.ratio);

@@ -36,6 +36,10 @@ struct FrameProfile {
   const char* systemTypes[kMaxSystems]{};  // mangled type names (the systems may be gone by the time they are read)
   double systemSeconds[kMaxSystems]{};
   int systemCount = 0;
+  // Inside the physics system: the physics library's own world steps, and the contact callbacks
+  // (the components' collision and trigger handlers); the rest is the engine's bookkeeping.
+  double physicsLibrarySeconds = 0;
+  double physicsDispatchSeconds = 0;
   int64_t frames = 0;
   void Clear() { *this = FrameProfile{}; }
   double& SecondsOf(const EngineSystem* s);

@@ -1,6 +1,7 @@
 #include "engine/physics/World.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Steps both worlds in the fixed step, then runs their callbacks.
 class PhysicsSystem final : public EngineSystem {
  public:
@@ -25,8 +31,11 @@ class PhysicsSystem final : public EngineSystem {
     World& b = GetWorld(1);
     a.Step(dt);
     b.Step(dt);
+    FrameProfile* p = Engine::Get().profile;
+    const double t0 = p ? Now() : 0;
     a.Dispatch();
     b.Dispatch();
+    if (p) p->physicsDispatchSeconds += Now() - t0;
   }
   void OnFrameBegin() override {
     if (Input::GetKeyDown(Key::F3)) PhysicsDebugDraw::enabled = !PhysicsDebugDraw::enabled;
@@ -1052,7 +1061,10 @@ void World::Step(float dt) {
   PreStep(dt);
   int vi = kind == 0 ? Physics::velocityIterations : Physics2D::velocityIterations;
   int pi = kind == 0 ? Physics::positionIterations : Physics2D::positionIterations;
+  FrameProfile* p = Engine::Get().profile;
+  const double t0 = p ? Now() : 0;
   world->Step(dt, std::max(1, vi), std::max(1, pi));
+  if (p) p->physicsLibrarySeconds += Now() - t0;
   PostStep(dt);
 }
 
