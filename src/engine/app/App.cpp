@@ -16,6 +16,7 @@ constexpr bool kInBrowser = false;
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -232,7 +233,12 @@ int OpenDisplayAndAudio(Run& run) {
 // The templates, controllers and clips stay cached; the clips render beside the frame loop (a
 // sound asked for before its clip is ready is skipped, a loop starts when it is), so nothing
 // waits for the synthesiser.
-bool LoadContent() {
+// The templates and scenes are checked in order after the sounds and controllers: the workers
+// that parse the templates start first thing (`listError` is what listing them threw), the
+// boot scene checks what it loads, and the rest is checked a slice per frame while the boot
+// screen runs (SceneManager finishes it before the game scene comes up; a damaged file then
+// ends the run with exit 1 and its message).
+bool LoadContent(const std::string& listError) {
   // Sounds first: a template that names a broken one then fails on the recipe's own message.
   // Every recipe is parsed here; the clips render on worker threads while the boot screen runs
   // (in the browser build, in the frame loop a slice at a time).
@@ -243,13 +249,40 @@ bool LoadContent() {
   }
   try {
     AnimatorController::LoadAll();
-    Content::LoadAll();
   } catch (const ContentError& e) {
     std::fprintf(stderr, "flingbody: %s\n", e.what());
     return false;
   }
+  if (!listError.empty()) {
+    std::fprintf(stderr, "flingbody: %s\n", listError.c_str());
+    return false;
+  }
   return true;
 }
+
+// The store opens beside the display, audio and content (in place in the browser build, which has
+// no threads); its failure is reported first, as if it had opened before them.
+struct StoreOpening {
+  std::future<bool> opened;
+  explicit StoreOpening(const std::filesystem::path& dir) {
+#if defined(__EMSCRIPTEN__)
+    constexpr auto policy = std::launch::deferred;
+#else
+    constexpr auto policy = std::launch::async;
+#endif
+    opened = std::async(policy, [dir] { return Store::OpenAll(dir); });
+  }
+  // Once: false (with the reason printed) when the store could not be opened.
+  bool Wait(Run& run) {
+    if (!opened.valid()) return run.storeOpen;
+    run.storeOpen = opened.get();
+    if (!run.storeOpen) std::fprintf(stderr, "flingbody: %s\n", Store::OpenAllFailureText(run.saveDir).c_str());
+    return run.storeOpen;
+  }
+  ~StoreOpening() {
+    if (opened.valid()) opened.wait();
+  }
+};
 
 // The pieces beside the engine that the app wires in: the outside services (settings from the save
 // dir, their frame hook, the advert overlay) and the physics debug view.
@@ -313,11 +346,19 @@ int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>&
   if (int code = PrepareScript(run); code >= 0) return code;
   if (!opt.events.empty() && !EventLog::Open(opt.events)) return 1;
   Random::InitState(opt.seed ? *opt.seed : (run.headless ? 1 : static_cast<uint64_t>(std::time(nullptr))));
-  if (!OpenStore(run.saveDir)) return 1;
-  run.storeOpen = true;
+  // What waits for nothing starts first: the store's opening and the templates' parsing.
+  StoreOpening store(run.saveDir);
+  std::string listError;
+  try {
+    Content::BeginLoadAll();
+  } catch (const ContentError& e) {
+    listError = e.what();
+  }
+  int code = OpenDisplayAndAudio(run);
+  if (!store.Wait(run)) return 1;
+  if (code >= 0) return code;
   Store::Main().SetWriteListener([](std::string_view key) { EventLog::Emit("store", {{"key", key}}); });
-  if (int code = OpenDisplayAndAudio(run); code >= 0) return code;
-  if (!LoadContent()) return 1;
+  if (!LoadContent(listError)) return 1;
 
   AppContext ctx;
   ctx.headless = run.headless;

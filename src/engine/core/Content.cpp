@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <limits>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -29,6 +31,42 @@ struct Preparsed {
 std::unordered_map<std::string, Preparsed> g_preparsed;
 std::vector<SceneEntry> g_scenes;
 bool g_scenesLoaded = false;
+
+// The start-up check in steps (BeginLoadAll .. FinishLoadAll): the templates in order, then the
+// scenes; the workers that read and parse the templates meanwhile.
+struct CheckAll {
+  bool active = false;
+  std::vector<std::string> paths;  // sorted: the same order, so the same first error, every run
+  size_t nextTemplate = 0;
+  size_t nextScene = 0;
+  std::vector<Preparsed> parsed;  // by index of paths, written by the workers
+  std::vector<std::thread> workers;
+  std::atomic<size_t> nextParse{0};
+  ~CheckAll() {  // a run that ends before its check did
+    for (std::thread& t : workers) t.join();
+  }
+};
+CheckAll g_check;
+
+// Waits for the workers and hands their documents to Load.
+void JoinParsers() {
+  if (g_check.workers.empty()) return;
+  for (std::thread& t : g_check.workers) t.join();
+  g_check.workers.clear();
+  for (size_t i = 0; i < g_check.paths.size(); ++i) {
+    Preparsed& p = g_check.parsed[i];
+    if (!p.error.empty() || !p.json.is_null()) g_preparsed[g_check.paths[i]] = std::move(p);
+  }
+  g_check.parsed.clear();
+}
+
+void EndCheck() {
+  JoinParsers();
+  g_check.active = false;
+  g_check.paths.clear();
+  g_check.nextTemplate = g_check.nextScene = 0;
+  g_preparsed.clear();
+}
 
 constexpr int kMaxTemplateDepth = 16;
 
@@ -278,6 +316,7 @@ fs::path Content::Root() {
 }
 
 void Content::SetRoot(fs::path root) {
+  EndCheck();
   g_root = std::move(root);
   g_cache.clear();
   g_scenesLoaded = false;
@@ -318,28 +357,49 @@ std::shared_ptr<Template> Content::ParseTree(Json root, const std::string& file)
   return t;
 }
 
+namespace {
+// Checks, in order, the templates of the start-up check that sort before `path`: a template that
+// fails while the check is under way reports the first error the whole check would have.
+void CheckTemplatesBefore(const std::string& path) {
+  while (g_check.active && g_check.nextTemplate < g_check.paths.size() && g_check.paths[g_check.nextTemplate] < path) {
+    Content::Load(g_check.paths[g_check.nextTemplate]);
+    ++g_check.nextTemplate;
+  }
+}
+}  // namespace
+
 const Template& Content::Load(const std::string& resourcePath) {
   if (auto it = g_cache.find(resourcePath); it != g_cache.end()) return *it->second;
   if (!SafeResourcePath(resourcePath)) throw ContentError("resource path \"" + resourcePath + "\" is not valid");
+  JoinParsers();
   fs::path file = Root() / "resources" / (resourcePath + ".json");
   std::string shown = "resources/" + resourcePath + ".json";
+  static std::vector<std::string> loading;  // the templates being loaded, outermost first
   Json root;
-  if (auto pre = g_preparsed.find(resourcePath); pre != g_preparsed.end()) {
-    Preparsed p = std::move(pre->second);
-    g_preparsed.erase(pre);
-    if (!p.error.empty()) throw ContentError(p.error);
-    root = std::move(p.json);
-  } else {
-    root = ParseText(ReadFile(file, shown), shown);
+  try {
+    if (auto pre = g_preparsed.find(resourcePath); pre != g_preparsed.end()) {
+      Preparsed p = std::move(pre->second);
+      g_preparsed.erase(pre);
+      if (!p.error.empty()) throw ContentError(p.error);
+      root = std::move(p.json);
+    } else {
+      root = ParseText(ReadFile(file, shown), shown);
+    }
+  } catch (const ContentError&) {
+    if (loading.empty()) CheckTemplatesBefore(resourcePath);
+    throw;
   }
   // Insert a placeholder first so that a template including itself is caught, not recursed.
-  static std::vector<std::string> loading;
   for (auto& l : loading)
     if (l == resourcePath) throw ContentError(shown + ": template includes itself");
   loading.push_back(resourcePath);
   std::shared_ptr<Template> t;
   try {
     t = ParseTree(std::move(root), shown);
+  } catch (const ContentError&) {
+    loading.pop_back();
+    if (loading.empty()) CheckTemplatesBefore(resourcePath);
+    throw;
   } catch (...) {
     loading.pop_back();
     throw;
@@ -361,6 +421,7 @@ const Template* Content::TryLoad(const std::string& resourcePath) {
 }
 
 void Content::ClearCache() {
+  EndCheck();
   g_cache.clear();
   g_preparsed.clear();
 }
@@ -449,7 +510,13 @@ const std::vector<SceneEntry>& Content::Scenes() {
 }
 
 void Content::LoadAll() {
-  const auto& scenes = Scenes();
+  BeginLoadAll();
+  FinishLoadAll();
+}
+
+void Content::BeginLoadAll() {
+  EndCheck();
+  Scenes();  // the scene list first: its errors come before any template's
   const fs::path dir = Root() / "resources";
   std::vector<std::string> paths;
   std::error_code ec;
@@ -459,43 +526,67 @@ void Content::LoadAll() {
     paths.push_back(rel);
   }
   if (ec) throw ContentError("resources: cannot list: " + ec.message());
-  std::sort(paths.begin(), paths.end());  // the same order, so the same first error, every run
+  std::sort(paths.begin(), paths.end());
+  g_check.paths = std::move(paths);
+  g_check.active = true;
   // Reading and parsing the text is most of the cost and needs nothing of the engine: workers do
-  // it for every file first (not in the browser build, which has no threads); the templates are
-  // then built and checked here, in order.
+  // it for every file while start-up goes on (not in the browser build, which has no threads);
+  // the templates are built and checked on the main thread, in order.
 #if !defined(__EMSCRIPTEN__)
-  {
-    std::vector<Preparsed> done(paths.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i = next++; i < paths.size(); i = next++) {
-        if (g_cache.count(paths[i]) || !SafeResourcePath(paths[i])) continue;
-        std::string shown = "resources/" + paths[i] + ".json";
-        try {
-          done[i].json = ParseText(ReadFile(dir / (paths[i] + ".json"), shown), shown);
-        } catch (const ContentError& e) {
-          done[i].error = e.what();
-        }
+  const std::vector<std::string>& all = g_check.paths;
+  std::vector<char> skip(all.size());
+  for (size_t i = 0; i < all.size(); ++i) skip[i] = g_cache.count(all[i]) || !SafeResourcePath(all[i]);
+  g_check.parsed.assign(all.size(), Preparsed{});
+  g_check.nextParse = 0;
+  auto work = [dir, skip = std::move(skip)] {
+    const std::vector<std::string>& paths = g_check.paths;
+    for (size_t i = g_check.nextParse++; i < paths.size(); i = g_check.nextParse++) {
+      if (skip[i]) continue;
+      std::string shown = "resources/" + paths[i] + ".json";
+      Preparsed& out = g_check.parsed[i];
+      try {
+        out.json = ParseText(ReadFile(dir / (paths[i] + ".json"), shown), shown);
+      } catch (const ContentError& e) {
+        out.error = e.what();
       }
-    };
-    const size_t threads = std::min<size_t>({paths.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-    for (size_t i = 0; i < paths.size(); ++i)
-      if (!done[i].error.empty() || !done[i].json.is_null()) g_preparsed[paths[i]] = std::move(done[i]);
-  }
+    }
+  };
+  const size_t threads = std::min<size_t>({all.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+  auto shared = std::make_shared<decltype(work)>(std::move(work));
+  for (size_t t = 0; t < threads; ++t) g_check.workers.emplace_back([shared] { (*shared)(); });
 #endif
+}
+
+bool Content::LoadAllPending() { return g_check.active; }
+
+bool Content::CheckPending(double budgetSeconds) {
+  if (!g_check.active) return false;
+  JoinParsers();
+  const auto start = std::chrono::steady_clock::now();
+  auto spent = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budgetSeconds;
+  };
   try {
-    for (const std::string& p : paths) Load(p);
+    while (g_check.nextTemplate < g_check.paths.size()) {
+      Load(g_check.paths[g_check.nextTemplate]);
+      ++g_check.nextTemplate;
+      if (spent()) return true;
+    }
+    const size_t scenes = Scenes().size();
+    while (g_check.nextScene < scenes) {
+      SceneManager::Validate(static_cast<int>(g_check.nextScene));
+      ++g_check.nextScene;
+      if (g_check.nextScene < scenes && spent()) return true;
+    }
   } catch (...) {
-    g_preparsed.clear();
+    EndCheck();
     throw;
   }
-  g_preparsed.clear();
-  for (size_t i = 0; i < scenes.size(); ++i) SceneManager::Validate(static_cast<int>(i));
+  EndCheck();
+  return false;
 }
+
+void Content::FinishLoadAll() { CheckPending(std::numeric_limits<double>::infinity()); }
 
 // ---------------------------------------------------------------- scenes
 
@@ -509,6 +600,14 @@ std::shared_ptr<AsyncOperation> g_pending;
 std::function<void(int, const std::string&)> g_sceneHook;
 std::function<void(const std::string&)> g_loadFailedHook;
 int g_activeIndex = -1;
+}  // namespace
+
+namespace {
+// Only the boot scene may come up while the start-up check goes on (it checks what it loads);
+// any other scene waits for the whole check, whose first error comes before its own.
+void FinishCheckBeforeScene(int buildIndex) {
+  if (buildIndex != 0 && Content::LoadAllPending()) Content::FinishLoadAll();
+}
 }  // namespace
 
 void SceneManager::SetSceneActivatedHook(std::function<void(int, const std::string&)> hook) {
@@ -601,6 +700,7 @@ void SceneManager::LoadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size()))
     throw ContentError("scenes/build.json: no scene with build index " + std::to_string(buildIndex));
   const auto& e = scenes[static_cast<size_t>(buildIndex)];
+  FinishCheckBeforeScene(buildIndex);
   Json j = Content::ReadJsonFile(Content::Root() / e.file, e.file);
   Activate(buildIndex, j, e.file);
 }
@@ -631,6 +731,18 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
 }
 
 void SceneManager::Tick() {
+  if (Content::LoadAllPending()) {
+    // The start-up check goes on a slice per frame beside the boot screen.
+    constexpr double kCheckSecondsPerFrame = 0.004;
+    try {
+      Content::CheckPending(kCheckSecondsPerFrame);
+    } catch (const ContentError& e) {
+      if (g_loadFailedHook)
+        g_loadFailedHook(e.what());
+      else
+        Log::Error(e.what());
+    }
+  }
   if (!g_pending) return;
   auto op = g_pending;
   auto work = std::static_pointer_cast<AsyncWork>(op->_work);
@@ -644,6 +756,7 @@ void SceneManager::Tick() {
   // worker thread happened to be (runs stay deterministic).
   g_pending.reset();
   try {
+    FinishCheckBeforeScene(op->_index);
     Json j = work->parsed.get();
     Activate(op->_index, j, work->file);
   } catch (const ContentError& e) {

@@ -82,6 +82,19 @@ class Content {
   // resources/ (loaded into the cache) and every scene of the list (built inactive and thrown
   // away). Throws the first ContentError.
   static void LoadAll();
+  // The same check in steps, so that start-up does not wait for it. BeginLoadAll reads the scene
+  // list, lists the templates and has workers read and parse them (in the browser build, which
+  // has no threads, each is read and parsed where it is checked); throws a ContentError of the
+  // scene list or the listing. CheckPending builds and checks templates in order, then the
+  // scenes, until about budgetSeconds have gone by, and says whether anything is left;
+  // FinishLoadAll checks the rest. Both throw the first ContentError in the order LoadAll
+  // checks, as does Load of a template not checked yet: a failing one is reported only after
+  // every template before it has been checked. SceneManager calls CheckPending once a frame
+  // and finishes the check before any scene but the boot scene (build index 0) activates.
+  static void BeginLoadAll();
+  static bool CheckPending(double budgetSeconds);
+  static void FinishLoadAll();
+  static bool LoadAllPending();
   static Json ReadJsonFile(const std::filesystem::path& file, const std::string& shownName);
 };
 

@@ -3,6 +3,9 @@
 #include "engine/core/Content.h"
 #include "engine/core/Registry.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace engine;
@@ -248,4 +251,112 @@ TEST_F(ContentTest, ScenesLoadByIndexAndPersistentObjectsSurvive) {
   EXPECT_EQ(Object::Find("Level"), nullptr);
   EXPECT_FALSE(keep->IsDestroyed());
   SceneManager::SetSceneActivatedHook(nullptr);
+}
+
+// The start-up check in steps (BeginLoadAll, a slice per frame, FinishLoadAll) over a small tree
+// written for each case: whichever way the check is reached, the error is the first one in the
+// order LoadAll checks, and only the boot scene comes up before the check is done.
+class StepwiseCheckTest : public ContentTest {
+ protected:
+  std::filesystem::path dir;
+  void SetUp() override {
+    ContentTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("fb-stepwise-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    Write("scenes/build.json", R"({"scenes": ["Boot", "Game"]})");
+    Write("scenes/Boot.json", R"({"objects": [{"template": "D/Good"}]})");
+    Write("scenes/Game.json", R"({"objects": [{"name": "Level", "children": [{"template": "A/Wheel"}]}]})");
+    Write("resources/A/Wheel.json", R"({"name": "Wheel", "components": [{"type": "Spinner", "count": 2}]})");
+    Write("resources/D/Good.json", R"({"name": "Good", "components": [{"type": "Spinner"}]})");
+    Content::SetRoot(dir);
+  }
+  void TearDown() override {
+    SceneManager::SetLoadFailedHook(nullptr);
+    Content::SetRoot(FB_TEST_CONTENT_DIR);
+    ContentTest::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  void Write(const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel) << text;
+  }
+  template <class F>
+  static std::string ErrorFrom(F&& f) {
+    try {
+      f();
+    } catch (const ContentError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(StepwiseCheckTest, TheFirstErrorInOrderWhicheverWayTheCheckIsReached) {
+  // B sorts before C: B's error comes first however the check gets to them.
+  const std::string kFirst = "resources/B/Broken.json: malformed JSON";
+  struct Case {
+    const char* how;
+    std::function<void()> reach;
+  };
+  const Case cases[] = {
+      {"finished at once", [] { Content::FinishLoadAll(); }},
+      {"in the smallest slices", [] {
+         while (Content::CheckPending(0)) {
+         }
+       }},
+      {"loading the later broken template", [] { Content::Load("C/Unknown"); }},
+      {"loading a good template, then finishing", [] {
+         Content::Load("D/Good");
+         Content::FinishLoadAll();
+       }},
+      {"a scene other than the boot scene coming up", [] { SceneManager::LoadScene(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Content::ClearCache();
+    Write("resources/B/Broken.json", R"({"name": "B", "components": [)");
+    Write("resources/C/Unknown.json", R"({"name": "C", "colour": 1})");
+    Content::BeginLoadAll();
+    EXPECT_TRUE(Content::LoadAllPending());
+    std::string error = ErrorFrom(c.reach);
+    EXPECT_NE(error.find(kFirst), std::string::npos) << error;
+    // A load that failed leaves the check to go on; it stops at the same error.
+    if (Content::LoadAllPending()) {
+      EXPECT_EQ(ErrorFrom([] { Content::FinishLoadAll(); }), error);
+    }
+    EXPECT_FALSE(Content::LoadAllPending()) << "a check that failed is over";
+  }
+  // With B mended, the next error in order is C's.
+  Content::ClearCache();
+  Write("resources/B/Broken.json", R"({"name": "B"})");
+  Content::BeginLoadAll();
+  std::string error = ErrorFrom([] { Content::FinishLoadAll(); });
+  EXPECT_NE(error.find("resources/C/Unknown.json: C: colour: unknown object property"), std::string::npos) << error;
+}
+
+TEST_F(StepwiseCheckTest, TheBootSceneComesUpWhileTheRestIsCheckedFrameByFrame) {
+  Write("resources/C/Late.json", R"({"name": "Late", "components": [{"type": "Spinner", "nope": 1}]})");
+  std::string failed;
+  SceneManager::SetLoadFailedHook([&](const std::string& m) { failed = m; });
+  Content::BeginLoadAll();
+  SceneManager::LoadScene(0);
+  EXPECT_NE(Object::Find("Good"), nullptr) << "the boot scene is up";
+  EXPECT_TRUE(Content::LoadAllPending()) << "and the check goes on";
+  for (int i = 0; i < 100 && Content::LoadAllPending(); ++i) Frames(1);
+  EXPECT_FALSE(Content::LoadAllPending());
+  EXPECT_NE(failed.find("resources/C/Late.json: Late: Spinner.nope: unknown field"), std::string::npos) << failed;
+
+  // Mended: the frames finish the check, scenes too, and the game scene then comes up.
+  failed.clear();
+  Content::ClearCache();
+  Write("resources/C/Late.json", R"({"name": "Late"})");
+  Content::BeginLoadAll();
+  SceneManager::LoadScene(0);
+  for (int i = 0; i < 100 && Content::LoadAllPending(); ++i) Frames(1);
+  EXPECT_FALSE(Content::LoadAllPending());
+  EXPECT_EQ(failed, "");
+  SceneManager::LoadScene(1);
+  EXPECT_NE(Object::Find("Level/Wheel"), nullptr);
 }
