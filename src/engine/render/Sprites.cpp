@@ -99,6 +99,21 @@ void FindOpaqueRect(const std::vector<uint32_t>& px, SpriteRegion& r) {
 
 SpriteLibrary::~SpriteLibrary() { StopWorkers(); }
 
+namespace {
+// Reads the picture once, small; false with the reason when it cannot be read (any thread).
+bool TestRead(const std::string& svg, std::string& why) {
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), (int)svg.size());
+  SDL_Surface* test = rw ? IMG_LoadSizedSVG_RW(rw, 8, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!test) {
+    why = IMG_GetError();
+    return false;
+  }
+  SDL_FreeSurface(test);
+  return true;
+}
+}  // namespace
+
 int SpriteLibrary::LoadDirectory(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -112,17 +127,48 @@ int SpriteLibrary::LoadDirectory(const std::string& dir) {
     if (it->is_regular_file() && it->path().extension() == ".svg") files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
+  // Reading and test-reading each picture is most of the cost and touches nothing shared: workers
+  // share it (the browser build has no threads and does it here); the sprites are then added in
+  // order, so messages and names come as before.
+  struct Read {
+    std::string text, error;
+    bool ok = false;
+  };
+  std::vector<Read> read(files.size());
+  {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < files.size(); i = next++) {
+        ReadFileText(files[i], read[i].text);  // an unreadable file is an empty picture, which is refused
+        read[i].ok = TestRead(read[i].text, read[i].error);
+      }
+    };
+#if defined(__EMSCRIPTEN__)
+    const size_t threads = 1;
+#else
+    const size_t threads = std::min<size_t>({files.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+#endif
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+  }
   int n = 0;
-  for (const auto& f : files) {
-    std::string text;
-    ReadFileText(f, text);  // an unreadable file is an empty picture, which AddSvg refuses
-    std::string name = fs::relative(f, dir, ec).replace_extension().generic_string();
-    if (AddSvg(name, text, f.string())) ++n;
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string name = fs::relative(files[i], dir, ec).replace_extension().generic_string();
+    if (AddSvgRead(name, read[i].text, files[i].string(), read[i].ok, read[i].error)) ++n;
   }
   return n;
 }
 
 bool SpriteLibrary::AddSvg(const std::string& name, const std::string& svg, const std::string& file) {
+  std::string why;
+  bool ok = TestRead(svg, why);
+  return AddSvgRead(name, svg, file, ok, why);
+}
+
+bool SpriteLibrary::AddSvgRead(const std::string& name, const std::string& svg, const std::string& file, bool read,
+                               const std::string& readError) {
   std::unordered_map<std::string, std::string> attr;
   if (!RootAttributes(svg, attr)) {
     Log::Error("art: " + file + ": no <svg> root element");
@@ -170,15 +216,11 @@ bool SpriteLibrary::AddSvg(const std::string& name, const std::string& svg, cons
     }
     for (int i = 0; i < 4; ++i) s.slice[(size_t)i] = std::clamp(v[(size_t)i], 0.f, std::max(w, h)) / 100.f;
   }
-  // Parse once now so that a broken file is reported at load, not in the middle of play.
-  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), (int)svg.size());
-  SDL_Surface* test = rw ? IMG_LoadSizedSVG_RW(rw, 8, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!test) {
-    Log::Error("art: " + file + ": cannot read the SVG (" + std::string(IMG_GetError()) + ")");
+  // Read once (TestRead) so that a broken file is reported at load, not in the middle of play.
+  if (!read) {
+    Log::Error("art: " + file + ": cannot read the SVG (" + readError + ")");
     return false;
   }
-  SDL_FreeSurface(test);
   if (auto it = _byName.find(name); it != _byName.end()) {
     Log::Warning("art: " + file + ": replaces the sprite " + name);
     Entry& old = *it->second;

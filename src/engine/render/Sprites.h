@@ -140,6 +140,9 @@ class SpriteLibrary {
   void StartWorkers();
   void StopWorkers();
   void WorkerLoop();
+  // AddSvg after the picture was test-read (`read`, else why not).
+  bool AddSvgRead(const std::string& name, const std::string& svg, const std::string& file, bool read,
+                  const std::string& readError);
 
   struct Hash {
     using is_transparent = void;

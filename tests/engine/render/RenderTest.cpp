@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -706,3 +708,35 @@ TEST_F(RenderTest, WindowAndOffscreenPicturesMatch) {
 }
 
 }  // namespace
+
+// A folder of art loads in name order, pictures read beside the main thread: every good picture
+// becomes a sprite named by its path, and each bad one is refused with its own message, in order.
+TEST_F(RenderTest, AFolderOfArtLoadsEveryGoodPictureAndNamesEachBadOne) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("fb-art-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  auto write = [&](const char* rel, const std::string& text) { std::ofstream(dir / rel) << text; };
+  write("a_good.svg", SquareSvg("#ff0000"));
+  write("b_unsized.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"1\" height=\"1\"/></svg>");
+  write("c_empty.svg", "");
+  write("sub/d_good.svg", SquareSvg("#00ff00"));
+  write("e_notes.txt", "not art");
+  std::vector<std::string> errors;
+  Log::SetSink([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Error) errors.emplace_back(line);
+  });
+  auto r = Renderer::CreateOffscreen(64, 64);
+  const int before = static_cast<int>(r->sprites().All().size());
+  const int added = r->sprites().LoadDirectory(dir.string());
+  Log::SetSink(nullptr);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(static_cast<int>(r->sprites().All().size()), before + 2);
+  EXPECT_NE(r->sprites().Find("a_good"), nullptr);
+  EXPECT_NE(r->sprites().Find("sub/d_good"), nullptr);
+  EXPECT_EQ(r->sprites().Find("b_unsized"), nullptr);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("b_unsized.svg: width/height (or viewBox) missing or invalid"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("c_empty.svg: no <svg> root element"), std::string::npos) << errors[1];
+  fs::remove_all(dir);
+}
