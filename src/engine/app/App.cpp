@@ -337,9 +337,10 @@ bool LoadFirstScene(const Run& run) {
   }
 }
 
-// Start-up, in order: the script (usage errors first), the event log and the seed, the store, the
-// display and audio, all the content, automation, the wired modules and the start-up hooks, the
-// first scene.
+// Start-up, in order: the script (usage errors first), the event log and the seed, the store's
+// opening and the templates' parsing (beside the main thread), the display and audio, the store,
+// the sounds and controllers, automation, the wired modules and the start-up hooks, the first
+// scene (the rest of the content check runs beside the boot screen).
 // Returns an exit code, or -1 when the loop may run.
 int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>& hooks) {
   const Options& opt = run.opt;
