@@ -14,6 +14,7 @@
 #include "game/flow/RunRecorder.h"
 #include "game/flow/TaskUtil.h"
 #include "game/presentation/CameraControl.h"
+#include "game/presentation/Parallax.h"
 #include "game/presentation/SoundScript.h"
 #include "game/scoring/AttemptTrace.h"
 
@@ -135,6 +136,13 @@ void UIXRay::Restore() {
     cam->orthographicSize = _camSize;
   }
   if (auto* cc = CameraControl::Instance) cc->SetEnabled(_camControl);
+  for (const Stretched& st : _stretched)
+    if (Parallax* layer = st.layer.get()) {
+      layer->transform().SetPosition(st.position);
+      layer->transform().SetLocalScale(st.scale);
+      layer->SetEnabled(st.enabled);
+    }
+  _stretched.clear();
   _camSize = 0;
 }
 
@@ -305,6 +313,19 @@ void UIXRay::Frame() {
   cam->transform().SetPosition(p);
   cam->orthographicSize = size;
   _viewScale = size / kRestSize;
+  // The sky covers the widest flight view around the game's camera, which stays where it was:
+  // it is put round this view and grown with the zoom (with room to spare).
+  _stretched.clear();
+  const float stretch = 1.2f * std::max(1.f, size / std::max(_camSize, 0.01f));
+  for (Parallax* layer : Object::FindObjectsOfType<Parallax>()) {
+    if (layer->factor.x != 1 || layer->factor.y != 1) continue;
+    Transform& tr = layer->transform();
+    _stretched.push_back({layer->ref<Parallax>(), tr.position(), tr.localScale(), layer->enabled()});
+    layer->SetEnabled(false);
+    tr.SetPosition({p.x, p.y, tr.position().z});
+    Vec3 s = tr.localScale();
+    tr.SetLocalScale({s.x * stretch, s.y * stretch, s.z});
+  }
 }
 
 // ------------------------------------------------------------------------------------- the ghost

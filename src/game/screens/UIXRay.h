@@ -33,6 +33,8 @@ struct BestRun {
   static int version();
 };
 
+class Parallax;
+
 class UIXRay : public engine::Component {
  public:
   engine::Ref<engine::GameObject> view;               // the X-ray's own screen
@@ -73,6 +75,14 @@ class UIXRay : public engine::Component {
   engine::Vec3 _camPos;
   float _camSize = 0;
   bool _camControl = false;
+  // The backdrop layers that stay behind the whole view (the sky), stretched over the zoomed-out
+  // view while it shows: each with its place, size and whether it followed the game's camera.
+  struct Stretched {
+    engine::Ref<Parallax> layer;
+    engine::Vec3 position, scale;
+    bool enabled = true;
+  };
+  std::vector<Stretched> _stretched;
   // How far the view is zoomed out from the camera's rest size: markers and lines grow with it.
   static constexpr float kRestSize = 13.f;
   float _viewScale = 1;

@@ -18,6 +18,7 @@
 #include "game/flow/TaskUtil.h"
 #include "game/hazards/HitKind.h"
 #include "game/scoring/AttemptTrace.h"
+#include "game/presentation/Parallax.h"
 #include "game/screens/UIXRay.h"
 
 #include "GameFixture.h"
@@ -105,9 +106,26 @@ TEST_F(XRay, DrawsTheFlightOverTheLevelInItsFrameAndGivesTheViewBack) {
   ASSERT_NE(cam, nullptr);
   const Vec3 camAt = cam->transform().position();
   const float camSize = cam->orthographicSize;
+  // The level's sky (the backdrop that stays behind the whole view) and where it stands.
+  struct Sky {
+    Parallax* layer;
+    Vec3 position, scale;
+  };
+  std::vector<Sky> skies;
+  for (Parallax* p : Object::FindObjectsOfType<Parallax>())
+    if (p->factor.x == 1 && p->factor.y == 1) skies.push_back({p, p->transform().position(), p->transform().localScale()});
+  ASSERT_FALSE(skies.empty());
 
   x->ClickOpen();
   Frames(1);
+  // Zoomed out past the flight's widest view, the sky (which covered the flight's view) still
+  // lies behind all of it: centred on the view and grown at least as much as the view.
+  ASSERT_GT(cam->orthographicSize, camSize);
+  for (const Sky& s : skies) {
+    EXPECT_LT(Vec2::Distance(s.layer->transform().position().xy(), cam->transform().position().xy()), 1e-3f);
+    EXPECT_GE(s.layer->transform().localScale().x / s.scale.x, cam->orthographicSize / camSize);
+    EXPECT_GE(s.layer->transform().localScale().y / s.scale.y, cam->orthographicSize / camSize);
+  }
   EXPECT_TRUE(x->view->activeSelf());
   for (auto& h : x->hide) EXPECT_FALSE(h->activeSelf());
   GameObject* w = x->world.get();
@@ -151,6 +169,11 @@ TEST_F(XRay, DrawsTheFlightOverTheLevelInItsFrameAndGivesTheViewBack) {
   for (auto& h : x->hide) EXPECT_TRUE(h->activeSelf());
   EXPECT_FLOAT_EQ(cam->orthographicSize, camSize);
   EXPECT_LT((cam->transform().position() - camAt).magnitude(), 1e-4f);
+  for (const Sky& s : skies) {
+    EXPECT_EQ(s.layer->transform().position(), s.position);
+    EXPECT_EQ(s.layer->transform().localScale(), s.scale);
+    EXPECT_TRUE(s.layer->enabled()) << "the sky follows the camera again";
+  }
   EXPECT_EQ(xray, (std::vector<std::string>{"open", "close"}));
 }
 
