@@ -136,14 +136,27 @@
     if (document.hidden) ctx.suspend(); else if (state.started) resumeSound();
   });
 
-  function readText(path) {
-    try { return FS.readFile(path, {encoding: "utf8"}); } catch (e) { return ""; }
+  // The event log as it grows: each read parses only the lines written since the one before, so
+  // that a test polling it costs the page next to nothing however long the run.
+  var log = {pos: 0, rest: "", list: [], decoder: new TextDecoder()};
+  function readEvents() {
+    var path = PAGE + "/events.jsonl", size;
+    try { size = FS.stat(path).size; } catch (e) { return log.list; }
+    if (size < log.pos) log = {pos: 0, rest: "", list: [], decoder: new TextDecoder()};  // written anew
+    if (size === log.pos) return log.list;
+    var buf = new Uint8Array(size - log.pos), stream = FS.open(path, "r");
+    try { FS.read(stream, buf, 0, buf.length, log.pos); } finally { FS.close(stream); }
+    log.pos = size;
+    var lines = (log.rest + log.decoder.decode(buf, {stream: true})).split("\n");
+    log.rest = lines.pop();
+    for (var i = 0; i < lines.length; i++) if (lines[i]) log.list.push(JSON.parse(lines[i]));
+    return log.list;
   }
   // For tests and the curious: what the game logged, and how it is doing.
   window.flingbody = {
-    events: function () {
-      return readText(PAGE + "/events.jsonl").split("\n").filter(Boolean).map(function (l) { return JSON.parse(l); });
-    },
+    // The events logged so far, or those from the index `from` on.
+    events: function (from) { return readEvents().slice(from || 0); },
+    eventCount: function () { return readEvents().length; },
     state: function () {
       return {started: state.started, exited: state.exited, persisted: state.persisted,
               persisting: state.persisting, lastError: state.lastError,

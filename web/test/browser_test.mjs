@@ -1,8 +1,8 @@
 // The browser build in headless Chromium at phone size, landscape, with touch: the play screen
 // comes up, a scripted strike at a full bar flies to the same attempt_end score as the desktop
-// build with the same script and seed, real touch taps strike and take the coins, and the coins
-// and the unlocked level survive a reload. Prints figures (page size, load time, frame times) and
-// writes phone-size screenshots to $FB_WEB_OUT.
+// build with the same script and seed, real touch taps strike and take the coins, the coins and
+// the unlocked level survive a reload, and the Space key strikes. Prints figures (page size, load
+// time, frame times) and writes phone-size screenshots to $FB_WEB_OUT.
 //   node browser_test.mjs http://127.0.0.1:PORT/
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -57,7 +57,20 @@ page.on("console", (m) => consoleLines.push(m.text()));
 page.on("pageerror", (e) => consoleLines.push("pageerror: " + e.message));
 
 const url = (params) => base + "?" + new URLSearchParams(params).toString();
-const events = () => page.evaluate(() => (window.flingbody && window.FS ? window.flingbody.events() : []));
+// The page's event log, fetched as it grows (only the new events cross over each time); a new
+// page load starts it again.
+let seen = [];
+async function events() {
+  const r = await page.evaluate((n) => (window.flingbody && window.FS
+    ? { count: window.flingbody.eventCount(), more: window.flingbody.events(n) } : null), seen.length);
+  if (!r || r.count < seen.length) seen = [];
+  else seen = seen.concat(r.more);
+  return seen;
+}
+async function load(params) {
+  seen = [];
+  await page.goto(url(params), { waitUntil: "load" });
+}
 async function waitEvent(pred, what, timeoutMs = 120000) {
   const t0 = Date.now();
   for (;;) {
@@ -114,7 +127,7 @@ const script = [
 let browserEvents = [];
 await check("boot, the play screen, a scripted full-bar strike to the result, coins taken", async () => {
   const t0 = Date.now();
-  await page.goto(url({ seed: SEED, "frame-time": FRAME, net: "online", script }), { waitUntil: "load" });
+  await load({ seed: SEED, "frame-time": FRAME, net: "online", script });
   await page.waitForFunction(() => window.flingbody && window.flingbody.state().started, { timeout: 30000 });
   figures.loadToRuntimeMs = Date.now() - t0;
   await shot("boot.png");
@@ -181,17 +194,29 @@ await check("coins and the unlocked level survive a reload", async () => {
   const level = browserEvents.filter((e) => e.type === "level").pop();
   assert(coins && before.COIN === coins.balance && coins.balance > 0, `coins before the reload: ${JSON.stringify(coins)} / ${before.COIN}`);
   assert(level && before.CurrentMaxLevelUnlock === level.max_unlocked && level.max_unlocked >= 1, "level before the reload");
-  await page.goto(url({ script: "wait-event screen name=play active=true\ndump-store /page/store2.json\nwait 600" }), { waitUntil: "load" });
+  await load({ script: "wait-event screen name=play active=true\ndump-store /page/store2.json\nwait 600" });
   await page.waitForFunction(() => { try { window.FS.stat("/page/store2.json"); return true; } catch (e) { return false; } }, { timeout: 60000 });
   const after = JSON.parse(await readFile("/page/store2.json"));
   assert(after.COIN === before.COIN, `coins after the reload: ${after.COIN}, before ${before.COIN}`);
   assert(after.CurrentMaxLevelUnlock === before.CurrentMaxLevelUnlock, `unlocked level after the reload: ${after.CurrentMaxLevelUnlock}, before ${before.CurrentMaxLevelUnlock}`);
 });
 
+await check("keyboard: Space on the play screen strikes once", async () => {
+  // The reloaded page is on the play screen (its script waited for it); the key goes to the page
+  // as a player's would.
+  await waitEvent((e) => e.type === "screen" && e.name === "play" && e.active === true, "the play screen");
+  assert(!(await events()).some((e) => e.type === "strike"), "a strike before the key");
+  await page.keyboard.press("Space");
+  await waitEvent((e) => e.type === "strike", "the strike from the Space key", 10000);
+  await new Promise((r) => setTimeout(r, 500));
+  const strikes = (await events()).filter((e) => e.type === "strike").length;
+  assert(strikes === 1, `strikes after one press of Space: ${strikes}`);
+});
+
 await check("touch: a tap on the kick control strikes, a tap takes the coins, sound runs after the first tap", async () => {
   // On the real clock (no fixed frame time), as a player loads the page: where the time goes.
   const t0 = Date.now();
-  await page.goto(url({ events: "1" }), { waitUntil: "load" });
+  await load({ events: "1" });
   const real = {};
   await page.waitForFunction(() => window.flingbody && window.flingbody.state().started, { timeout: 30000 });
   real.runtimeStartedMs = Date.now() - t0;
