@@ -29,7 +29,6 @@
   // Where frames still come slowly (a weak or software-rendered GPU), the page draws fewer
   // pixels: see adaptResolution.
   var fixedRatio = params.has("pixel-ratio") ? Math.min(4, Math.max(0.25, Number(params.get("pixel-ratio")) || 1)) : 0;
-  var resolution = {scale: 1, samples: [], settle: 60};
   function pixelRatio() {
     if (fixedRatio) return fixedRatio;
     var ratio = window.devicePixelRatio || 1;
@@ -37,21 +36,36 @@
     return (w > 0 ? Math.min(ratio, 1920 / w) : ratio) * resolution.scale;
   }
 
-  // Every 30 frames: when the median time between frames is over 20 ms (under 50 frames a
-  // second), the canvas draws with 0.8 times the pixel ratio, down to 0.75 pixels per page pixel
-  // (blurrier is not worth the smoothness). It never goes back up, so it cannot swing. The first
-  // 60 frames (start-up) and the 10 after a change are not counted.
+  // Frames are timed by the browser's frame clock (see requestAnimationFrame below). The canvas
+  // draws with 0.8 times the pixel ratio, down to 0.75 pixels per page pixel (blurrier is not
+  // worth the smoothness), when frames come slowly: the median of 30 frames over 20 ms (under 50
+  // a second), or, over 120 frames, two or more dropped ones (longer than 1.5 times the shortest
+  // frame there, the screen's own period), so that hardly one frame in a hundred is late. It never
+  // goes back up, so it cannot swing. The first 60 frames (start-up) and the 10 after a change are
+  // not counted.
+  var resolution = {scale: 1, recent: [], window: [], settle: 60};
   function adaptResolution(interval) {
     if (fixedRatio) return;
     if (resolution.settle > 0) { resolution.settle--; return; }
     if (document.hidden || interval > 250) return;  // a hidden tab, or the frame after one
-    resolution.samples.push(interval);
-    if (resolution.samples.length < 30) return;
-    var sorted = resolution.samples.sort(function (a, b) { return a - b; });
-    var median = sorted[sorted.length >> 1];
-    resolution.samples = [];
-    if (median <= 20 || pixelRatio() * 0.8 < 0.75) return;
+    resolution.recent.push(interval);
+    resolution.window.push(interval);
+    var slow = false;
+    if (resolution.recent.length >= 30) {
+      var sorted = resolution.recent.sort(function (a, b) { return a - b; });
+      slow = sorted[sorted.length >> 1] > 20;
+      resolution.recent = [];
+    }
+    if (resolution.window.length >= 120) {
+      var period = Math.min.apply(null, resolution.window), dropped = 0;
+      for (var i = 0; i < resolution.window.length; i++) if (resolution.window[i] > 1.5 * period) dropped++;
+      slow = slow || dropped >= 2;
+      resolution.window = [];
+    }
+    if (!slow || pixelRatio() * 0.8 < 0.75) return;
     resolution.scale *= 0.8;
+    resolution.recent = [];
+    resolution.window = [];
     resolution.settle = 10;
     // SDL re-reads the pixel ratio on a resize and gives the canvas its new drawing buffer.
     window.dispatchEvent(new Event("resize"));
@@ -59,7 +73,7 @@
 
   var state = {
     started: false, exited: null, persisted: 0, persisting: false, again: false, lastError: null,
-    frames: [], intervals: [], frameStart: 0, lastFrame: 0, measure: false
+    frames: [], intervals: [], ticks: [], frameStart: 0, lastFrame: 0, tick: 0, lastTick: 0, measure: false
   };
 
   // Copies the save folder to IndexedDB, one copy at a time; writes made during a copy are taken
@@ -73,6 +87,15 @@
       if (state.again) { state.again = false; persist(); }
     });
   }
+
+  // The browser's frame clock: the time each animation frame is for (its callback's argument). The
+  // time between two of them is a frame's length as the screen shows it (a dropped frame doubles
+  // it), whereas the clock at the callback's start (state.lastFrame) also carries the jitter of
+  // when the page's thread gets to run.
+  var raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = function (cb) {
+    return raf(function (t) { state.tick = t; cb(t); });
+  };
 
   window.Module = {
     canvas: canvas,
@@ -98,9 +121,11 @@
     // Frame timing: the time the game's frame takes, and the time between frames.
     preMainLoop: function () {
       var now = performance.now();
-      if (state.lastFrame) adaptResolution(now - state.lastFrame);
+      if (state.lastTick) adaptResolution(state.tick - state.lastTick);
       if (state.measure && state.lastFrame) state.intervals.push(now - state.lastFrame);
+      if (state.measure && state.lastTick) state.ticks.push(state.tick - state.lastTick);
       state.lastFrame = now;
+      state.lastTick = state.tick;
       state.frameStart = now;
     },
     postMainLoop: function () {
@@ -166,8 +191,8 @@
     },
     measureFrames: function (on) {
       state.measure = on;
-      if (on) { state.frames = []; state.intervals = []; state.lastFrame = 0; }
-      return {frames: state.frames.slice(), intervals: state.intervals.slice()};
+      if (on) { state.frames = []; state.intervals = []; state.ticks = []; state.lastFrame = 0; state.lastTick = 0; }
+      return {frames: state.frames.slice(), intervals: state.intervals.slice(), ticks: state.ticks.slice()};
     }
   };
 })();

@@ -145,6 +145,7 @@ await check("boot, the play screen, a scripted full-bar strike to the result, co
   const timing = await page.evaluate(() => window.flingbody.measureFrames(false));
   figures.flightFrameMs = stats(timing.frames);
   figures.flightIntervalMs = stats(timing.intervals);
+  figures.flightFrameClockMs = stats(timing.ticks);
   await waitEvent((e) => e.type === "result", "the result screen");
   await new Promise((r) => setTimeout(r, 1500));
   await shot("result.png");

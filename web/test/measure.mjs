@@ -4,7 +4,8 @@
 // Prints one JSON line per ratio: the canvas; on the page's clock (from its navigation start) when
 // the runtime started, the first event (start-up done), the game scene, the play screen (the bar
 // swings and the strike control takes a tap) and the game clock then; the frame callback time and
-// the time between frames (median, p99) from the strike to attempt_end.
+// the time between frames (median, p99) from the strike to attempt_end, by the clock at each
+// frame's start and by the browser's frame clock.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -27,6 +28,19 @@ for (const ratio of ratios) {
     defaultViewport: { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
   });
   const page = await browser.newPage();
+  // The browser's frame clock, read here rather than from the page's own hooks, so that any build
+  // of the page is timed alike.
+  await page.evaluateOnNewDocument(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.__ticks = [];
+    window.__measuring = false;
+    let last = 0;
+    window.requestAnimationFrame = (cb) => raf((t) => {
+      if (window.__measuring && last && t !== last) window.__ticks.push(t - last);
+      last = t;
+      cb(t);
+    });
+  });
   const params = { seed: "7", net: "online",
     script: "wait-event screen name=play active=true\nwait-bar 0.95\ntap btnStrike\nwait-event attempt_end\nwait 600" };
   if (ratio) params["pixel-ratio"] = ratio;
@@ -55,15 +69,15 @@ for (const ratio of ratios) {
   const play = await until("playMs", "e.type === 'screen' && e.name === 'play' && e.active === true");
   marks.playGameTime = play.t;
   await until("strikeMs", "e.type === 'strike'");
-  await page.evaluate(() => window.flingbody.measureFrames(true));
+  await page.evaluate(() => { window.flingbody.measureFrames(true); window.__measuring = true; });
   await until("endMs", "e.type === 'attempt_end'");
-  const m = await page.evaluate(() => window.flingbody.measureFrames(false));
+  const m = await page.evaluate(() => ({ ...window.flingbody.measureFrames(false), ticks: window.__ticks }));
   const canvas = await page.evaluate(() => window.flingbody.state().canvas);
   // When each file had arrived, from the page's start.
   marks.files = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType("resource")
     .filter((r) => /\.(wasm|data|js)$/.test(r.name)).map((r) => [r.name.split("/").pop(), Math.round(r.responseEnd)])));
   console.log(JSON.stringify({ ratio: ratio || "page", canvas: [canvas.width, canvas.height], marks,
-    frameMs: stats(m.frames), intervalMs: stats(m.intervals),
+    frameMs: stats(m.frames), intervalMs: stats(m.intervals), frameClockMs: stats(m.ticks),
     // The long gaps (over 20 ms) and the game's own frame time in the frame that ended each.
     longGaps: m.intervals.map((g, i) => [g, m.frames[i]]).filter(([g]) => g > 20).map(([g, f]) => `${g.toFixed(0)}/${(f ?? 0).toFixed(1)}`).join(" ") }));
   await browser.close();
