@@ -35,7 +35,13 @@ class RenderDisplay : public Display {
   void Present() override {}  // the render system presents in the frame's render phase
   bool Screenshot(const std::string& file) override {
     if (!_renderer) return false;
-    if (_headless) _system->OnRender();
+    if (_headless) {
+      _system->OnRender();
+    } else if (_renderer->streaming()) {  // the picture once all its art is made, drawn again
+      _renderer->SetStreaming(false);
+      _system->OnRender();
+      _renderer->SetStreaming(true);
+    }
     return _renderer->SaveScreenshot(file);
   }
   Vec2 WindowToCanvas(Vec2 windowPixels) const override {

@@ -87,6 +87,7 @@ struct Renderer::Backend {
   SDL_Texture* scene = nullptr;
   int sceneW = 0, sceneH = 0;
   bool drawn = false;   // a frame was executed
+  bool held = false;    // the last frame was not shown (the window keeps the one before)
   bool direct = false;  // the last frame went straight to the window, not into scene
   std::vector<SDL_Texture*> pageTex;
   std::vector<uint32_t> pageVer;
@@ -162,6 +163,9 @@ struct Renderer::Backend {
     }
     if (!direct && !scene) return;
     drawn = true;
+    // Pages on the GPU only hand over what was written to them, drawn this frame or not.
+    for (int id = 0; id < store.Count(); ++id)
+      if (!store.Page(id).patches.empty()) PageTexture(store, id);
     SDL_Texture* target = direct ? nullptr : scene;
     SDL_SetRenderTarget(sdl, target);
     SDL_RenderSetClipRect(sdl, nullptr);
@@ -216,7 +220,7 @@ struct Renderer::Backend {
   }
 
   void PresentGpu() {
-    if (!drawn) return;
+    if (!drawn || held) return;
     if (direct) {
       SDL_RenderPresent(sdl);
       return;
@@ -300,7 +304,7 @@ std::unique_ptr<Renderer> Renderer::CreateWindowed(const std::string& title, int
   // The GPU keeps the art: rasterised beside the frames, no copy in memory.
   if (b.mode == Backend::Mode::WindowGpu) {
     r->_textures.SetPagesOnGpu(true);
-    r->_sprites.SetStreaming(true);
+    r->SetStreaming(true);
   }
   return r;
 }
@@ -328,6 +332,11 @@ void Renderer::LoadDefaultAssets() {
     }
   }
   if (!_fonts.HasFont("Bold")) Log::Error("render: no font found; text will not show");
+}
+
+void Renderer::SetStreaming(bool on) {
+  _sprites.SetStreaming(on);
+  _fonts.SetStreaming(on);
 }
 
 bool Renderer::windowed() const { return _backend->mode != Backend::Mode::Offscreen; }
@@ -377,6 +386,7 @@ void Renderer::BeginFrame() {
   _canvasClip = _canvas;
   _canvasCovered = false;
   _sprites.Update();
+  _fonts.BeginFrame();
 }
 
 int Renderer::AcquireScratchPage() {
@@ -470,9 +480,18 @@ void Renderer::EndFrame() {
   _stats.batches = (int)_list.batches.size();
   _stats.vertices = (int)_list.vertices.size();
   if (b.mode == Backend::Mode::WindowGpu) {
-    b.ExecuteGpu(_list, _textures, _targetW, _targetH);
+    // A picture with much of its art still being made (a scene that just opened) is not shown:
+    // the window keeps the last one for a few frames while the game runs on, rather than
+    // flashing half a screen.
+    constexpr int kMissingToHold = 8, kMaxHeldFrames = 20;
+    const int missing = _sprites.missing() + _fonts.pendingAsked();
+    b.held = missing >= kMissingToHold && _heldFrames < kMaxHeldFrames && b.drawn;
+    _heldFrames = b.held ? _heldFrames + 1 : 0;
+    _fonts.EndFrame();
+    if (!b.held) b.ExecuteGpu(_list, _textures, _targetW, _targetH);
     return;
   }
+  _fonts.EndFrame();
   b.EnsureFrame(_targetW, _targetH);
   RasterTarget t{b.frame.data(), b.frameW, b.frameH, b.frameW};
   // Black bars around the canvas; the canvas itself is cleared too unless a camera painted all of it.
@@ -760,6 +779,10 @@ Vec2 Renderer::MeasureText(std::string_view font, std::string_view text, const T
 void Renderer::WarmText(std::string_view font, std::string_view text, const TextStyle& style) {
   TextSize ts = SizeFor(style, canvasScale());
   if (ts.px < 2) return;
+  if (_fonts.streaming()) {  // made in the frames' spare time instead of all at once
+    _fonts.QueueWarm(font, ts.px, ts.outlinePx, text);
+    return;
+  }
   FontCache::SizedFont* sized[2] = {_fonts.Get(font, ts.px, 0), ts.outlinePx ? _fonts.Get(font, ts.px, ts.outlinePx) : nullptr};
   for (auto* f : sized) {
     if (!f) continue;

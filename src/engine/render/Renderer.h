@@ -106,6 +106,11 @@ class Renderer {
   // Clip canvas drawing to a rectangle (empty width: no clip).
   void SetCanvasClip(const Rect& r);
 
+  // Art and glyphs made beside the frames (a GPU window does it from the start; see SpriteLibrary
+  // and FontCache). Off, what is drawn is made at once: a screenshot turns it off for its frame.
+  void SetStreaming(bool on);
+  bool streaming() const { return _sprites.streaming(); }
+
   // Threads of the software rasteriser (1: the calling thread only).
   void SetRasterThreads(int n) { _rasterThreads = n < 1 ? 1 : n; }
   int rasterThreads() const { return _rasterThreads; }
@@ -143,6 +148,7 @@ class Renderer {
   int _scratchUsed = 0;
   int _rasterThreads = 1;
   bool _canvasCovered = false;  // a camera painted the whole canvas this frame
+  int _heldFrames = 0;          // frames in a row not shown while their art was being made
   struct EffectCache {
     struct Variant {
       int page = -1;

@@ -375,6 +375,7 @@ const SpriteRegion& SpriteLibrary::Region(const Sprite& s, int level) {
     if (level + d < Sprite::kLevels && e->state[L + (size_t)d] == State::Ready) return e->sprite.levels[L + (size_t)d];
     if (level - d >= 0 && e->state[L - (size_t)d] == State::Ready) return e->sprite.levels[L - (size_t)d];
   }
+  if (e->state[L] != State::Failed) ++_missing;
   return kNone;
 }
 
@@ -495,6 +496,7 @@ void SpriteLibrary::RunHere(size_t maxJobs, double budgetMs) {
 }
 
 void SpriteLibrary::Update() {
+  _missing = 0;
   if (!_streaming) return;
   if (_workers.empty()) RunHere(SIZE_MAX, 4.0);
   // Packing is a copy and the upload that follows it is another: a slice of texels per frame.

@@ -94,6 +94,8 @@ class SpriteLibrary {
   void Finish();
   // Asks for every sprite at a level ahead of use, behind what drawing asks for (streaming).
   void Prefetch(int level);
+  // Streaming: sprites asked for since the last Update that had no level ready to draw.
+  int missing() const { return _missing; }
 
   size_t count() const { return _entries.size(); }
   // Bytes of the sprites' own rasters kept beside the atlas pages (what the benchmarks report).
@@ -152,6 +154,7 @@ class SpriteLibrary {
   std::vector<std::unique_ptr<Entry>> _entries;
   std::unordered_map<std::string, Entry*, Hash, std::equal_to<>> _byName;
   bool _streaming = false;
+  int _missing = 0;
 
   // Streaming work: asked (drawing first, prefetch behind), then done by the workers.
   std::mutex _mutex;

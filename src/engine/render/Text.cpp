@@ -100,23 +100,89 @@ int FontCache::Kerning(SizedFont* f, uint32_t prev, uint32_t cp) const {
 const FontCache::Glyph* FontCache::GlyphOf(SizedFont* f, uint32_t cp) {
   if (!f) return nullptr;
   auto it = f->glyphs.find(cp);
-  if (it != f->glyphs.end()) return &it->second;
+  if (it != f->glyphs.end()) {
+    Glyph& g = it->second;
+    if (g.pending && BudgetLeft()) MakeBitmap(f, cp, g);
+    _pendingAsked += g.pending;
+    return &g;
+  }
+  const uint64_t start = SDL_GetPerformanceCounter();
   Glyph g;
   TTF_Font* metricsFont = f->fill ? f->fill->font : f->font;
   if (!TTF_GlyphIsProvided32(metricsFont, cp)) cp = TTF_GlyphIsProvided32(metricsFont, 0xfffd) ? 0xfffd : '?';
-  int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-  TTF_GlyphMetrics32(metricsFont, cp, &minx, &maxx, &miny, &maxy, &adv);
+  int maxx = 0, miny = 0, maxy = 0, adv = 0;
+  TTF_GlyphMetrics32(metricsFont, cp, &g.minx, &maxx, &miny, &maxy, &adv);
   g.advance = adv;
+  auto [at, fresh] = f->glyphs.emplace(cp, g);
+  _spentTicks += SDL_GetPerformanceCounter() - start;
+  // Streaming, the bitmap may wait for a later frame: the metrics (layout) are right at once.
+  if (fresh) {
+    at->second.pending = true;
+    if (BudgetLeft()) MakeBitmap(f, cp, at->second);
+    _pendingAsked += at->second.pending;
+  }
+  return &at->second;
+}
+
+void FontCache::BeginFrame() {
+  _spentTicks = 0;
+  _pendingAsked = 0;
+}
+
+void FontCache::QueueWarm(std::string_view font, int pixelSize, int outlinePx, std::string_view text) {
+  Warm w;
+  w.font = font;
+  w.text = text;
+  w.px = pixelSize;
+  w.outlinePx = outlinePx;
+  _warm.push_back(std::move(w));
+}
+
+void FontCache::EndFrame() {
+  static constexpr std::string_view kDigits = "0123456789+-,.";
+  while (!_warm.empty() && BudgetLeft()) {
+    Warm& w = _warm.front();
+    if (w.pass >= 4 || (w.pass >= 2 && w.outlinePx <= 0)) {
+      _warm.pop_front();
+      continue;
+    }
+    const uint64_t start = SDL_GetPerformanceCounter();
+    SizedFont* f = Get(w.font, w.px, w.pass >= 2 ? w.outlinePx : 0);
+    _spentTicks += SDL_GetPerformanceCounter() - start;
+    const std::string_view t = w.pass % 2 == 0 ? std::string_view(w.text) : kDigits;
+    if (!f || w.next >= t.size()) {
+      ++w.pass;
+      w.next = 0;
+      continue;
+    }
+    const Glyph* g = GlyphOf(f, NextCodepoint(t, w.next));
+    if (g && g->pending) {  // out of budget half-way: the bitmap next frame
+      w.next = 0;           // (the glyphs made so far are found in the cache)
+      break;
+    }
+  }
+}
+
+bool FontCache::BudgetLeft() const {
+  return !_streaming || (double)_spentTicks * 1000.0 / (double)SDL_GetPerformanceFrequency() < kBudgetMs;
+}
+
+void FontCache::MakeBitmap(SizedFont* f, uint32_t cp, Glyph& g) {
+  const uint64_t start = SDL_GetPerformanceCounter();
+  g.pending = false;
   SDL_Surface* s = TTF_RenderGlyph32_Blended(f->font, cp, SDL_Color{255, 255, 255, 255});
   if (s && s->w > 0 && s->h > 0) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (argb) {
       g.w = argb->w;
       g.h = argb->h;
-      g.ox = std::min(0, minx);
+      g.ox = std::min(0, g.minx);
       g.oy = 0;
       if (f->fill) {  // centre the outlined bitmap on the plain one
-        const Glyph* plain = GlyphOf(f->fill, cp);
+        GlyphOf(f->fill, cp);
+        auto pit = f->fill->glyphs.find(cp);
+        Glyph* plain = pit == f->fill->glyphs.end() ? nullptr : &pit->second;
+        if (plain && plain->pending) MakeBitmap(f->fill, cp, *plain);  // its size is needed now
         if (plain) {
           g.ox = plain->ox - (g.w - plain->w) / 2;
           g.oy = plain->oy - (g.h - plain->h) / 2;
@@ -147,7 +213,7 @@ const FontCache::Glyph* FontCache::GlyphOf(SizedFont* f, uint32_t cp) {
     }
   }
   if (s) SDL_FreeSurface(s);
-  return &f->glyphs.emplace(cp, g).first->second;
+  _spentTicks += SDL_GetPerformanceCounter() - start;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // real resolution and stays crisp at every window size. Outlined glyphs (for bold game numbers)
 // are cached separately.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ class FontCache {
     int w = 0, h = 0;      // bitmap pixels
     int ox = 0, oy = 0;    // bitmap offset from the pen (x) and the line top (y)
     int advance = 0;
+    // Streaming: the bitmap is not made yet (drawn from a later frame on; the metrics are right).
+    bool pending = false;
+    int minx = 0;
   };
   struct SizedFont;
   // A font at a pixel size (and outline width in pixels); nullptr when the font is unknown.
@@ -62,12 +66,40 @@ class FontCache {
   int Ascent(SizedFont* f) const;
   int Kerning(SizedFont* f, uint32_t prev, uint32_t cp) const;
   size_t sizeCount() const { return _sized.size(); }  // font sizes opened so far
+  // Streaming (a GPU window): new glyphs' bitmaps are made within a few milliseconds a frame, the
+  // rest in the frames after (a screen that opens with a lot of new text does not stall), and
+  // text warmed ahead of use is made in the frames' spare budget; off, every glyph is made when
+  // first asked for (the same picture on every run).
+  void SetStreaming(bool on) { _streaming = on; }
+  bool streaming() const { return _streaming; }
+  // Once a frame, before drawing: the budget starts again.
+  void BeginFrame();
+  // After drawing: warms what is queued while the frame's budget lasts.
+  void EndFrame();
+  // Streaming: the glyphs of a text and the digits at a size (and outline), made ahead of use.
+  void QueueWarm(std::string_view font, int pixelSize, int outlinePx, std::string_view text);
+  size_t warmQueued() const { return _warm.size(); }
+  // Streaming: glyphs asked for since BeginFrame whose bitmaps wait.
+  int pendingAsked() const { return _pendingAsked; }
 
  private:
   struct FontFile {
     std::string name, file;
   };
+  bool BudgetLeft() const;
+  void MakeBitmap(SizedFont* f, uint32_t cp, Glyph& g);
+  static constexpr double kBudgetMs = 3.0;
+  struct Warm {
+    std::string font, text;
+    int px = 0, outlinePx = 0;
+    int pass = 0;     // 0/1: the text and the digits plain, 2/3: outlined
+    size_t next = 0;  // byte offset in that pass's string
+  };
+  std::deque<Warm> _warm;
   TextureStore& _textures;
+  bool _streaming = false;
+  uint64_t _spentTicks = 0;  // spent making bitmaps since BeginFrame
+  int _pendingAsked = 0;
   std::vector<FontFile> _files;
   std::unordered_map<uint64_t, std::unique_ptr<SizedFont>> _sized;
 };

@@ -641,6 +641,52 @@ TEST(SpriteStreamingTest, DrawsTheNearestReadyLevelUntilItsOwnIsPackedAndKeepsNo
   Log::SetQuiet(false);
 }
 
+TEST_F(RenderTest, StreamedTextHasItsMetricsAtOnceAndItsBitmapsWithinAFewFramesBudgets) {
+  auto plainR = Renderer::CreateOffscreen(64, 64), streamedR = Renderer::CreateOffscreen(64, 64);
+  FontCache& plain = plainR->fonts();
+  FontCache& streamed = streamedR->fonts();
+  streamed.SetStreaming(true);
+  FontCache::SizedFont* fp = plain.Get("Bold", 96, 6);
+  FontCache::SizedFont* fs = streamed.Get("Bold", 96, 6);
+  ASSERT_TRUE(fp && fs);
+  auto same = [](const FontCache::Glyph& a, const FontCache::Glyph& b) {
+    return a.advance == b.advance && a.w == b.w && a.h == b.h && a.ox == b.ox && a.oy == b.oy;
+  };
+  // A screen full of new outlined text in one frame: the layout is right at once, some bitmaps wait.
+  streamed.BeginFrame();
+  int waiting = 0;
+  for (uint32_t cp = 0x21; cp < 0x250; ++cp) {
+    const FontCache::Glyph* g = streamed.GlyphOf(fs, cp);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->advance, plain.GlyphOf(fp, cp)->advance) << cp;
+    waiting += g->pending;
+  }
+  EXPECT_GT(waiting, 0);
+  // Text warmed ahead is made in the frames' spare budget.
+  streamed.QueueWarm("Regular", 40, 0, "Warm me");
+  EXPECT_EQ(streamed.warmQueued(), 1u);
+  int frames = 0;
+  for (; frames < 2000 && (waiting > 0 || streamed.warmQueued() > 0); ++frames) {
+    streamed.BeginFrame();
+    waiting = 0;
+    for (uint32_t cp = 0x21; cp < 0x250; ++cp) waiting += streamed.GlyphOf(fs, cp)->pending;
+    streamed.EndFrame();
+  }
+  EXPECT_EQ(waiting, 0);
+  EXPECT_EQ(streamed.warmQueued(), 0u);
+  EXPECT_GT(frames, 1);
+  for (uint32_t cp = 0x21; cp < 0x250; ++cp) {
+    const FontCache::Glyph* g = streamed.GlyphOf(fs, cp);
+    EXPECT_TRUE(same(*g, *plain.GlyphOf(fp, cp))) << cp;
+    EXPECT_TRUE(g->w == 0 || g->page >= 0) << cp;
+  }
+  for (char c : std::string("Warm me0123456789")) {
+    const FontCache::Glyph* g = streamed.GlyphOf(streamed.Get("Regular", 40, 0), (uint32_t)c);
+    EXPECT_FALSE(g->pending) << c;
+    EXPECT_TRUE(same(*g, *plain.GlyphOf(plain.Get("Regular", 40, 0), (uint32_t)c))) << c;
+  }
+}
+
 TEST_F(RenderTest, ArtLoadsEveryShippedFileAndRejectsBrokenOnesByName) {
   auto r = Renderer::CreateOffscreen(64, 64);
   size_t files = 0;
