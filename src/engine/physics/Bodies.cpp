@@ -47,6 +47,7 @@ void PhysicsBody::OnEnable() {
     _refAngle = pose.angle;
     _refCos = Mathf::Cos(pose.angle);
     _refSin = Mathf::Sin(pose.angle);
+    _refTrig = true;
     _z = t.position().z;
     _scale = t.lossyScale();
     _lastPos = pose.p;

@@ -86,7 +86,8 @@ class PhysicsBody : public Component {
   float _rotTarget = 0;      // world body angle, radians
   Quat _refRot;              // object world rotation when the body angle was _refAngle
   float _refAngle = 0;
-  float _refCos = 1, _refSin = 0;
+  float _refCos = 1, _refSin = 0;  // of _refAngle once _refTrig is set (taken when first needed)
+  bool _refTrig = true;
   float _z = 0;              // depth of the object, kept on write-back
   Vec3 _scale{1, 1, 1};      // object scale the shapes were built for
   uint32_t _syncedVersion = 0;

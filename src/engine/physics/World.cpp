@@ -288,6 +288,7 @@ b2World& World::Get() {
     pairs.clear();
     manualPairs = 0;
     triggerFixtures = 0;
+    sensors.clear();
     roundedFixtures = 0;
     needsFresh = false;
   }
@@ -379,8 +380,7 @@ void World::Teleport(PhysicsBody* b) {
   }
   b->_refRot = t.rotation();
   b->_refAngle = angle;
-  b->_refCos = Mathf::Cos(angle);
-  b->_refSin = Mathf::Sin(angle);
+  b->_refTrig = false;  // an animated part teleported every step seldom writes back
   if (pose.mirrored != b->_mirrored) {
     // Turned over: rebuild its shapes and joints as the mirror image.
     b->_mirrored = pose.mirrored;
@@ -533,6 +533,8 @@ void World::BuildShape(PhysicsShape* s) {
   s->_wasTrigger = s->isTrigger;
   s->_syncedVersion = s->transform().worldVersion();
   if (s->isTrigger) triggerFixtures += builder.count;
+  for (b2Fixture* f : s->_fixtures)
+    if (f->IsSensor()) sensors.push_back(f);
   for (b2Fixture* f : s->_fixtures) roundedFixtures += IsRounded(f);
   if (body) {
     s->_attached = body;
@@ -551,6 +553,8 @@ void World::DestroyFixtures(PhysicsShape* s) {
       ++i;
   }
   if (s->_wasTrigger) triggerFixtures -= (int)s->_fixtures.size();
+  for (b2Fixture* f : s->_fixtures)
+    if (f->IsSensor()) sensors.erase(std::remove(sensors.begin(), sensors.end(), f), sensors.end());
   for (b2Fixture* f : s->_fixtures) roundedFixtures -= IsRounded(f);
   if (s->_attached) {
     PhysicsBody* b = s->_attached;
@@ -862,10 +866,34 @@ void World::ManualTriggers() {
     }
   } q;
   q.w = this;
+  // A pair needs a trigger on one side. A solid fixture that no trigger it is not yet paired with
+  // comes near (a little margin beyond their boxes, so that shapes touching within Box2D's
+  // tolerance count as near) cannot start one, and is not searched for: an animated figure
+  // standing in a trigger zone is not searched for again every step.
+  auto newTriggerNear = [this](b2Fixture* f) {
+    b2AABB box = f->GetAABB(0);
+    const b2Vec2 margin(0.01f, 0.01f);
+    box.lowerBound -= margin;
+    box.upperBound += margin;
+    PhysicsShape* a = ShapeOf(f);
+    for (b2Fixture* g : sensors) {
+      const b2Body* bg = g->GetBody();
+      if (bg == f->GetBody() || !bg->IsEnabled()) continue;
+      bool near = false;
+      for (int i = 0, n = g->GetShape()->GetChildCount(); i < n && !near; ++i) near = b2TestOverlap(box, g->GetAABB(i));
+      if (!near) continue;
+      PhysicsShape* b = ShapeOf(g);
+      bool paired = false;
+      for (const Pair& p : pairs) paired = paired || (p.a == a && p.b == b) || (p.a == b && p.b == a);
+      if (!paired) return true;
+    }
+    return false;
+  };
   for (auto* pb : active) {
     b2Body* body = pb->_body;
     if (body->GetType() != b2_kinematicBody) continue;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+      if (!f->IsSensor() && !newTriggerNear(f)) continue;
       q.f = f;
       world->QueryAABB(&q, f->GetAABB(0));
     }
@@ -1037,6 +1065,11 @@ void World::PostStep(float dt) {
     // Rotation about z by the body's turn since the reference pose (sin/cos of the half angle
     // from Box2D's own rotation; the transform normalises what it stores).
     b2Rot r = body->GetTransform().q;
+    if (!pb->_refTrig) {
+      pb->_refCos = Mathf::Cos(pb->_refAngle);
+      pb->_refSin = Mathf::Sin(pb->_refAngle);
+      pb->_refTrig = true;
+    }
     float c = r.c * pb->_refCos + r.s * pb->_refSin;  // cos(a - a0)
     float sn = r.s * pb->_refCos - r.c * pb->_refSin;  // sin(a - a0)
     Quat turn;

@@ -71,6 +71,7 @@ struct World final : b2ContactListener, b2ContactFilter {
   Vec2 appliedGravity{0, -9.81f};
   float lastDt = 0.02f;
   int triggerFixtures = 0;
+  std::vector<b2Fixture*> sensors;  // every trigger fixture, in the order they were made
   int roundedFixtures = 0;  // capsules: ray casts test them exactly
   int manualPairs = 0;
   PhysicsShape* destroying = nullptr;  // shape whose fixtures are being removed
