@@ -126,6 +126,30 @@ TEST_F(PhysicsTest, KinematicBodyInStaticTrigger) {
   EXPECT_EQ(log->triggerExit, 1);
 }
 
+// A kinematic body already inside one trigger still meets a second one it is moved into, and a
+// trigger brought onto a kinematic body that stands still meets it too.
+TEST_F(PhysicsTest, KinematicBodyMeetsEachTriggerItComesInto) {
+  auto* wide = Box("wide", {0, 0}, {6, 2}, false);
+  wide->GetComponent<BoxCollider>()->isTrigger = true;
+  auto* inner = Box("inner", {3, 0}, {1, 1}, false);
+  inner->GetComponent<BoxCollider>()->isTrigger = true;
+  auto* block = Box("block", {-3, 0}, {0.5f, 0.5f}, true);
+  Rb(block)->isKinematic = true;
+  auto* log = block->AddComponent<ContactLog>();
+  Steps(2);
+  EXPECT_EQ(log->triggerEnter, 1) << "inside the wide trigger";
+  block->transform.SetPosition({3, 0, 0});
+  Steps(2);
+  EXPECT_EQ(log->triggerEnter, 2) << "and then the inner one too";
+  EXPECT_EQ(log->triggerExit, 0);
+  auto* late = Box("late", {20, 0}, {1, 1}, false);
+  late->GetComponent<BoxCollider>()->isTrigger = true;
+  Steps(1);
+  late->transform.SetPosition({3, 0, 0});
+  Steps(2);
+  EXPECT_EQ(log->triggerEnter, 3) << "a trigger moved onto the standing body";
+}
+
 namespace {
 // A hazard that runs (dynamic) only while a trigger overlaps it, kinematic otherwise.
 struct BoxGated : Component {
