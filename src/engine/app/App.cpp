@@ -238,7 +238,7 @@ int OpenDisplayAndAudio(Run& run) {
 // boot scene checks what it loads, and the rest is checked a slice per frame while the boot
 // screen runs (SceneManager finishes it before the game scene comes up; a damaged file then
 // ends the run with exit 1 and its message).
-bool LoadContent(const std::string& listError) {
+bool LoadContent(const std::string& listError, std::future<void>& controllers) {
   // Sounds first: a template that names a broken one then fails on the recipe's own message.
   // Every recipe is parsed here; the clips render on worker threads while the boot screen runs
   // (in the browser build, in the frame loop a slice at a time).
@@ -248,7 +248,7 @@ bool LoadContent(const std::string& listError) {
     return false;
   }
   try {
-    AnimatorController::LoadAll();
+    controllers.get();  // loaded beside the main thread since start-up began: its first error
   } catch (const ContentError& e) {
     std::fprintf(stderr, "flingbody: %s\n", e.what());
     return false;
@@ -338,7 +338,7 @@ bool LoadFirstScene(const Run& run) {
 }
 
 // Start-up, in order: the script (usage errors first), the event log and the seed, the store's
-// opening and the templates' parsing (beside the main thread), the display and audio, the store,
+// opening, the controllers and the templates' parsing (beside the main thread), the display and audio, the store,
 // the sounds and controllers, automation, the wired modules and the start-up hooks, the first
 // scene (the rest of the content check runs beside the boot screen).
 // Returns an exit code, or -1 when the loop may run.
@@ -347,8 +347,15 @@ int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>&
   if (int code = PrepareScript(run); code >= 0) return code;
   if (!opt.events.empty() && !EventLog::Open(opt.events)) return 1;
   Random::InitState(opt.seed ? *opt.seed : (run.headless ? 1 : static_cast<uint64_t>(std::time(nullptr))));
-  // What waits for nothing starts first: the store's opening and the templates' parsing.
+  // What waits for nothing starts first: the store's opening, the animation controllers and clips
+  // (their cache takes loads from any thread), and the templates' parsing.
   StoreOpening store(run.saveDir);
+#if defined(__EMSCRIPTEN__)
+  constexpr auto policy = std::launch::deferred;
+#else
+  constexpr auto policy = std::launch::async;
+#endif
+  std::future<void> controllers = std::async(policy, [] { AnimatorController::LoadAll(); });
   std::string listError;
   try {
     Content::BeginLoadAll();
@@ -359,7 +366,7 @@ int Startup(Run& run, const std::vector<std::function<void(const AppContext&)>>&
   if (!store.Wait(run)) return 1;
   if (code >= 0) return code;
   Store::Main().SetWriteListener([](std::string_view key) { EventLog::Emit("store", {{"key", key}}); });
-  if (!LoadContent(listError)) return 1;
+  if (!LoadContent(listError, controllers)) return 1;
 
   AppContext ctx;
   ctx.headless = run.headless;
