@@ -60,6 +60,21 @@ CASES = [
      "flingbody: resources/Managers/Camera.json: children[0].components[0].orthographicSize: number too large"),
 ]
 
+# Several files damaged at once: the message is the one start-up meets first (sounds, then
+# controllers, then templates in name order, then scenes), whichever of its workers read them first.
+MANY = [
+    ("broken recipe and controller", [("sounds/coin.json", write("{")), ("animations/Ragdoll.controller.json", truncate)],
+     "sounds/coin.json: malformed JSON"),
+    ("broken controller and template", [("animations/Ragdoll.controller.json", truncate),
+                                        ("resources/Managers/Camera.json", truncate)],
+     "animations/Ragdoll.controller.json: malformed JSON"),
+    ("two broken templates", [("resources/Sim/Pusher3.json", truncate), ("resources/Maps/Level1.json", truncate)],
+     "resources/Maps/Level1.json: malformed JSON"),
+    ("broken template and game scene", [("scenes/Game.json", truncate), ("resources/Sim/Pusher3.json", truncate)],
+     "resources/Sim/Pusher3.json: malformed JSON"),
+]
+CASES += [(name, damages, None, expect) for name, damages, expect in MANY]
+
 work = tempfile.mkdtemp(prefix="content-damage-")
 failures = []
 try:
@@ -83,7 +98,8 @@ try:
         content = os.path.join(work, "c")
         shutil.rmtree(content, ignore_errors=True)
         shutil.copytree(CONTENT, content)
-        damage(os.path.join(content, rel))
+        for r, d in ([(rel, damage)] if damage else rel):
+            d(os.path.join(content, r))
         rc, out = start(content, name)
         if rc != 1 or expect not in out:
             failures.append("%s: exit %s, want 1 with %r; got: %s" % (name, rc, expect, out.strip().splitlines()[-1:] if out else out))
