@@ -481,11 +481,11 @@ void Renderer::EndFrame() {
   _stats.vertices = (int)_list.vertices.size();
   if (b.mode == Backend::Mode::WindowGpu) {
     // A picture with much of its art still being made (a scene that just opened) is not shown:
-    // the window keeps the last one for a few frames while the game runs on, rather than
-    // flashing half a screen.
+    // the window keeps the last one (at the start: none) for a few frames while the game runs
+    // on, rather than flashing half a screen.
     constexpr int kMissingToHold = 8, kMaxHeldFrames = 20;
     const int missing = _sprites.missing() + _fonts.pendingAsked();
-    b.held = missing >= kMissingToHold && _heldFrames < kMaxHeldFrames && b.drawn;
+    b.held = missing >= kMissingToHold && _heldFrames < kMaxHeldFrames;  // the first frames too
     _heldFrames = b.held ? _heldFrames + 1 : 0;
     _fonts.EndFrame();
     if (!b.held) b.ExecuteGpu(_list, _textures, _targetW, _targetH);

@@ -369,6 +369,17 @@ const SpriteRegion& SpriteLibrary::Region(const Sprite& s, int level) {
     }
     return e->state[L] == State::Ready ? e->sprite.levels[L] : kNone;
   }
+  bool anyReady = false;
+  for (State st : e->state) anyReady = anyReady || st == State::Ready;
+  const double perMs = (double)SDL_GetPerformanceFrequency() / 1000.0;
+  if (!anyReady && e->state[L] != State::Failed && (double)_firstDrawTicks < _firstDrawBudgetMs * perMs) {
+    const uint64_t start = SDL_GetPerformanceCounter();
+    Raster r = Rasterise(*e->svg, e->sprite.size, level);
+    Pack(*e, level, r);  // a worker's copy of it, if one comes, is dropped
+    e->urgent[L] = false;
+    _firstDrawTicks += SDL_GetPerformanceCounter() - start;
+    if (e->state[L] == State::Ready) return e->sprite.levels[L];
+  }
   if (e->state[L] != State::Failed) Request(*e, level, true);
   // Meanwhile the nearest level that is ready, finer first.
   for (int d = 1; d < Sprite::kLevels; ++d) {
@@ -497,6 +508,7 @@ void SpriteLibrary::RunHere(size_t maxJobs, double budgetMs) {
 
 void SpriteLibrary::Update() {
   _missing = 0;
+  _firstDrawTicks = 0;
   if (!_streaming) return;
   if (_workers.empty()) RunHere(SIZE_MAX, 4.0);
   // Packing is a copy and the upload that follows it is another: a slice of texels per frame.

@@ -96,6 +96,10 @@ class SpriteLibrary {
   void Prefetch(int level);
   // Streaming: sprites asked for since the last Update that had no level ready to draw.
   int missing() const { return _missing; }
+  // Streaming: a sprite asked for with no level ready at all is made at once while this much of
+  // the frame's time (ms, since Update) allows: the few new sprites of a frame show at once, a
+  // whole new scene still streams.
+  void SetFirstDrawBudget(double ms) { _firstDrawBudgetMs = ms; }
 
   size_t count() const { return _entries.size(); }
   // Bytes of the sprites' own rasters kept beside the atlas pages (what the benchmarks report).
@@ -155,6 +159,8 @@ class SpriteLibrary {
   std::unordered_map<std::string, Entry*, Hash, std::equal_to<>> _byName;
   bool _streaming = false;
   int _missing = 0;
+  double _firstDrawBudgetMs = 4.0;
+  uint64_t _firstDrawTicks = 0;  // spent on such sprites since Update
 
   // Streaming work: asked (drawing first, prefetch behind), then done by the workers.
   std::mutex _mutex;

@@ -607,7 +607,8 @@ TEST(SpriteStreamingTest, DrawsTheNearestReadyLevelUntilItsOwnIsPackedAndKeepsNo
   lib.SetStreaming(true);
   ASSERT_TRUE(lib.AddSvg("t/square", SquareSvg("#00ff00"), "square.svg"));
   const Sprite& s = *lib.Find("t/square");
-  // Asked for: a worker rasterises it; nothing of it is ready before it is packed.
+  // With no time for it in this frame: a worker rasterises it, nothing is drawn until it is packed.
+  lib.SetFirstDrawBudget(0);
   EXPECT_EQ(lib.Region(s, 2).page, -1);
   lib.Finish();
   const SpriteRegion& two = lib.Region(s, 2);
@@ -638,6 +639,14 @@ TEST(SpriteStreamingTest, DrawsTheNearestReadyLevelUntilItsOwnIsPackedAndKeepsNo
   lib.Finish();
   EXPECT_EQ(lib.Region(s, 1).w, 128);
   EXPECT_EQ(lib.Region(s, 1).h, 64);
+  // A sprite with no level ready is made at once while the frame has time for it.
+  lib.SetFirstDrawBudget(1000);
+  lib.Update();
+  ASSERT_TRUE(lib.AddSvg("t/new", SquareSvg("#0000ff"), "new.svg"));
+  const SpriteRegion& now = lib.Region(*lib.Find("t/new"), 2);
+  EXPECT_GE(now.page, 0);
+  EXPECT_EQ(now.level, 2);
+  EXPECT_EQ(lib.missing(), 0);
   Log::SetQuiet(false);
 }
 
