@@ -166,6 +166,14 @@ void PlayerMovement::FixedUpdate() {
   if (_bPlaying && _checking && !_bOutOfWorld && !(pcm && pcm->bHole) && root &&
       OutOfWorld(root->transform().position().xy()))
     HoldOutOfWorld();
+  // Held means held: a wind zone sets the parts' velocity every step, and a kinematic part would
+  // drift away with it, out of the rest countdown's reach.
+  if (_bOutOfWorld)
+    for (auto* p : collisionControls)
+      if (p && p->Rgbr) {
+        p->Rgbr->SetVelocity(Vec3::zero());
+        p->Rgbr->SetAngularVelocity(Vec3::zero());
+      }
   // A body that never comes to rest (pinned by wind against a wall, bounced between bumpers)
   // would leave the attempt without an end: after the longest flight it is held the same way.
   if (_bPlaying && _checking && !_bOutOfWorld && !(pcm && (pcm->bHole || pcm->bUntilSim))) {
@@ -301,7 +309,8 @@ void PlayerMovement::Update() {
   }
   auto* pcm = PlayerControlManager::Instance;
   bool bothBlocked = pcm && pcm->bUntilSim && pcm->bHole;
-  if (_checking && !bothBlocked && v.magnitude() < kStillSpeed && !_bStartChecking) {
+  // A held body is at rest whatever velocity a wind zone keeps writing on it.
+  if (_checking && !bothBlocked && (_bOutOfWorld || v.magnitude() < kStillSpeed) && !_bStartChecking) {
     _bStartChecking = true;
     StartCheck();
   }

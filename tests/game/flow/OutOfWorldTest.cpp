@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, OutOfWorld,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A body kept moving (as wind pinning it against a wall or two bumpers would) never rests; after
-// the longest flight it is held, the countdown runs and the attempt ends.
+// the longest flight it is held, the countdown runs and the attempt ends, even while the wind
+// keeps writing a velocity on the held parts.
 class RestlessFlight : public GameSceneTest<> {
  protected:
   RestlessFlight() { recordTypes = {"attempt_end"}; }
@@ -132,7 +133,11 @@ TEST_F(RestlessFlight, IsHeldAfterTheLongestFlightAndTheAttemptEnds) {
   ASSERT_TRUE(pm->heldAfterLongFlight()) << "the restless body was never held";
   EXPECT_TRUE(events.empty()) << "the attempt ended before the hold, so the test shows nothing";
   EXPECT_GT(frames, 40 * 60) << "held well before the longest flight";
-  for (int i = 0; i < 6 * 60 && events.empty(); ++i) Frames(1);
+  // The push goes on after the hold (a wind zone keeps blowing on the held parts).
+  for (int i = 0; i < 6 * 60 && events.empty(); ++i) {
+    Body(1)->SetVelocity({-2.5f, 0, 0});
+    Frames(1);
+  }
   ASSERT_EQ(events.size(), 1u) << "the attempt never ended";
   BadLogic::UnPauseGame();
   pcm->ResetScene();
