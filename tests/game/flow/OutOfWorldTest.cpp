@@ -15,10 +15,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/store/Store.h"
 #include "game/flow/BadLogic.h"
 #include "game/flow/Cinematic.h"
 #include "game/flow/PlayerControlManager.h"
+#include "game/hazards/WinZone.h"
 #include "game/ragdoll/CollisionControl.h"
 #include "game/ragdoll/PlayerMovement.h"
 
@@ -124,8 +126,25 @@ TEST_F(RestlessFlight, IsHeldAfterTheLongestFlightAndTheAttemptEnds) {
   StrikeUntilFlying();
   PlayerMovement* pm = pcm->playerMovement;
   int frames = 0;
-  // The root is pushed up and down by turns: it never stays within a unit of one spot.
+  // The root is pushed up and down by turns: it never stays within a unit of one spot. Half a
+  // second before the hold a wind zone comes up around it; it goes on writing a velocity on the
+  // parts after the hold (a body pinned by wind against a crate tower).
+  auto blowAround = [](Vec3 at) {
+    auto* wind = GameObject::Create("Wind");
+    wind->SetActive(false);
+    wind->transform.SetPosition(at);
+    wind->transform.SetLocalScale({6, 6, 1});
+    auto* zone = wind->AddComponent<BoxCollider>();
+    zone->size = {3, 3, 1};
+    zone->isTrigger = true;
+    auto* blow = wind->AddComponent<WinZone>();
+    blow->axis = {-1, 0};
+    blow->velAxis = 1.4f;
+    blow->maxVel = 3;
+    wind->SetActive(true);
+  };
   while (!pm->heldAfterLongFlight() && frames < 70 * 60) {
+    if (frames == static_cast<int>((PlayerMovement::kLongestFlight - 0.5f) * 60)) blowAround(Body(1)->position());
     Body(1)->SetVelocity({0, (frames / 30) % 2 ? -6.f : 6.f, 0});
     Frames(1);
     ++frames;
@@ -133,12 +152,10 @@ TEST_F(RestlessFlight, IsHeldAfterTheLongestFlightAndTheAttemptEnds) {
   ASSERT_TRUE(pm->heldAfterLongFlight()) << "the restless body was never held";
   EXPECT_TRUE(events.empty()) << "the attempt ended before the hold, so the test shows nothing";
   EXPECT_GT(frames, 40 * 60) << "held well before the longest flight";
-  // The push goes on after the hold (a wind zone keeps blowing on the held parts).
-  for (int i = 0; i < 6 * 60 && events.empty(); ++i) {
-    Body(1)->SetVelocity({-2.5f, 0, 0});
-    Frames(1);
-  }
+  Vec3 held = Body(1)->position();
+  for (int i = 0; i < 6 * 60 && events.empty(); ++i) Frames(1);
   ASSERT_EQ(events.size(), 1u) << "the attempt never ended";
+  EXPECT_LT(Vec3::Distance(Body(1)->position(), held), 1e-3f) << "the wind moved the held body";
   BadLogic::UnPauseGame();
   pcm->ResetScene();
   Frames(3);
