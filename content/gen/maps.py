@@ -456,108 +456,108 @@ def over(power, x, gap=0.6):
 LEVELS = [
     # ---------------------------------------------------------------- levels without hazards
     # 0: three crate stacks, one in the way of each strike, and a shelf the full strike clips.
-    L(96, 0, 1, flat(), stack("A", 37, under(P6, 39)), tower("Tower", 66, under(P8, 66)), shelf("Shelf", 48, under(P10, 48, 0.8)),
+    L(104, 0, 1, flat(), stack("A", 37, under(P6, 39)), tower("Tower", 66, under(P8, 66)), shelf("Shelf", 48, under(P10, 48, 0.8)),
       stack("B", 104, under(P10, 106)), balloons([(60, 30)])),
     # 1: a ramp, a crate wall, a floating shelf and a far tower.
-    L(105, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
+    L(94, 0, 1, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), tower("Wall", 31, under(P6, 31)), shelf("Shelf", 47, under(P8, 47), 9),
       tower("Tower", 30 + 8, under(P10, 38, -2)), stack("P", 58, 4), tower("Far", 96, under(P10, 96)),
       balloons([(45, 28), (84, 33)], 1)),
     # 2: a pit with a lower floor, a tower behind it, a second pit further on.
-    L(72, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
+    L(65, 0, 1, ground_to(26), ground("PitFloor", 26, 44, -6, 6), ground("Mid", 44, 88, 0),
       tower("Tower", 50, under(P6, 44, -1)), shelf("Lip", 70, under(P8, 70), 8), ground("Pit2", 88, 110, -7, 7),
       ground_from(110), shelf("Roof", 26, over(P10, 26) + 0.5 * K, 10), stack("Q", 17, under(P6, 21)), stack("P", 114, 5),
       balloons([(70, 31)], 2)),
     # 3: steps up and floating platforms at three heights, crates at the far end.
-    L(64, 0, 1, flat(), [column("Step%d" % i, 20 + i * K, 0, 1 + i) for i in range(4)],
+    L(57, 0, 1, flat(), [column("Step%d" % i, 20 + i * K, 0, 1 + i) for i in range(4)],
       shelf("Plat1", 30, under(P6, 30), 7), shelf("Plat2", 52, under(P8, 52), 7), shelf("Plat3", 70, under(P10, 70), 7),
       shelf("Plat4", 96, 12, 8), stack("P", 118, 5), balloons([(66, 32)], 3)),
     # 4: a bump and two fields of studs.
-    L(75, 1, 2, flat(), ramp("BumpUp", 16, 0, 3, 3), ramp("BumpDown", 16 + 3.84, 0, 3, 3, flip=True),
+    L(76, 1, 2, flat(), ramp("BumpUp", 16, 0, 3, 3), ramp("BumpDown", 16 + 3.84, 0, 3, 3, flip=True),
       pegboard("Peg", 28, under(P6, 28, 4), 4, 2, 5, 4), pegboard("Peg2", 50, under(P8, 50, 2), 3, 2, 6, 4.5),
       pegboard("Peg3", 74, under(P10, 74, 3), 3, 2, 6, 4.5), balloons([(58, 32)], 4)),
     # 5: a low roof to bounce under, then a high one.
-    L(40, 1, 1, flat(), [shelf("Roof%d" % i, 16 + i * 7, over(P6, 16 + i * 7, 1.2), 7) for i in range(4)],
+    L(59, 1, 1, flat(), [shelf("Roof%d" % i, 16 + i * 7, over(P6, 16 + i * 7, 1.2), 7) for i in range(4)],
       stack("P", 50, 4), [shelf("High%d" % i, 40 + i * 9, under(P10, 40 + i * 9, 0.2 + (i % 2)), 8) for i in range(4)],
       stack("Q", 96, 4), balloons([(40, 30), (100, 31)], 5)),
     # 6: two pits with crate stacks between and after them.
-    L(71, 1, 2, ground_to(18), ground("Pit1", 18, 30, -5, 5), ground("Mid", 30, 50, 0),
+    L(65, 1, 2, ground_to(18), ground("Pit1", 18, 30, -5, 5), ground("Mid", 30, 50, 0),
       ground("Pit2", 50, 64, -7, 7), ground_from(64), stack("A", 34, under(P6, 38)), tower("Post", 60, under(P8, 60)),
       stack("B", 74, 6), shelf("Ledge", 34, under(P10, 34), 8), tower("Far", 100, 9), balloons([(86, 30)], 6)),
     # 7: a high tower with a ledge, a sunken floor behind it, crates far down.
-    L(88, 1, 2, ground_to(34), tower("Tower", 34.5, under(P6, 30, -3)), ground_from(36, -3, "Low"),
+    L(82, 1, 2, ground_to(34), tower("Tower", 34.5, under(P6, 30, -3)), ground_from(36, -3, "Low"),
       shelf("Ledge", 24, under(P8, 24), 7), shelf("Perch", 58, under(P10, 58), 8), stack("P", 64, 3, -3),
       tower("Far", 96, under(P10, 96), -3), balloons([(44, 32), (90, 30)], 7)),
     # 8: a tall field of studs across the whole flight.
-    L(46, 2, 1, flat(), pegboard("Peg", 18, 4, 5, 4, 5.5, 4.2), pegboard("PegHigh", 44, under(P10, 44, 2), 4, 2, 7, 5),
+    L(44, 2, 1, flat(), pegboard("Peg", 18, 4, 5, 4, 5.5, 4.2), pegboard("PegHigh", 44, under(P10, 44, 2), 4, 2, 7, 5),
       pegboard("PegFar", 86, 3, 4, 3, 6, 4), balloons([(72, 33)], 8)),
     # 9: stairs down into a valley, a post in it, a rise at the end.
-    L(78, 2, 2, ground_to(16), [ground("Stair%d" % i, 16 + i * 6, 22 + i * 6, -1.5 * (i + 1)) for i in range(5)],
+    L(81, 2, 2, ground_to(16), [ground("Stair%d" % i, 16 + i * 6, 22 + i * 6, -1.5 * (i + 1)) for i in range(5)],
       ground("Valley", 46, 96, -7.5, 6), ground_from(96, -2, "Rise"), tower("Post", 58, under(P8, 58), -7.5),
       shelf("Bridge", 40, under(P10, 40), 10), shelf("Sill", 30, under(P6, 30), 6), stack("P", 104, 4, -2),
       balloons([(66, 30)], 9)),
     # 10: a launch ramp, high platforms and a crate wall.
-    L(83, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), shelf("High1", 30, under(P10, 30), 6), shelf("High2", 56, 21, 7),
+    L(81, 2, 2, flat(), ramp("Launch", 12, 0, 3.5, 3.5), shelf("High1", 30, under(P10, 30), 6), shelf("High2", 56, 21, 7),
       shelf("High3", 78, 17, 7), tower("Wall", 44, under(P6, 44, -3)), stack("P", 70, under(P8, 72)),
       balloons([(66, 34)], 10)),
     # 11: everything at once.
-    L(60, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
+    L(64, 2, 1, ground_to(24), ground("Pit", 24, 36, -6, 6), ground_from(36), ramp("Ramp", 10, 0, 2.5, 2.5),
       tower("Tower", 40, under(P6, 36, -1)), pegboard("Peg", 52, under(P8, 52, 3), 3, 2, 6, 4.5),
       shelf("Roof", 62, under(P10, 62), 10), stack("P", 100, 5), balloons([(72, 34)], 11)),
 
     # ---------------------------------------------------------------- one hazard at a time
     # 12: saws. One on a striped arm where the weak strike comes down, one hanging in the way of
     # the middle strike, one on a tall arm in the full strike's way, one sunk where it lands.
-    L(81, 0, 1, flat(), H.saw("SawLow", 34, under(P6, 34, 1), 9, mount="pole"),
+    L(74, 0, 1, flat(), H.saw("SawLow", 34, under(P6, 34, 1), 9, mount="pole"),
       H.saw("SawMid", 52, over(P8, 52, 1), -10, mount="hang", mount_len=14),
       H.saw("SawHigh", 72, under(P10, 72, 1.5), 10, mount="pole"),
       H.saw("SawEnd", 112, 0.6, 11, mount="base"), balloons([(52, 33)], 12)),
     # 13: fans. A rotor on a stand in each strike's way; the highest one turns against the flight,
     # two more wait on the long way down after it.
-    L(88, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
+    L(76, 0, 1, flat(), H.fan("FanLow", 26, under(P6, 26, 1.5), -7),
       H.fan("FanMid", 46, under(P8, 46, 1.5), 8), H.fan("FanHigh", 60, under(P10, 60, 2), -8),
       H.fan("FanFar", 84, under(P10, 84, 2.5), 8), H.fan("FanDown", 100, under(P10, 100, 1.5), -7),
       stack("P", 112, 3), balloons([(70, 34), (92, 31)], 13)),
     # 14: saws and fans together: a fan throws the body at a saw.
-    L(67, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
+    L(78, 0, 2, flat(), H.fan("Fan1", 18, under(P10, 18, 2.5), -8), H.saw("Saw1", 38, under(P6, 38, 0.5), 10),
       H.saw("Saw2", 44, over(P8, 44, 1), -10, mount="hang", mount_len=10),
       H.fan("Fan2", 62, under(P8, 62, 1), 7), H.saw("Saw3", 84, under(P10, 84, 1), 11),
       H.saw("SawEnd", 110, 0.6, 12, mount="base"), balloons([(64, 34)], 14)),
     # 15: pusher blocks sliding across each strike's path.
-    L(190, 1, 1, flat(), H.push_block("Block1", (34, 1.2 * K), (34, 5.5), 0.2, 0.8),
+    L(234, 1, 1, flat(), H.push_block("Block1", (34, 1.2 * K), (34, 5.5), 0.2, 0.8),
       H.push_block("Block2", (36, under(P8, 36, 1)), (56, under(P8, 56, 1)), 0.1, 1.0),
       H.push_block("Block3", (46, 24), (66, 24), 0.1, 1.2), H.push_block("Block4", (92, 3), (92, 20), 0.3, 1.4),
       stack("P", 114, 5), balloons([(72, 33)], 15)),
     # 16: bumpers, bright and bouncy, in a loose arch over the flight.
-    L(74, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
+    L(70, 1, 1, flat(), H.bumper("B1", 24, under(P6, 24, 1)), H.bumper("B2", 36, under(P8, 36, 1)),
       H.bumper("B3", 42, over(P6, 42, 1)), H.bumper("B4", 50, under(P10, 50, 1.5)),
       H.bumper("B5", 70, over(P8, 70, 2)), H.bumper("B6", 92, under(P10, 92, 0)),
       H.bumper("B7", 116, 3), balloons([(58, 34)], 16)),
     # 17: blocks, bumpers and saws: bounced from a bumper into a sliding block's path and a saw.
-    L(153, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
+    L(141, 1, 2, flat(), H.bumper("B1", 18, under(P8, 18, 2)),
       H.push_block("Block1", (34, 1.2 * K), (34, 14), 0.2, 0.8), H.saw("Saw1", 44, under(P6, 44, -2), 10),
       H.bumper("B2", 56, under(P10, 56, 1.5)), H.push_block("Block2", (66, 22), (86, 22), 0.3, 1.0),
       H.saw("Saw2", 78, under(P10, 78, 1.5), -11), H.saw("SawEnd", 108, 0.6, 12, mount="base"),
       balloons([(70, 34)], 17)),
     # 18: pull boxes: a touch pulls the body in against them.
-    L(97, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
+    L(94, 2, 1, flat(), H.pull_box("Pull1", 30, under(P6, 30, 1)), H.pull_box("Pull2", 44, under(P8, 44, 1)),
       H.pull_box("Pull3", 62, under(P10, 62, 1.2)), H.pull_box("Pull4", 100, 2 * K), tower("Post", 78, 4),
       balloons([(48, 33)], 18)),
     # 19: wind: a tailwind carries the body on, an updraft lifts it, a headwind stops it.
-    L(83, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
+    L(78, 2, 1, flat(), H.wind_zone("Tail", 28, 9, 20, 14, (1, 0), 1.5, 26), stack("P", 50, 6), tower("Gate", 42, under(P8, 42, -1.5)),
       H.wind_zone("Lift", 62, 12, 14, 22, (0, 1), 1.2, 18), shelf("Lid", 62, 26, 12), stack("R", 70, under(P8, 72, -2)), tower("Back", 84, 9),
       H.wind_zone("Head", 96, 14, 22, 26, (-1, 0), 1.4, 20), stack("Q", 108, 5), balloons([(80, 33)], 19)),
     # 20: wind, fans and pull boxes: a gust throws the body through rotors onto pull boxes.
-    L(94, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
+    L(67, 2, 2, flat(), H.pull_box("Pull1", 30, under(P6, 30, 0.5)), H.fan("Fan1", 34, under(P8, 34, 1.5), -8),
       H.fan("Fan2", 44, under(P10, 44, 2), 9), H.wind_zone("Gust", 62, 9, 18, 14, (1, 0.5), 1.4, 24),
       H.wind_zone("Down", 86, 16, 14, 24, (0, -1), 1.5, 20), H.pull_box("Pull2", 86, 2 * K),
       H.pull_zone("Vortex", 72, 20, 4 * K, 0.5), H.pull_box("Pull3", 72, 20), balloons([(64, 35)], 20)),
     # 21: TNT: crates that go off when struck hard.
-    L(101, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 1.6 * K), 7),
+    L(103, 0, 1, flat(), H.tnt("Tnt1", 38, 6), H.tnt("Tnt2", 41, 6, big=False), shelf("Shelf", 52, under(P8, 52, 1.6 * K), 7),
       H.tnt("Tnt3", 52, under(P8, 52, 1.6 * K) + 2), stack("S", 66, under(P8, 68)), shelf("Shelf2", 64, under(P10, 64, 2.2 * K), 7),
       H.tnt("Tnt4", 64, under(P10, 64, 2.2 * K) + 2),
       H.tnt("Tnt5", 96, 6), H.tnt("Tnt6", 100, 6, big=False), H.tnt("Tnt7", 118, 6), balloons([(76, 34)], 21)),
     # 22: TNT with saws and bumpers: a bumper throws the body back onto the crates.
-    L(101, 0, 2, flat(), H.bumper("B1", 30, under(P6, 30, 1)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 43, 6),
+    L(91, 0, 2, flat(), H.bumper("B1", 30, under(P6, 30, 1)), H.tnt("Tnt1", 40, 6), H.tnt("Tnt2", 43, 6),
       H.saw("Saw1", 48, under(P8, 48, 1), 10), shelf("Shelf", 56, under(P10, 56, 2.2 * K), 7),
       H.tnt("Tnt3", 56, under(P10, 56, 2.2 * K) + 2),
       H.tnt("Tnt4", 70, 6, big=False), H.bumper("B2", 76, under(P10, 76, 1.5)), H.saw("Saw2", 96, under(P10, 96, 1), -11),
@@ -565,32 +565,32 @@ LEVELS = [
     # 23 .. 25: the level turrets, each alone first (bow, rocket launcher, gun), on towers near the
     # flights but out of reach of the ragdoll walking in (tests/game/weapons/turret_reach.py); 24
     # has TNT so the blasts meet the rockets.
-    L(75, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
+    L(74, 1, 1, flat(), turret_on("Bow1", "Bow", 46, 4), turret_on("Bow2", "Bow", 56, 10), turret_on("Bow3", "Bow", 96, 6),
       stack("P", 42, under(P6, 42, 0)), tower("Post", 74, under(P8, 74, 0)), shelf("Shelf", 36, under(P10, 36), 7),
       balloons([(62, 34)], 23)),
-    L(117, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
+    L(78, 1, 2, flat(), turret_on("Launcher1", "RocketLauncher", 52, 6), turret_on("Launcher2", "RocketLauncher", 84, 8),
       H.tnt("Tnt1", 58, 6), H.tnt("Tnt2", 61, 6, big=False), H.tnt("Tnt3", 112, 6), shelf("Shelf", 46, under(P10, 46), 7),
       balloons([(78, 34)], 24)),
-    L(75, 1, 1, flat(), turret_on("Gun1", "GunTurret", 48, 6), turret_on("Gun2", "GunTurret", 72, 10),
+    L(80, 1, 1, flat(), turret_on("Gun1", "GunTurret", 48, 6), turret_on("Gun2", "GunTurret", 72, 10),
       shelf("Shelf", 60, under(P10, 60, 0.4), 8), stack("P", 40, under(P6, 40, 0)), balloons([(70, 33)], 25)),
     # 26: meteors fall where the flight passes.
-    L(58, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
+    L(60, 2, 1, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.meteor_drop("Meteor1", 36, 34, 22),
       H.meteor_drop("Meteor2", 62, 40, 26, (-5, -6)), H.meteor_drop("Meteor3", 104, 40, 20), stack("P", 38, under(P6, 40)),
       tower("Post", 60, under(P8, 60)), shelf("Shelf", 44, under(P10, 44), 7), balloons([(64, 36)], 26)),
     # 27: pull zones swirl the body toward their centres; meteors and pull boxes join them.
-    L(91, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 26, on_path(P6, 26), 3.5 * K, 0.6),
+    L(77, 2, 2, flat(), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.pull_zone("Vortex1", 26, on_path(P6, 26), 3.5 * K, 0.6),
       tower("Post0", 40, under(P6, 40, -1)),
       H.pull_zone("Vortex2", 46, on_path(P8, 46), 4 * K, 0.5), H.pull_box("Pull1", 46, on_path(P8, 46)),
       H.pull_zone("Vortex3", 66, on_path(P10, 66), 4 * K, 0.5), H.meteor_drop("Meteor1", 86, 40, 24),
       H.stop_zone("Net", 124, 0), balloons([(48, 35)], 27)),
     # 28: turrets, TNT and wind together.
-    L(225, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
+    L(160, 0, 2, flat(), H.wind_zone("Tail", 24, 9, 16, 12, (1, 0.3), 1.2, 22), turret_on("Bow1", "Bow", 46, 6),
       H.tnt("Tnt1", 52, 6), turret_on("Launcher1", "RocketLauncher", 70, 8), H.push_block("Block1", (56, 25), (76, 25), 0.4),
       turret_on("Gun1", "GunTurret", 96, 4), H.tnt("Tnt2", 110, 6, big=False), H.pull_zone("Vortex", 84, 16, 3 * K, 0.4),
       balloons([(60, 35)], 28)),
     # 29: everything at once, under an arrow rain: flights of arrows pour from the rampart at the
     # far end into the sky the body crosses (over a hundred in the air at once).
-    L(148, 2, 1, flat(), rampart("Rampart", 152), W.arrow_rain("Rain", 146, 24, (1, 9), volley=True), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
+    L(127, 2, 1, flat(), rampart("Rampart", 152), W.arrow_rain("Rain", 146, 24, (1, 9), volley=True), H.meteor_ground(VIEW_X[0], VIEW_X[1], 0), H.fan("Fan1", 18, under(P8, 18, 2.5), -8),
       H.saw("Saw1", 32, under(P6, 32, 0.5), 10), H.bumper("B1", 42, under(P8, 42, 1)),
       H.push_block("Block1", (54, 4), (54, 20), 0.2, 0.6), H.pull_box("Pull1", 64, under(P10, 64, 1.2)),
       H.wind_zone("Lift", 80, 12, 12, 20, (0, 1), 1.0, 16), turret_on("Bow1", "Bow", 66, 6), H.tnt("Tnt1", 92, 6),
@@ -603,43 +603,43 @@ LEVELS = [
     # ceiling, the levels' hazards along the way), the pusher fires its gun in the arenas of the gun
     # levels, and parked vehicles wait at the far end of normal levels to drive into the body.
     # 30: the first ride: the cart, crates, a tower and studs under the roof.
-    V(219, 0, 1, "Cart", "Normal", pyramid("A", -24, 0, 3), column("Tower", -52, 0, 9),
+    V(202, 0, 1, "Cart", "Normal", pyramid("A", -24, 0, 3), column("Tower", -52, 0, 9),
       pegboard("Peg", -76, 8, 5, 3, 6, 4.5), pyramid("B", -104, 0, 4)),
     # 31: a truck parked at the end of the run: it drives into the ragdoll where it lies.
-    Parked(200, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), shelf("Shelf0", 40, under(P6, 40, 1.2 * K), 6),
+    Parked(260, 0, 1, "Truck", 152, flat(), ramp("Ramp", 14, 0, 2.5, 2.5), shelf("Shelf0", 40, under(P6, 40, 1.2 * K), 6),
            platform("Shelf", 70, 13, 9), shelf("Shelf2", 104, under(P10, 104, 1.2 * K), 6), balloons([(64, 33)], 31), wake=96),
     # 32: the first gun level: the car, an arena with studs up high the body bounces about in and a
     # vortex that holds it up; the floor stays clear, so the pusher's rounds reach the body.
-    V(190, 1, 1, "Car", "Gun", pegboard("Peg", -46, 10, 4, 2, 8, 4.4), H.pull_zone("Vortex1", -30, 9, 4 * K, 0.5)),
+    V(169, 1, 1, "Car", "Gun", pegboard("Peg", -46, 10, 4, 2, 8, 4.4), H.pull_zone("Vortex1", -30, 9, 4 * K, 0.5)),
     # 33: saws, bumpers and TNT in a new order: bounced off bumpers between saws onto the crates.
-    L(81, 1, 2, flat(), H.bumper("B1", 24, on_path(P6, 24, 0)), H.saw("Saw1", 42, on_path(P8, 42, -1), 10),
+    L(80, 1, 2, flat(), H.bumper("B1", 24, on_path(P6, 24, 0)), H.saw("Saw1", 42, on_path(P8, 42, -1), 10),
       H.tnt("Tnt1", 56, 6), H.bumper("B2", 70, on_path(P10, 70, 2)), H.saw("Saw2", 86, on_path(P10, 86, 1), -11),
       H.tnt("Tnt2", 104, 6, big=False), H.saw("SawEnd", 124, 0.6, 12, mount="base"), balloons([(66, 35)], 33)),
     # 34: the truck's ride through saws on the climb and bumpers under the roof.
-    V(166, 1, 2, "Truck", "Normal", H.saw("Saw1", -12, on_vpath(-12, 1), -10),
+    V(170, 1, 2, "Truck", "Normal", H.saw("Saw1", -12, on_vpath(-12, 1), -10),
       H.saw("Saw2", -26, on_vpath(-26, -1), 11, mount="hang", mount_len=6),
       H.bumper("B1", -44, on_vpath(-44, -2)), H.bumper("B2", -60, on_vpath(-60, -4)),
       H.saw("SawEnd", -92, 0.6, 12, mount="base"), pyramid("A", -116, 0, 3)),
     # 35: a gun level for the cart: fans up high whirl the body round the arena.
-    V(130, 0, 1, "Cart", "Gun", H.fan("Fan1", -16, 16, 8, stand=False), H.fan("Fan2", -42, 6, -8, stand=False),
+    V(142, 0, 1, "Cart", "Gun", H.fan("Fan1", -16, 16, 8, stand=False), H.fan("Fan2", -42, 6, -8, stand=False),
       pegboard("Peg", -48, 9, 2, 2, 7, 5)),
     # 36: a car parked behind saws and fans: what the flight leaves of the body, it runs over.
-    Parked(240, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
+    Parked(205, 2, 1, "Car", 150, flat(), H.fan("Fan1", 30, on_path(P8, 30, -2), -8),
            H.saw("Saw1", 52, on_path(P6, 52, 0.5), 10), H.saw("Saw2", 84, on_path(P10, 84, -1), -10, mount="hang",
                                                                 mount_len=10),
            balloons([(70, 34)], 36), wake=60),
     # 37: the car under a roof of TNT and sliding blocks.
-    V(270, 2, 2, "Car", "Normal", H.push_block("Block1", (-16, 3 * K), (-16, on_vpath(-16, 3))),
+    V(228, 2, 2, "Car", "Normal", H.push_block("Block1", (-16, 3 * K), (-16, on_vpath(-16, 3))),
       H.tnt("Tnt1", -38, 20), H.tnt("Tnt2", -42, 20, big=False), platform("Shelf", -40, 17, 8),
       H.push_block("Block2", (-58, 8), (-74, 8), 0.3, 0.8), H.tnt("Tnt3", -96, 6), H.tnt("Tnt4", -100, 6, big=False),
       pyramid("A", -120, 0, 3)),
     # 38: turrets and wind: a tailwind carries the body past bows and a gun, a headwind stops it.
-    L(85, 2, 1, flat(), H.wind_zone("Tail", 26, 9, 18, 12, (1, 0.2), 1.3, 24), turret_on("Bow1", "Bow", 50, 8),
+    L(78, 2, 1, flat(), H.wind_zone("Tail", 26, 9, 18, 12, (1, 0.2), 1.3, 24), turret_on("Bow1", "Bow", 50, 8),
       H.bumper("B1", 62, on_path(P10, 62, 2)), turret_on("Gun1", "GunTurret", 82, 10),
       H.saw("Saw1", 92, on_path(P10, 92, 2), 10), H.wind_zone("Head", 108, 12, 20, 22, (-1, 0), 1.4, 20),
       turret_on("Bow2", "Bow", 120, 4), pyramid("A", 96, 0, 2), balloons([(70, 34)], 38)),
     # 39: a gun level for the truck: TNT stacked in the arena goes off around the body.
-    V(215, 0, 2, "Truck", "Gun", H.tnt("Tnt1", -28, 6), H.tnt("Tnt2", -40, 6), H.tnt("Tnt3", -47, 6, big=False),
+    V(263, 0, 2, "Truck", "Gun", H.tnt("Tnt1", -28, 6), H.tnt("Tnt2", -40, 6), H.tnt("Tnt3", -47, 6, big=False),
       H.bumper("B1", -36, 15), pegboard("Peg", -48, 7, 2, 2, 6, 5)),
     # 40: pull boxes and pull zones drag the body onto saws.
     L(47, 0, 2, flat(), H.pull_zone("Vortex1", 32, on_path(P6, 32, 1), 3.5 * K, 0.6), H.saw("Saw1", 40, 3, 10, mount="base"),
@@ -647,45 +647,45 @@ LEVELS = [
       H.pull_zone("Vortex2", 90, on_path(P10, 90, 2), 4 * K, 0.5), H.saw("Saw3", 98, on_path(P10, 98, 0), 10),
       H.stop_zone("Net", 126, 0), balloons([(58, 35)], 40)),
     # 41: the cart through a wind tunnel: a gust along the roof drives the body at a row of saws.
-    V(118, 1, 1, "Cart", "Normal", H.wind_zone("Gust", -40, 22, 24, 8, (-1, 0), 1.6, 28),
+    V(137, 1, 1, "Cart", "Normal", H.wind_zone("Gust", -40, 22, 24, 8, (-1, 0), 1.6, 28),
       H.saw("Saw1", -20, on_vpath(-20, 0), 10), H.saw("Saw2", -64, 20, -11, mount="hang", mount_len=6),
       H.saw("Saw3", -84, 14, 10, mount="hang", mount_len=12), H.fan("Fan1", -104, 6, -8),
       H.saw("SawEnd", -120, 0.6, 12, mount="base")),
     # 42: a truck parked past the turrets: shot at in flight, run over where it lands.
-    Parked(182, 1, 2, "Truck", 154, flat(), turret("Bow1", "Bow", 46, 0), turret_on("Launcher1", "RocketLauncher", 60, 6),
+    Parked(320, 1, 2, "Truck", 154, flat(), turret("Bow1", "Bow", 46, 0), turret_on("Launcher1", "RocketLauncher", 60, 6),
            H.bumper("B1", 66, on_path(P10, 66, -1)), shelf("Shelf", 100, under(P10, 100, 2.2 * K), 3),
            H.tnt("Tnt1", 100, under(P10, 100, 2.2 * K) + 2), balloons([(80, 34)], 42), wake=60),
     # 43: a gun level for the car: saws and a vortex that holds the body where the pusher aims.
-    V(210, 2, 2, "Car", "Gun", H.saw("Saw1", -20, 15, 10, mount="hang", mount_len=5),
+    V(205, 2, 2, "Car", "Gun", H.saw("Saw1", -20, 15, 10, mount="hang", mount_len=5),
       H.pull_zone("Vortex1", -36, 9, 4 * K, 0.5), H.saw("Saw2", -47, 7, -11, mount="pole"), H.bumper("B1", -30, 16)),
     # 44: everything of the hazard levels, thicker.
-    L(101, 2, 1, flat(), H.fan("Fan1", 18, on_path(P8, 18, -3), -8), H.saw("Saw1", 30, on_path(P6, 30, 0), 10),
+    L(96, 2, 1, flat(), H.fan("Fan1", 18, on_path(P8, 18, -3), -8), H.saw("Saw1", 30, on_path(P6, 30, 0), 10),
       H.push_block("Block1", (44, 4), (44, 16), 0.2, 0.6), H.bumper("B1", 56, on_path(P10, 56, 2)),
       H.tnt("Tnt1", 66, 6), H.pull_box("Pull1", 76, on_path(P10, 76, 1)), turret_on("Gun1", "GunTurret", 90, 10),
       H.wind_zone("Lift", 98, 12, 12, 20, (0, 1), 1.0, 16), H.saw("Saw2", 108, on_path(P10, 108, 2), -10),
       H.tnt("Tnt2", 122, 6, big=False), balloons([(72, 36)], 44)),
     # 45: the truck through fans and TNT with a pull zone over the landing.
-    V(185, 0, 2, "Truck", "Normal", H.fan("Fan1", -14, on_vpath(-14, 0), 8), H.fan("Fan2", -30, on_vpath(-30, -1), -8),
+    V(160, 0, 2, "Truck", "Normal", H.fan("Fan1", -14, on_vpath(-14, 0), 8), H.fan("Fan2", -30, on_vpath(-30, -1), -8),
       H.tnt("Tnt1", -48, 20), platform("Shelf", -48, 17, 7), H.pull_zone("Vortex1", -80, 10, 4 * K, 0.5),
       H.tnt("Tnt2", -86, 6), H.tnt("Tnt3", -92, 6, big=False), H.saw("SawEnd", -112, 0.6, 12, mount="base")),
     # 46: a cart parked at the end of a gauntlet of bumpers and TNT.
-    Parked(230, 0, 1, "Cart", 150, flat(), H.bumper("B1", 28, on_path(P6, 28, 0)), H.bumper("B2", 50, on_path(P8, 50, 0)),
+    Parked(222, 0, 1, "Cart", 150, flat(), H.bumper("B1", 28, on_path(P6, 28, 0)), H.bumper("B2", 50, on_path(P8, 50, 0)),
            shelf("Shelf1", 64, under(P8, 64, 2.2 * K), 5), H.tnt("Tnt1", 64, under(P8, 64, 2.2 * K) + 2),
            H.bumper("B3", 82, on_path(P10, 82, -1)), shelf("Shelf2", 102, under(P10, 102, 2.2 * K), 7),
            H.tnt("Tnt2", 100, under(P10, 102, 2.2 * K) + 2), H.tnt("Tnt3", 104, under(P10, 102, 2.2 * K) + 2, big=False), balloons([(60, 35)], 46)),
     # 47: the car down a gauntlet of blades and sliding blocks.
-    V(118, 1, 2, "Car", "Normal", H.saw("Saw1", -10, on_vpath(-10, 0), 10),
+    V(132, 1, 2, "Car", "Normal", H.saw("Saw1", -10, on_vpath(-10, 0), 10),
       H.push_block("Block1", (-24, 6), (-24, on_vpath(-24, 2)), 0.2, 0.6),
       H.saw("Saw2", -36, 22, -11, mount="hang", mount_len=4), H.push_block("Block2", (-50, 20), (-70, 20), 0.3, 0.8),
       H.saw("Saw3", -78, 12, 10, mount="hang", mount_len=14), H.saw("Saw4", -96, 0.6, 12, mount="base"),
       H.bumper("B1", -110, 6), H.saw("SawEnd", -122, 0.6, 12, mount="base")),
     # 48: turrets, wind and saws: the busiest sky of the normal levels.
-    L(101, 1, 2, flat(), turret_on("Bow1", "Bow", 46, 8), H.wind_zone("Tail", 30, 12, 14, 12, (1, 0.3), 1.2, 22),
+    L(119, 1, 2, flat(), turret_on("Bow1", "Bow", 46, 8), H.wind_zone("Tail", 30, 12, 14, 12, (1, 0.3), 1.2, 22),
       H.saw("Saw1", 58, on_path(P10, 58, 2), 10), turret_on("Launcher1", "RocketLauncher", 74, 10),
       turret_on("Gun1", "GunTurret", 98, 8), H.saw("Saw2", 90, on_path(P10, 90, 2), -11), turret_on("Bow2", "Bow", 118, 4),
       H.tnt("Tnt1", 128, 6), balloons([(64, 36)], 48)),
     # 49: the last ride: the truck and the pusher's gun in an arena of everything.
-    V(246, 2, 2, "Truck", "Gun", H.saw("Saw1", -16, 14, 10, mount="hang", mount_len=6),
+    V(291, 2, 2, "Truck", "Gun", H.saw("Saw1", -16, 14, 10, mount="hang", mount_len=6),
       H.fan("Fan1", -30, 14, -8, stand=False), H.bumper("B1", -44, 16), platform("Shelf1", -37, 11, 5),
       H.tnt("Tnt1", -37, 14), H.pull_zone("Vortex1", -40, 7, 3.5 * K, 0.5), H.saw("Saw2", -47, 7, -11, mount="pole"),
       platform("Shelf2", -23, 9, 4), H.tnt("Tnt2", -23, 12, big=False)),
