@@ -101,7 +101,37 @@ SpriteLibrary::~SpriteLibrary() { StopWorkers(); }
 
 namespace {
 // Reads the picture once, small; false with the reason when it cannot be read (any thread).
+// The picture's size from its root element: width/height, else the viewBox; 0 when neither says.
+void SvgSize(std::unordered_map<std::string, std::string>& attr, float& w, float& h) {
+  w = h = 0;
+  if (attr.count("width") && attr.count("height")) {
+    auto a = Numbers(attr["width"]), b = Numbers(attr["height"]);
+    if (!a.empty() && !b.empty()) {
+      w = a[0];
+      h = b[0];
+    }
+  }
+  if ((w <= 0 || h <= 0) && attr.count("viewBox")) {
+    auto v = Numbers(attr["viewBox"]);
+    if (v.size() == 4) {
+      w = v[2];
+      h = v[3];
+    }
+  }
+}
+
+bool SizeOk(float w, float h) { return w > 0 && h > 0 && w <= 100000 && h <= 100000; }
+
 bool TestRead(const std::string& svg, std::string& why) {
+  // A file without an <svg> root or a size is refused by name before the reader sees it (the SVG
+  // reader leaks a little on such input).
+  std::unordered_map<std::string, std::string> attr;
+  float w = 0, h = 0;
+  if (RootAttributes(svg, attr)) SvgSize(attr, w, h);
+  if (!SizeOk(w, h)) {
+    why = "no <svg> root with a size";
+    return false;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), (int)svg.size());
   SDL_Surface* test = rw ? IMG_LoadSizedSVG_RW(rw, 8, 0) : nullptr;
   if (rw) SDL_RWclose(rw);
@@ -175,21 +205,8 @@ bool SpriteLibrary::AddSvgRead(const std::string& name, const std::string& svg, 
     return false;
   }
   float w = 0, h = 0;
-  if (attr.count("width") && attr.count("height")) {
-    auto a = Numbers(attr["width"]), b = Numbers(attr["height"]);
-    if (!a.empty() && !b.empty()) {
-      w = a[0];
-      h = b[0];
-    }
-  }
-  if ((w <= 0 || h <= 0) && attr.count("viewBox")) {
-    auto v = Numbers(attr["viewBox"]);
-    if (v.size() == 4) {
-      w = v[2];
-      h = v[3];
-    }
-  }
-  if (!(w > 0 && h > 0) || w > 100000 || h > 100000) {
+  SvgSize(attr, w, h);
+  if (!SizeOk(w, h)) {
     Log::Error("art: " + file + ": width/height (or viewBox) missing or invalid");
     return false;
   }
