@@ -297,12 +297,12 @@ def gauge_labels():
 
 def first_hint():
     """Until the first strike that scores: how to read the gauge. Between the home row's buttons on
-    the left (they end 470 px in) and the strike control's circle on the right."""
+    the left (POSES and TURN end 660 px in) and the strike control's circle on the right (from 1470)."""
     return {'name': 'FirstHint', 'active': False,
-            'components': [common.at([30, -70], [920, 150], (0.5, 1)), common.image('ui/panel', '#2a2438d9', imageType='Sliced')],
+            'components': [common.at([105, -70], [770, 150], (0.5, 1)), common.image('ui/panel', '#2a2438d9', imageType='Sliced')],
             'children': [{'name': 'Text', 'components': [
                 full(24), common.text('Tap KICK! when the needle swings out to an edge:\nthe centre is weak, the edges are strong.',
-                                      44, '#ffffff', outline=0, wrap=True, bestFit=True, minFontSize=30)]}]}
+                                      44, '#ffffff', outline=0, wrap=False, bestFit=True, minFontSize=28)]}]}
 
 def test_panel():
     btns = []

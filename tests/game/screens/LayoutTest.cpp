@@ -309,6 +309,14 @@ TEST_F(Layout, TheGaugeIsLabelledAndExplainedUntilTheFirstScoringStrike) {
   EXPECT_LT(weak.y + weak.height, hub.y);
   EXPECT_LT(left.x + left.width, hub.x);
   EXPECT_GT(right.x, hub.x);
+  // The hint stands clear of the home row's buttons and of the strike control.
+  Rect h = RectOf(hint);
+  for (const char* path :
+       {"Shops/Canvas/HomeRow/btnPoseSim", "Shops/Canvas/HomeRow/btnFlip", "GUI/Canvas/Play/btnStrike"}) {
+    GameObject* o = Obj(path);
+    ASSERT_NE(o, nullptr) << path;
+    if (o->activeInHierarchy()) EXPECT_FALSE(Overlap(h, RectOf(o))) << "the hint covers " << path;
+  }
   // Once something has scored, the hint is gone for good.
   TaskUtil::SetInt(StoreKeys::BestScore(0), 12);
   gui->ShowPlay(false);
