@@ -168,12 +168,7 @@ void PlayerMovement::FixedUpdate() {
     HoldOutOfWorld();
   // Held means held: a wind zone sets the parts' velocity every step, and a kinematic part would
   // drift away with it, out of the rest countdown's reach.
-  if (_bOutOfWorld)
-    for (auto* p : collisionControls)
-      if (p && p->Rgbr) {
-        p->Rgbr->SetVelocity(Vec3::zero());
-        p->Rgbr->SetAngularVelocity(Vec3::zero());
-      }
+  if (_bOutOfWorld) StopParts();
   // A body that never comes to rest (pinned by wind against a wall, bounced between bumpers)
   // would leave the attempt without an end: after the longest flight it is held the same way.
   if (_bPlaying && _checking && !_bOutOfWorld && !(pcm && (pcm->bHole || pcm->bUntilSim))) {
@@ -213,12 +208,16 @@ bool PlayerMovement::OutOfWorld(Vec2 p) const {
 // strike makes them physical again.
 void PlayerMovement::HoldOutOfWorld() {
   _bOutOfWorld = true;
+  StopParts();
+  AllKinematic(true);
+}
+
+void PlayerMovement::StopParts() {
   for (auto* p : collisionControls)
     if (p && p->Rgbr) {
       p->Rgbr->SetVelocity(Vec3::zero());
       p->Rgbr->SetAngularVelocity(Vec3::zero());
     }
-  AllKinematic(true);
 }
 
 void PlayerMovement::SlowZ() {
@@ -423,12 +422,7 @@ void PlayerMovement::StartHole() {
 
 void PlayerMovement::ToHole(Vec3, bool b) {
   BadLogic::UnPauseGame();
-  if (b)
-    for (auto* p : collisionControls)
-      if (p && p->Rgbr) {
-        p->Rgbr->SetVelocity(Vec3::zero());
-        p->Rgbr->SetAngularVelocity(Vec3::zero());
-      }
+  if (b) StopParts();
   _checking = true;
 }
 

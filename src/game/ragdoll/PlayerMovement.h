@@ -97,6 +97,7 @@ class PlayerMovement : public engine::Component {
   void MarkWorldBounds();
   bool OutOfWorld(engine::Vec2 p) const;
   void HoldOutOfWorld();
+  void StopParts();  // every part's velocity and spin to zero
   void Recheck();
   void SlowZ();
   void _randomAnim();
